@@ -1,0 +1,28 @@
+#include "app/shared/app_context.h"
+
+#include <stdexcept>
+
+namespace {
+AppContext* g_current = nullptr;
+}
+
+AppContext::AppContext(std::unique_ptr<Clock> clock)
+    : clock_(std::move(clock)), previous_(g_current) {
+    g_current = this;
+}
+
+AppContext::~AppContext() {
+    registry_.clear();
+    g_current = previous_;
+}
+
+AppContext& AppContext::current() {
+    if (g_current == nullptr) {
+        throw std::logic_error("no application context");
+    }
+    return *g_current;
+}
+
+bool AppContext::exists() {
+    return g_current != nullptr;
+}

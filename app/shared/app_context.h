@@ -1,0 +1,55 @@
+#pragma once
+
+#include "app/shared/clock.h"
+#include "app/shared/controller_registry.h"
+#include "app/shared/prefs_store.h"
+
+#include <memory>
+
+namespace engine {
+class PluginRegistry;
+}
+
+// What the running app holds process-wide: the controller registry, the clock and the host's
+// plug-ins. One is current at a time; a test makes its own, which replaces the previous one
+// until the test's context is destroyed.
+class AppContext {
+public:
+    explicit AppContext(std::unique_ptr<Clock> clock = std::make_unique<SystemClock>());
+    ~AppContext();
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
+
+    static AppContext& current();
+    static bool exists();
+
+    ControllerRegistry& registry() { return registry_; }
+    Clock& clock() { return *clock_; }
+    void setClock(std::unique_ptr<Clock> clock) { clock_ = std::move(clock); }
+
+    // The local preference store; unset until the entry opens it.
+    PrefsStore* prefs() const { return prefs_.get(); }
+    void setPrefs(std::unique_ptr<PrefsStore> prefs) { prefs_ = std::move(prefs); }
+
+    engine::PluginRegistry* plugins() const { return plugins_; }
+    void setPlugins(engine::PluginRegistry* plugins) { plugins_ = plugins; }
+
+private:
+    std::unique_ptr<Clock> clock_;
+    std::unique_ptr<PrefsStore> prefs_;
+    engine::PluginRegistry* plugins_ = nullptr;
+    AppContext* previous_ = nullptr;
+    ControllerRegistry registry_;  // last member: controllers go first, while the rest still stands
+};
+
+// Shorthands for app code.
+inline ControllerRegistry& registry() {
+    return AppContext::current().registry();
+}
+inline Clock& appClock() {
+    return AppContext::current().clock();
+}
+template <class T>
+T& controller() {
+    return registry().find<T>();
+}

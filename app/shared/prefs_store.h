@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+class PrefsStoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The local preference store: one JSON object in one file, rewritten whole and atomically on
+// every change (a crash mid-write leaves the previous file, never a truncated one). A store
+// without a path lives in memory only.
+class PrefsStore {
+public:
+    // Opens the store kept at path; a missing file is an empty store. Throws PrefsStoreError
+    // when the file cannot be read or does not hold a JSON object.
+    static std::unique_ptr<PrefsStore> open(const QString& path);
+    static std::unique_ptr<PrefsStore> inMemory();
+
+    // Opens the store the app's own way: a damaged file is deleted and the store opened once
+    // more; if even that fails the app runs on a memory store for this run.
+    static std::unique_ptr<PrefsStore> openGuarded(const QString& path);
+
+    // <application data folder>/shared_preferences.json
+    static QString defaultPath();
+
+    QString path() const { return path_; }
+
+    std::optional<bool> getBool(const QString& key) const;
+    std::optional<qint64> getInt(const QString& key) const;
+    std::optional<double> getDouble(const QString& key) const;
+    std::optional<QString> getString(const QString& key) const;
+    std::optional<QStringList> getStringList(const QString& key) const;
+    bool containsKey(const QString& key) const { return values_.contains(key); }
+    QStringList keys() const { return values_.keys(); }
+
+    // Each answers whether the change reached the file.
+    bool setBool(const QString& key, bool value);
+    bool setInt(const QString& key, qint64 value);
+    bool setDouble(const QString& key, double value);
+    bool setString(const QString& key, const QString& value);
+    bool setStringList(const QString& key, const QStringList& value);
+    bool remove(const QString& key);
+    bool clear();
+
+private:
+    explicit PrefsStore(QString path, QJsonObject values)
+        : path_(std::move(path)), values_(std::move(values)) {}
+    bool put(const QString& key, const QJsonValue& value);
+    bool write() const;
+
+    QString path_;
+    QJsonObject values_;
+};

@@ -1,0 +1,158 @@
+#include "app/shared/prefs_store.h"
+#include "tests/support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRandomGenerator>
+
+#include <csignal>
+
+using testing_support::ConsoleCapture;
+using testing_support::TempDataHome;
+
+namespace {
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// Child mode: rewrite the store as fast as possible until killed.
+int runWriter(const QString& path) {
+    auto store = PrefsStore::open(path);
+    const QString big(20000, QLatin1Char('x'));
+    for (qint64 i = 0;; ++i) {
+        store->setString(QStringLiteral("blob"), big + QString::number(i));
+        store->setInt(QStringLiteral("counter"), i);
+    }
+}
+}  // namespace
+
+class PrefsStoreTest : public QObject {
+    Q_OBJECT
+private slots:
+    void typedValuesSurviveReopening() {
+        TempDataHome home;
+        const QString path = PrefsStore::defaultPath();
+        QVERIFY(path.startsWith(home.path()));
+        QVERIFY(path.endsWith(QStringLiteral("diz.irozari/Zent/shared_preferences.json")));
+        {
+            auto store = PrefsStore::open(path);
+            QVERIFY(store->setBool(QStringLiteral("is_first_run"), false));
+            QVERIFY(store->setInt(QStringLiteral("big"), 1'700'000'000'123));
+            QVERIFY(store->setDouble(QStringLiteral("window_width"), 768.5));
+            QVERIFY(store->setString(QStringLiteral("user.userid"), QStringLiteral("42")));
+            QVERIFY(store->setStringList(QStringLiteral("list"), {QStringLiteral("a"), QString()}));
+            QVERIFY(store->setString(QStringLiteral("gone"), QStringLiteral("x")));
+            QVERIFY(store->remove(QStringLiteral("gone")));
+        }
+        auto store = PrefsStore::open(path);
+        QCOMPARE(store->getBool(QStringLiteral("is_first_run")), std::optional<bool>(false));
+        QCOMPARE(store->getInt(QStringLiteral("big")), std::optional<qint64>(1'700'000'000'123));
+        QCOMPARE(store->getDouble(QStringLiteral("window_width")), std::optional<double>(768.5));
+        QCOMPARE(store->getString(QStringLiteral("user.userid")), std::optional<QString>("42"));
+        QCOMPARE(store->getStringList(QStringLiteral("list")),
+                 std::optional<QStringList>({QStringLiteral("a"), QString()}));
+        QVERIFY(!store->containsKey(QStringLiteral("gone")));
+    }
+
+    // A value of another type reads as absent rather than as a wrong value.
+    void mismatchedTypesReadAsAbsent() {
+        TempDataHome home;
+        auto store = PrefsStore::open(PrefsStore::defaultPath());
+        store->setDouble(QStringLiteral("d"), 0.5);
+        store->setString(QStringLiteral("s"), QStringLiteral("1"));
+        QVERIFY(!store->getInt(QStringLiteral("d")).has_value());
+        QVERIFY(!store->getInt(QStringLiteral("s")).has_value());
+        QVERIFY(!store->getBool(QStringLiteral("s")).has_value());
+        QVERIFY(!store->getString(QStringLiteral("missing")).has_value());
+    }
+
+    void damagedFileIsDeletedAndStoreReopensEmpty_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("truncated") << QByteArray("{\"window_width\": 7");
+        QTest::newRow("not an object") << QByteArray("[1, 2]");
+        QTest::newRow("binary") << QByteArray("\x00\xff\xfe", 3);
+    }
+    void damagedFileIsDeletedAndStoreReopensEmpty() {
+        QFETCH(QByteArray, content);
+        TempDataHome home;
+        const QString path = PrefsStore::defaultPath();
+        writeFile(path, content);
+        ConsoleCapture console;
+        auto store = PrefsStore::openGuarded(path);
+        QCOMPARE(console.lines().value(0), QStringLiteral("sharedpref deleting file"));
+        QCOMPARE(console.lines().value(1), QStringLiteral("sharedpref file deleted"));
+        QVERIFY(
+            console.lines().value(2).startsWith(QStringLiteral("sharedpref get instance error: ")));
+        QVERIFY(store->keys().isEmpty());
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(store->setDouble(QStringLiteral("window_width"), 768));
+        QCOMPARE(PrefsStore::open(path)->getDouble(QStringLiteral("window_width")),
+                 std::optional<double>(768));
+    }
+
+    // Even when the damaged file cannot be removed, the app gets a store for this run.
+    void unusableFileFallsBackToMemory() {
+        TempDataHome home;
+        const QString path = PrefsStore::defaultPath();
+        QVERIFY(QDir().mkpath(path));  // a folder where the file should be
+        ConsoleCapture console;
+        auto store = PrefsStore::openGuarded(path);
+        QVERIFY(store != nullptr);
+        QVERIFY(store->path().isEmpty());
+        QVERIFY(store->setBool(QStringLiteral("isdark"), true));
+        QCOMPARE(store->getBool(QStringLiteral("isdark")), std::optional<bool>(true));
+        QVERIFY(console.contains(QStringLiteral("sharedpref get instance error: ")));
+    }
+
+    // A writer killed at any moment leaves either the old file or the new one, never a part.
+    void writerKilledMidWriteNeverLeavesTruncatedFile() {
+        TempDataHome home;
+        const QString path = PrefsStore::defaultPath();
+        for (int round = 0; round < 12; ++round) {
+            QProcess writer;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("ZENT_PREFS_WRITER"), path);
+            writer.setProcessEnvironment(env);
+            writer.start(QCoreApplication::applicationFilePath(), {});
+            QVERIFY(writer.waitForStarted());
+            QTest::qSleep(30 + QRandomGenerator::global()->bounded(60));
+            ::kill(static_cast<pid_t>(writer.processId()), SIGKILL);
+            QVERIFY(writer.waitForFinished());
+            const QByteArray bytes = readAll(path);
+            if (bytes.isEmpty() && !QFile::exists(path)) {
+                continue;  // killed before the first write finished
+            }
+            QJsonParseError error;
+            const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+            QVERIFY2(
+                error.error == QJsonParseError::NoError && doc.isObject(),
+                qPrintable(QStringLiteral("round %1: %2").arg(round).arg(error.errorString())));
+        }
+    }
+};
+
+int main(int argc, char** argv) {
+    const QString writerPath = qEnvironmentVariable("ZENT_PREFS_WRITER");
+    if (!writerPath.isEmpty()) {
+        return runWriter(writerPath);
+    }
+    testing_support::prepareTestProcess();
+    TempDataHome dataHome;
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("diz.irozari"));
+    QApplication::setApplicationName(QStringLiteral("Zent"));
+    PrefsStoreTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_prefs_store.moc"

@@ -1,0 +1,91 @@
+#include "app/shared/app_context.h"
+#include "tests/support/test_env.h"
+
+namespace {
+QStringList g_events;
+
+struct First {
+    First() { g_events << QStringLiteral("First created"); }
+    ~First() { g_events << QStringLiteral("First destroyed"); }
+    int value = 7;
+};
+
+// Looks up an entry put in before it, as controllers do in their constructors.
+struct Second {
+    Second() : seen(controller<First>().value) { g_events << QStringLiteral("Second created"); }
+    ~Second() { g_events << QStringLiteral("Second destroyed"); }
+    int seen;
+};
+
+struct NeverRegistered {};
+}  // namespace
+
+class RegistryTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { g_events.clear(); }
+
+    void keepsOrderAndFindsByType() {
+        AppContext context;
+        registry().emplace<First>(QStringLiteral("First"));
+        registry().emplace<Second>(QStringLiteral("Second"));
+        QCOMPARE(registry().names(), (QStringList{"First", "Second"}));
+        QCOMPARE(controller<Second>().seen, 7);
+        QCOMPARE(&controller<First>(), registry().tryFind<First>());
+    }
+
+    void missingTypeIsAStartupFault() {
+        AppContext context;
+        registry().emplace<First>(QStringLiteral("First"));
+        QVERIFY_THROWS_EXCEPTION(MissingControllerError, controller<NeverRegistered>());
+        QVERIFY(registry().tryFind<NeverRegistered>() == nullptr);
+        // A constructor that needs an entry not yet registered fails the same way.
+        AppContext empty;
+        QVERIFY_THROWS_EXCEPTION(MissingControllerError, registry().emplace<Second>(QString()));
+        QCOMPARE(registry().size(), 0);
+    }
+
+    void secondInstanceOfATypeIsRefused() {
+        AppContext context;
+        registry().emplace<First>(QStringLiteral("First"));
+        QVERIFY_THROWS_EXCEPTION(std::logic_error,
+                                 registry().emplace<First>(QStringLiteral("again")));
+        QCOMPARE(registry().size(), 1);
+    }
+
+    void destroyedInReverseOrder() {
+        {
+            AppContext context;
+            registry().emplace<First>(QStringLiteral("First"));
+            registry().emplace<Second>(QStringLiteral("Second"));
+        }
+        QCOMPARE(g_events, (QStringList{"First created", "Second created", "Second destroyed",
+                                        "First destroyed"}));
+    }
+
+    // Each test gets its own registry; the outer one comes back when the inner one ends.
+    void contextsNest() {
+        AppContext outer;
+        registry().emplace<First>(QStringLiteral("First"));
+        {
+            AppContext inner;
+            QVERIFY(registry().tryFind<First>() == nullptr);
+        }
+        QVERIFY(registry().tryFind<First>() != nullptr);
+        QCOMPARE(&AppContext::current(), &outer);
+    }
+
+    void clockIsInjectable() {
+        AppContext context(std::make_unique<ManualClock>(5'000, 100));
+        auto& clock = static_cast<ManualClock&>(appClock());
+        QCOMPARE(appClock().wallSeconds(), 5);
+        clock.advance(2'500);
+        QCOMPARE(appClock().wallSeconds(), 7);
+        QCOMPARE(appClock().monotonicMs(), 2'600);
+        clock.setWallMs(0);  // a wall clock stepped back leaves the monotonic count alone
+        QCOMPARE(appClock().monotonicMs(), 2'600);
+    }
+};
+
+ZENT_TEST_MAIN(RegistryTest)
+#include "test_registry.moc"

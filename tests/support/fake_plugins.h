@@ -1,0 +1,212 @@
+#pragma once
+
+#include "engine/plugin_registry.h"
+#include "engine/plugins.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Recording stand-ins for the host's plug-ins: each keeps the calls it received, in order, as
+// short lines ("show", "setSize 800x600") and answers what the test set.
+namespace fakes {
+
+class FakeWindowFrameKit final : public engine::WindowFrameKit {
+public:
+    QStringList calls;
+    bool loaded = true;
+    bool apiLoaded() const override { return loaded; }
+    void startDrag() override { calls << QStringLiteral("startDrag"); }
+    void minimize() override { calls << QStringLiteral("minimize"); }
+    void close() override { calls << QStringLiteral("close"); }
+};
+
+class FakeAnalyticsCore final : public engine::AnalyticsCore {
+public:
+    QStringList calls;
+    QString error = QStringLiteral("analytics is not available on this platform");
+    QString initializeApp() override {
+        calls << QStringLiteral("initializeApp");
+        return error;
+    }
+};
+
+class FakePermissionHandler final : public engine::PermissionHandler {
+public:
+    QStringList calls;
+    Status answer = Status::granted;
+    Status status(const QString& p) override {
+        calls << QStringLiteral("status ") + p;
+        return answer;
+    }
+    Status request(const QString& p) override {
+        calls << QStringLiteral("request ") + p;
+        return answer;
+    }
+};
+
+class FakeScreenInfo final : public engine::ScreenInfo {
+public:
+    QSizeF size{1920, 1080};
+    double ratio = 1.0;
+    QSizeF logicalScreenSize() const override { return size; }
+    double devicePixelRatio() const override { return ratio; }
+};
+
+class FakeSystemTray final : public engine::SystemTray {
+public:
+    QStringList calls;
+    QList<MenuItem> menu;
+    std::function<void(const QString&)> handler;
+    bool available = true;
+    bool isAvailable() const override { return available; }
+    bool initSystemTray(const QString& iconPath) override {
+        calls << QStringLiteral("init ") + iconPath;
+        return available;
+    }
+    void setTitle(const QString& t) override { calls << QStringLiteral("title ") + t; }
+    void setToolTip(const QString& t) override { calls << QStringLiteral("toolTip ") + t; }
+    void setContextMenu(const QList<MenuItem>& items) override {
+        calls << QStringLiteral("menu");
+        menu = items;
+    }
+    void popUpContextMenu() override { calls << QStringLiteral("popUp"); }
+    void setEventHandler(std::function<void(const QString&)> h) override { handler = std::move(h); }
+    // Sends a tray event as the platform would.
+    void emitEvent(const QString& name) {
+        if (handler) {
+            handler(name);
+        }
+    }
+    // Clicks the menu item with this label; answers whether one was found.
+    bool click(const QString& label);
+};
+
+class FakeUrlLauncher final : public engine::UrlLauncher {
+public:
+    QList<QUrl> launched;
+    bool canOpen = true;
+    bool canLaunch(const QUrl&) const override { return canOpen; }
+    bool launch(const QUrl& url) override {
+        if (!canOpen) {
+            return false;
+        }
+        launched << url;
+        return true;
+    }
+};
+
+class FakeWebView final : public engine::WebView {
+public:
+    explicit FakeWebView(QWidget* parent) : widget_(new QWidget(parent)) {}
+    QStringList calls;
+    bool initOk = true;
+    std::function<void(LoadingState)> handler;
+    QWidget* widget() override { return widget_; }
+    bool initialize() override {
+        calls << QStringLiteral("initialize");
+        return initOk;
+    }
+    void setBackgroundColor(const QColor& c) override {
+        calls << QStringLiteral("background ") + c.name(QColor::HexArgb);
+    }
+    void setPopupWindowPolicy(PopupPolicy p) override {
+        calls << QStringLiteral("popups %1").arg(static_cast<int>(p));
+    }
+    void loadUrl(const QString& url) override { calls << QStringLiteral("load ") + url; }
+    void setLoadingStateHandler(std::function<void(LoadingState)> h) override {
+        handler = std::move(h);
+    }
+
+private:
+    QWidget* widget_;
+};
+
+class FakeWebViewFactory final : public engine::WebViewFactory {
+public:
+    std::vector<FakeWebView*> created;
+    bool initOk = true;
+    std::unique_ptr<engine::WebView> create(QWidget* parent) override {
+        auto view = std::make_unique<FakeWebView>(parent);
+        view->initOk = initOk;
+        created.push_back(view.get());
+        return view;
+    }
+};
+
+class FakeWindowManager final : public engine::WindowManager {
+public:
+    QStringList calls;
+    engine::WindowOptions options;
+    bool visible = false;
+    bool focused = false;
+    bool preventClose = false;
+    QSizeF currentSize{800, 600};
+    std::vector<engine::WindowListener*> listeners;
+
+    void ensureInitialized() override { calls << QStringLiteral("ensureInitialized"); }
+    void waitUntilReadyToShow(const engine::WindowOptions& o, std::function<void()> then) override {
+        calls << QStringLiteral("waitUntilReadyToShow");
+        options = o;
+        if (o.size) {
+            currentSize = *o.size;
+        }
+        if (then) {
+            then();
+        }
+    }
+    void setAsFrameless() override { calls << QStringLiteral("setAsFrameless"); }
+    void show() override {
+        calls << QStringLiteral("show");
+        visible = true;
+    }
+    void hide() override {
+        calls << QStringLiteral("hide");
+        visible = false;
+    }
+    void focus() override {
+        calls << QStringLiteral("focus");
+        focused = true;
+    }
+    void close() override;
+    void minimize() override { calls << QStringLiteral("minimize"); }
+    bool isVisible() const override { return visible; }
+    bool isFocused() const override { return focused; }
+    QSizeF size() const override { return currentSize; }
+    void setSize(const QSizeF& s) override {
+        calls << QStringLiteral("setSize %1x%2").arg(s.width()).arg(s.height());
+        currentSize = s;
+    }
+    void center() override { calls << QStringLiteral("center"); }
+    void setMaximizable(bool on) override { calls << QStringLiteral("setMaximizable %1").arg(on); }
+    void setMinimizable(bool on) override { calls << QStringLiteral("setMinimizable %1").arg(on); }
+    void setResizable(bool on) override { calls << QStringLiteral("setResizable %1").arg(on); }
+    void setPreventClose(bool on) override {
+        calls << QStringLiteral("setPreventClose %1").arg(on);
+        preventClose = on;
+    }
+    bool isPreventClose() const override { return preventClose; }
+    void addListener(engine::WindowListener* l) override { listeners.push_back(l); }
+    void removeListener(engine::WindowListener* l) override;
+    bool closed = false;
+};
+
+// All eight, registered in the host's order.
+struct FakePlugins {
+    FakeWindowFrameKit frameKit;
+    FakeAnalyticsCore analytics;
+    FakePermissionHandler permissions;
+    FakeScreenInfo screen;
+    FakeSystemTray tray;
+    FakeUrlLauncher urls;
+    FakeWebViewFactory webViews;
+    FakeWindowManager windowManager;
+    engine::PluginRegistry registry;
+
+    FakePlugins();
+};
+
+}  // namespace fakes

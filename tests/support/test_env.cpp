@@ -1,0 +1,55 @@
+#include "tests/support/test_env.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+namespace testing_support {
+
+TempDataHome::TempDataHome() : previous_(qgetenv("XDG_DATA_HOME")) {
+    qputenv("XDG_DATA_HOME", dir_.path().toUtf8());
+}
+
+TempDataHome::~TempDataHome() {
+    if (previous_.isEmpty()) {
+        qunsetenv("XDG_DATA_HOME");
+    } else {
+        qputenv("XDG_DATA_HOME", previous_);
+    }
+}
+
+ConsoleCapture::ConsoleCapture() {
+    previous_ = console::setSink([this](const QString& line) { lines_.append(line); });
+}
+
+ConsoleCapture::~ConsoleCapture() {
+    console::setSink(std::move(previous_));
+}
+
+bool ConsoleCapture::contains(const QString& text) const {
+    for (const QString& line : lines_) {
+        if (line.contains(text)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool waitUntil(const std::function<bool()>& pred, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!pred()) {
+        if (deadline.hasExpired()) {
+            return pred();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QTest::qSleep(1);
+    }
+    return true;
+}
+
+void prepareTestProcess() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+}
+
+}  // namespace testing_support

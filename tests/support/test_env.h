@@ -1,0 +1,99 @@
+#pragma once
+
+#include "app/shared/app_context.h"
+#include "app/shared/console.h"
+
+#include <QApplication>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace testing_support {
+
+// A fresh, empty XDG_DATA_HOME (the app's data folder lies below it) for as long as it lives.
+class TempDataHome {
+public:
+    TempDataHome();
+    ~TempDataHome();
+    QString path() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray previous_;
+};
+
+// Collects every console line while it lives.
+class ConsoleCapture {
+public:
+    ConsoleCapture();
+    ~ConsoleCapture();
+    const QStringList& lines() const { return lines_; }
+    bool contains(const QString& text) const;  // any line containing text
+    void clear() { lines_.clear(); }
+
+private:
+    QStringList lines_;
+    console::Sink previous_;
+};
+
+// Runs the event loop until pred holds or the time is up; answers pred's last value.
+bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
+
+// Runs a task to its end on the event loop and answers its value; fails the test (throws) if it
+// does not end within the time. An exception of the task is rethrown here.
+template <class T>
+T runTask(QCoro::Task<T> task, int timeoutMs = 10000) {
+    bool done = false;
+    std::exception_ptr error;
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
+    auto wrapper = [&]() -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(task);
+                value = true;
+            } else {
+                value = co_await std::move(task);
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    };
+    auto running = wrapper();
+    if (!waitUntil([&] { return done; }, timeoutMs)) {
+        throw std::runtime_error("task did not finish in time");
+    }
+    if (error) {
+        std::rethrow_exception(error);
+    }
+    if constexpr (!std::is_void_v<T>) {
+        return std::move(*value);
+    }
+}
+
+// Prepares the process for a test executable: offscreen platform, the app's organisation and
+// name, a temporary data folder for the whole run.
+void prepareTestProcess();
+
+}  // namespace testing_support
+
+// main() of a test executable: a QApplication on the offscreen platform with a temporary data
+// folder, then the test class's slots.
+#define ZENT_TEST_MAIN(TestClass)                         \
+    int main(int argc, char** argv) {                     \
+        testing_support::prepareTestProcess();            \
+        testing_support::TempDataHome dataHome;           \
+        QApplication app(argc, argv);                     \
+        QApplication::setOrganizationName("diz.irozari"); \
+        QApplication::setApplicationName("Zent");         \
+        TestClass tc;                                     \
+        QTEST_SET_MAIN_SOURCE_PATH                        \
+        return QTest::qExec(&tc, argc, argv);             \
+    }
