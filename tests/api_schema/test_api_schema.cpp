@@ -396,4 +396,4 @@ void TestApiSchema::filesAreProto3() {
 }
 
 QTEST_GUILESS_MAIN(TestApiSchema)
-#include "tst_api_schema.moc"
+#include "test_api_schema.moc"
