@@ -108,7 +108,8 @@ QString planText(int number, PlanUnit unit, const QString& languageCode) {
         case PlanUnit::other:
             break;
     }
-    if (languageCode == u"en" && number > 1)
+    // A unit without a word (a year) takes no plural ending of its own.
+    if (languageCode == u"en" && number > 1 && !word.isEmpty())
         word += QLatin1Char('s');
     return QString::number(number) + QLatin1Char(' ') + word;
 }

@@ -62,8 +62,8 @@ QString inboxCountLine(int unreadCount);
 enum class PlanUnit { day, week, month, other };
 
 // Plan text of a product card: the number, a blank and the unit word (empty for a unit other
-// than day, week or month), with a plural "s" when the language code is "en" and the number is
-// above 1.
+// than day, week or month), with a plural "s" when the language code is "en", the number is
+// above 1 and there is a unit word.
 QString planText(int number, PlanUnit unit, const QString& languageCode);
 
 // Plan text of a purchase history row, from the order's extensions "orderType", "usageTime",

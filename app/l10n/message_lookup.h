@@ -36,6 +36,7 @@ public:
     // The entry of a key, or nullptr when the table has none.
     const Message* find(const QString& key) const;
     qsizetype size() const { return messages_.size(); }
+    QStringList keys() const { return messages_.keys(); }
 
 private:
     QString localeName_;
