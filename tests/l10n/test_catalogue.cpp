@@ -21,10 +21,7 @@ const MessageLookup* tableNamed(const QString& name) {
 
 // Loads the locale whose codes make up a table name ("zh_Hant_HK").
 void loadTable(const QString& name) {
-    const QStringList parts = name.split(u'_');
-    S::load(AppLocale::fromSubtags(
-        parts.at(0), parts.size() > 1 ? std::optional<QString>(parts.at(1)) : std::nullopt,
-        parts.size() > 2 ? std::optional<QString>(parts.at(2)) : std::nullopt));
+    S::load(*AppLocale::fromLanguageTag(name));
     QCOMPARE(l10n::currentLocaleName(), name);
 }
 

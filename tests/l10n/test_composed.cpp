@@ -8,10 +8,8 @@
 
 namespace {
 
-void load(const char* language, const char* script = nullptr) {
-    S::load(AppLocale::fromSubtags(
-        QString::fromLatin1(language),
-        script ? std::optional<QString>(QString::fromLatin1(script)) : std::nullopt));
+void load(const char* tableName) {
+    S::load(*AppLocale::fromLanguageTag(QString::fromLatin1(tableName)));
 }
 
 }  // namespace
@@ -59,7 +57,7 @@ private slots:
         QCOMPARE(composed::resendCountdownLine(0),
                  QStringLiteral("Didn't receive the email?  00:00"));
 
-        load("zh", "Hans");
+        load("zh_Hans");
         QCOMPARE(composed::appBarTitle(true, false, false), QString::fromUtf8("Zent (游客)"));
         QCOMPARE(composed::accountIdLine(true, true, QStringLiteral("42")),
                  QString::fromUtf8("ID: 42 (游客)"));
@@ -170,7 +168,7 @@ private slots:
     }
 
     void planTextInTraditional() {
-        load("zh", "Hant");
+        load("zh_Hant");
         QCOMPARE(composed::planText(3, composed::PlanUnit::month, QStringLiteral("zht")),
                  QString::fromUtf8("3 個月"));
     }
@@ -284,10 +282,7 @@ private slots:
         QFETCH(qint64, endOffset);
         QFETCH(QString, text);
         QFETCH(bool, urgent);
-        const QStringList parts = table.split(u'_');
-        S::load(AppLocale::fromSubtags(
-            parts.at(0), parts.size() > 1 ? std::optional<QString>(parts.at(1)) : std::nullopt,
-            parts.size() > 2 ? std::optional<QString>(parts.at(2)) : std::nullopt));
+        load(qPrintable(table));
         // Noon UTC, so the local date of the end is 2024-05-31 in nearly every time zone.
         const qint64 end = QDateTime(QDate(2024, 5, 31), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
         const qint64 now = end - endOffset;
