@@ -100,14 +100,14 @@ struct Parameter {
     QString name;
 };
 
-struct TableSpec {
+struct TableKeyset {
     QString name;
     int keys = 0;
     QStringList missing;
 };
 
 struct Keysets {
-    QList<TableSpec> tables;
+    QList<TableKeyset> tables;
     QStringList read;
     QStringList unread;
     QMap<QString, QList<Parameter>> parameters;
@@ -316,47 +316,47 @@ std::optional<Keysets> readKeysets(const QString& path, Errors& errors) {
     QSet<QString> names;
     for (const QJsonValue& t : tables.toArray()) {
         const QJsonObject o = t.toObject();
-        TableSpec spec;
-        spec.name = o.value(u"name").toString();
-        const QString where = path + QStringLiteral(" table \"%1\"").arg(spec.name);
-        if (!t.isObject() || !isIdentifier(spec.name) || !o.value(u"keys").isDouble() ||
+        TableKeyset entry;
+        entry.name = o.value(u"name").toString();
+        const QString where = path + QStringLiteral(" table \"%1\"").arg(entry.name);
+        if (!t.isObject() || !isIdentifier(entry.name) || !o.value(u"keys").isDouble() ||
             o.size() != 3) {
             errors.add(where, QStringLiteral("must be {\"name\", \"keys\", \"missing\"}"));
             ok = false;
             continue;
         }
-        if (names.contains(spec.name)) {
+        if (names.contains(entry.name)) {
             errors.add(where, QStringLiteral("listed twice"));
             ok = false;
         }
-        names.insert(spec.name);
-        spec.keys = o.value(u"keys").toInt(-1);
+        names.insert(entry.name);
+        entry.keys = o.value(u"keys").toInt(-1);
         const auto missing =
             stringList(o.value(u"missing"), where + QStringLiteral(" missing"), errors);
         if (!missing) {
             ok = false;
             continue;
         }
-        spec.missing = *missing;
-        for (const QString& k : spec.missing) {
+        entry.missing = *missing;
+        for (const QString& k : entry.missing) {
             if (!allSet.contains(k)) {
                 errors.add(where, QStringLiteral("lacks \"%1\", which is no key at all").arg(k));
                 ok = false;
             }
         }
-        if (ks.tables.isEmpty() && !spec.missing.isEmpty()) {
+        if (ks.tables.isEmpty() && !entry.missing.isEmpty()) {
             errors.add(where, QStringLiteral("is the reference table and cannot lack keys"));
             ok = false;
         }
-        if (spec.keys != allKeys - spec.missing.size()) {
+        if (entry.keys != allKeys - entry.missing.size()) {
             errors.add(where, QStringLiteral("says %1 keys, but %2 keys less %3 missing make %4")
-                                  .arg(spec.keys)
+                                  .arg(entry.keys)
                                   .arg(allKeys)
-                                  .arg(spec.missing.size())
-                                  .arg(allKeys - spec.missing.size()));
+                                  .arg(entry.missing.size())
+                                  .arg(allKeys - entry.missing.size()));
             ok = false;
         }
-        ks.tables.append(spec);
+        ks.tables.append(entry);
     }
 
     const QJsonValue params = root.value(u"parameters");
@@ -523,15 +523,15 @@ void checkTables(Catalogue& cat, const QString& dataDir, Errors& errors) {
     QSet<QString> all;
     for (const QString& k : ks.read + ks.unread)
         all.insert(k);
-    for (const TableSpec& spec : ks.tables) {
-        const QString path = QDir(dataDir).filePath(spec.name + QStringLiteral(".json"));
+    for (const TableKeyset& entry : ks.tables) {
+        const QString path = QDir(dataDir).filePath(entry.name + QStringLiteral(".json"));
         auto table = readTable(path, errors);
         if (!table) {
             cat.tables.append(QMap<QString, Message>());
             continue;
         }
         QSet<QString> expected(all);
-        for (const QString& k : spec.missing)
+        for (const QString& k : entry.missing)
             expected.remove(k);
         QStringList extra, absent;
         for (auto it = table->cbegin(); it != table->cend(); ++it)
@@ -545,10 +545,10 @@ void checkTables(Catalogue& cat, const QString& dataDir, Errors& errors) {
             errors.add(path, QStringLiteral("holds keys it must not hold: ") + extra.join(u", "));
         if (!absent.isEmpty())
             errors.add(path, QStringLiteral("lacks keys it must hold: ") + absent.join(u", "));
-        if (table->size() != spec.keys)
+        if (table->size() != entry.keys)
             errors.add(
                 path,
-                QStringLiteral("holds %1 keys, must hold %2").arg(table->size()).arg(spec.keys));
+                QStringLiteral("holds %1 keys, must hold %2").arg(table->size()).arg(entry.keys));
         cat.tables.append(*table);
     }
     if (!errors.empty())
@@ -647,12 +647,12 @@ bool generate(const Catalogue& cat, const QString& outDir, Errors& errors) {
     // intl/messages_tables.h: one lookup object per table.
     QString th = kHeader;
     th += QStringLiteral("#pragma once\n\n#include \"app/l10n/message_lookup.h\"\n\n");
-    for (const TableSpec& spec : ks.tables)
+    for (const TableKeyset& entry : ks.tables)
         th += QStringLiteral(
                   "namespace messages_%1 {\n// The lookup object of the table \"%1\", made on "
                   "the first call.\nconst MessageLookup& messages();\n}  // namespace "
                   "messages_%1\n\n")
-                  .arg(spec.name);
+                  .arg(entry.name);
 
     // intl/messages_all.cpp: finding a table by its exact name.
     QString all = kHeader;
@@ -660,12 +660,12 @@ bool generate(const Catalogue& cat, const QString& outDir, Errors& errors) {
         "#include \"intl/messages_tables.h\"\n#include \"app/l10n/catalogue.h\"\n\n"
         "namespace messages_all {\n\nconst MessageLookup* findExact(const QString& name) {\n");
     QStringList nameLiterals;
-    for (const TableSpec& spec : ks.tables) {
+    for (const TableKeyset& entry : ks.tables) {
         all += QStringLiteral(
                    "    if (name == QLatin1String(\"%1\"))\n        return "
                    "&messages_%1::messages();\n")
-                   .arg(spec.name);
-        nameLiterals << literal(spec.name);
+                   .arg(entry.name);
+        nameLiterals << literal(entry.name);
     }
     all += QStringLiteral(
                "    return nullptr;\n}\n\nconst QStringList& deferredLibraries() {\n"
