@@ -1,38 +1,63 @@
-#include "engine/engine_host.h"
+// zent: checks the local service, refuses a second copy, and runs the application library in
+// its main window until that window is destroyed.
+#include "app/shared/consts.h"
 #include "engine/engine_project.h"
-#include "engine/plugin_registry.h"
+#include "host/command_line.h"
+#include "host/host_output.h"
+#include "host/process_table.h"
+#include "host/qiv_window.h"
+#include "host/repair_prompt.h"
+#include "host/service_control.h"
+#include "host/startup.h"
+#include "host/system_language.h"
 
 #include <QApplication>
-#include <QLibrary>
-#include <QWidget>
-
-#include <cstdio>
+#include <QFileInfo>
 
 int main(int argc, char** argv) {
+    // The program's lines go to the console it was started from; there is nothing to attach.
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("diz.irozari"));
     QApplication::setApplicationName(QStringLiteral("Zent"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    // The run ends when the main window is destroyed, not when the last window closes: the
+    // window may be hidden to the tray while a dialog of the application closes.
+    QApplication::setQuitOnLastWindowClosed(false);
 
+    host::StdStreams output;
     const engine::EngineProject project = engine::EngineProject::fromProgramDir(
-        QApplication::applicationDirPath(), QApplication::arguments().mid(1));
+        QApplication::applicationDirPath(), host::readCommandLineArguments(argc, argv));
+    host::QivWindow window(project);
 
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Zent"));
-    window.setGeometry(10, 10, 1280, 720);
-    auto* view = new QWidget(&window);
-    view->setGeometry(window.rect());
-
-    QLibrary library(project.aotLibraryPath);
-    auto entry = reinterpret_cast<engine::AppEntry>(library.resolve(engine::kAppEntrySymbol));
-    if (entry == nullptr) {
-        std::fprintf(stderr, "%s\n", qPrintable(library.errorString()));
+    host::ProcessTable processes;
+    const QString serviceProgram = QFileInfo(settings::serviceProgram()).absoluteFilePath();
+    const QString manager = settings::serviceManager();
+    std::unique_ptr<host::ServiceControl> services =
+        host::makeServiceControl(manager, serviceProgram, processes);
+    if (services == nullptr) {
+        output.err(QStringLiteral("Unknown service manager \"%1\" in ZENT_SERVICE_MANAGER: "
+                                  "use systemd or process")
+                       .arg(manager));
+        output.flush();
         return 1;
     }
-    engine::PluginRegistry plugins;
-    engine::EngineHost host{view, &plugins, project, [&window] { window.show(); }};
-    if (!entry(&host)) {
-        return 1;
-    }
-    return QApplication::exec();
+    host::MessageBoxRepairPrompt prompt;
+
+    host::Startup startup{
+        *services,
+        serviceProgram,
+        processes,
+        prompt,
+        host::systemDefaultUiLanguage(),
+        output,
+        [&window] {
+            if (!window.create(QStringLiteral("Zent"), QPoint(10, 10), QSize(1280, 720))) {
+                return false;
+            }
+            window.setQuitWhenClosed(true);
+            return true;
+        },
+        [] { QApplication::exec(); },
+    };
+    return startup.run();
 }

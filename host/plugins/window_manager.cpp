@@ -1,0 +1,222 @@
+#include "host/plugins/window_manager.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace host {
+
+QtWindowManager::QtWindowManager(QWidget* window, QObject* parent)
+    : QObject(parent), window_(window) {
+    if (window_ != nullptr) {
+        window_->installEventFilter(this);
+    }
+}
+
+QtWindowManager::~QtWindowManager() {
+    if (window_ != nullptr) {
+        window_->removeEventFilter(this);
+    }
+}
+
+void QtWindowManager::waitUntilReadyToShow(const engine::WindowOptions& options,
+                                           std::function<void()> then) {
+    if (window_ == nullptr) {
+        return;
+    }
+    if (options.titleBarStyle == QLatin1String("hidden")) {
+        setAsFrameless();
+    }
+    if (options.size) {
+        setSize(*options.size);
+    }
+    if (options.center) {
+        center();
+    }
+    if (options.backgroundColor) {
+        const QColor colour = *options.backgroundColor;
+        QPalette palette = window_->palette();
+        palette.setColor(QPalette::Window, colour);
+        window_->setPalette(palette);
+        window_->setAttribute(Qt::WA_TranslucentBackground, colour.alpha() < 255);
+    }
+    if (options.skipTaskbar) {
+        setFlags(Qt::Tool, *options.skipTaskbar);
+    }
+    // The window is ready once the event loop has taken the options in.
+    QTimer::singleShot(0, this, [then = std::move(then)] {
+        if (then) {
+            then();
+        }
+    });
+}
+
+void QtWindowManager::setAsFrameless() {
+    setFlags(Qt::FramelessWindowHint, true);
+}
+
+void QtWindowManager::show() {
+    if (window_ != nullptr) {
+        window_->show();
+    }
+}
+
+void QtWindowManager::hide() {
+    if (window_ != nullptr) {
+        window_->hide();
+    }
+}
+
+void QtWindowManager::focus() {
+    if (window_ != nullptr) {
+        window_->raise();
+        window_->activateWindow();
+    }
+}
+
+void QtWindowManager::close() {
+    if (window_ != nullptr) {
+        window_->close();
+    }
+}
+
+void QtWindowManager::minimize() {
+    if (window_ != nullptr) {
+        window_->showMinimized();
+    }
+}
+
+bool QtWindowManager::isVisible() const {
+    return window_ != nullptr && window_->isVisible();
+}
+
+bool QtWindowManager::isFocused() const {
+    return window_ != nullptr && window_->isActiveWindow();
+}
+
+QSizeF QtWindowManager::size() const {
+    return window_ != nullptr ? QSizeF(window_->size()) : QSizeF();
+}
+
+void QtWindowManager::setSize(const QSizeF& size) {
+    if (window_ == nullptr) {
+        return;
+    }
+    const QSize whole = size.toSize();
+    if (resizable_) {
+        window_->resize(whole);
+    } else {
+        window_->setFixedSize(whole);
+    }
+}
+
+void QtWindowManager::center() {
+    if (window_ == nullptr) {
+        return;
+    }
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen == nullptr) {
+        return;
+    }
+    QRect frame = window_->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window_->move(frame.topLeft());
+}
+
+void QtWindowManager::setMaximizable(bool on) {
+    setFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint, true);
+    setFlags(Qt::WindowMaximizeButtonHint, on);
+}
+
+void QtWindowManager::setMinimizable(bool on) {
+    setFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint, true);
+    setFlags(Qt::WindowMinimizeButtonHint, on);
+}
+
+void QtWindowManager::setResizable(bool on) {
+    resizable_ = on;
+    if (window_ == nullptr) {
+        return;
+    }
+    if (on) {
+        window_->setMinimumSize(0, 0);
+        window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    } else {
+        window_->setFixedSize(window_->size());
+    }
+}
+
+void QtWindowManager::setPreventClose(bool on) {
+    preventClose_ = on;
+}
+
+void QtWindowManager::addListener(engine::WindowListener* listener) {
+    if (listener != nullptr &&
+        std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end()) {
+        listeners_.push_back(listener);
+    }
+}
+
+void QtWindowManager::removeListener(engine::WindowListener* listener) {
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
+}
+
+template <class Call>
+void QtWindowManager::tell(Call call) {
+    // A listener may remove itself (or another) while it is told.
+    const std::vector<engine::WindowListener*> copy = listeners_;
+    for (engine::WindowListener* listener : copy) {
+        if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end()) {
+            call(listener);
+        }
+    }
+}
+
+bool QtWindowManager::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != window_) {
+        return false;
+    }
+    switch (event->type()) {
+        case QEvent::Close:
+            if (preventClose_) {
+                event->ignore();
+                tell([](engine::WindowListener* l) { l->onWindowClose(); });
+                return true;
+            }
+            break;
+        case QEvent::WindowActivate:
+            tell([](engine::WindowListener* l) { l->onWindowFocus(); });
+            break;
+        case QEvent::WindowDeactivate:
+            tell([](engine::WindowListener* l) { l->onWindowBlur(); });
+            break;
+        default:
+            break;
+    }
+    return false;
+}
+
+void QtWindowManager::setFlags(Qt::WindowFlags flags, bool on) {
+    if (window_ == nullptr) {
+        return;
+    }
+    const Qt::WindowFlags before = window_->windowFlags();
+    const Qt::WindowFlags after = on ? before | flags : before & ~flags;
+    if (after == before) {
+        return;
+    }
+    const bool wasVisible = window_->isVisible();
+    window_->setWindowFlags(after);
+    if (wasVisible) {
+        window_->show();
+    }
+}
+
+}  // namespace host

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "engine/plugins.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+namespace host {
+
+// The main window as the application drives it. While closing is intercepted, every request to
+// close the window (the application's, the frame kit's, the window system's) is refused and
+// told to the listeners' onWindowClose instead.
+class QtWindowManager final : public QObject, public engine::WindowManager {
+    Q_OBJECT
+public:
+    explicit QtWindowManager(QWidget* window, QObject* parent = nullptr);
+    ~QtWindowManager() override;
+
+    void ensureInitialized() override {}
+    void waitUntilReadyToShow(const engine::WindowOptions& options,
+                              std::function<void()> then) override;
+    void setAsFrameless() override;
+    void show() override;
+    void hide() override;
+    void focus() override;
+    void close() override;
+    void minimize() override;
+    bool isVisible() const override;
+    bool isFocused() const override;
+    QSizeF size() const override;
+    void setSize(const QSizeF& size) override;
+    void center() override;
+    void setMaximizable(bool on) override;
+    void setMinimizable(bool on) override;
+    void setResizable(bool on) override;
+    void setPreventClose(bool on) override;
+    bool isPreventClose() const override { return preventClose_; }
+    void addListener(engine::WindowListener* listener) override;
+    void removeListener(engine::WindowListener* listener) override;
+
+    bool isResizable() const { return resizable_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Changes window flags; the window system hides a window whose flags change, so a visible
+    // one is shown again.
+    void setFlags(Qt::WindowFlags flags, bool on);
+    template <class Call>
+    void tell(Call call);
+
+    QPointer<QWidget> window_;
+    bool preventClose_ = false;
+    bool resizable_ = true;
+    std::vector<engine::WindowListener*> listeners_;
+};
+
+}  // namespace host

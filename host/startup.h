@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace host {
+
+class Output;
+class ProcessTable;
+class RepairPrompt;
+class ServiceControl;
+
+// Names the start-up checks for.
+inline constexpr char kProcessName[] = "zent";          // another running copy of the host
+inline constexpr char kServiceName[] = "zent service";  // the local service
+
+// The host's start-up once the application object and the engine project exist: the local
+// service check with the repair question, the single-instance check, the main window and the
+// event loop. Every path prints its fixed lines, flushes both streams and answers the exit code.
+struct Startup {
+    ServiceControl& services;
+    QString serviceProgram;  // absolute path of the service's program file
+    ProcessTable& processes;
+    RepairPrompt& prompt;
+    std::uint16_t languageId;  // the system's default UI language
+    Output& output;
+    std::function<bool()> createMainWindow;  // false: the window could not be created
+    std::function<void()> runEventLoop;      // returns once the main window is destroyed
+
+    int run();
+};
+
+}  // namespace host
