@@ -10,10 +10,14 @@ std::unique_ptr<EngineViewController> EngineViewController::create(
     const QSize& size, const engine::EngineProject& project) {
     std::unique_ptr<EngineViewController> controller(new EngineViewController);
     controller->library_.setFileName(project.aotLibraryPath);
+    if (!controller->library_.load()) {
+        qWarning("%s", qPrintable(controller->library_.errorString()));
+        return nullptr;
+    }
     controller->entry_ =
         reinterpret_cast<engine::AppEntry>(controller->library_.resolve(engine::kAppEntrySymbol));
     if (controller->entry_ == nullptr) {
-        qWarning("%s", qPrintable(controller->library_.errorString()));
+        qWarning("%s has no entry %s", qPrintable(project.aotLibraryPath), engine::kAppEntrySymbol);
         return nullptr;
     }
     controller->view_ = new QWidget;

@@ -1,9 +1,14 @@
 #include "host/process_table.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <QScopeGuard>
+
+#include <cstdlib>
+
+#include <dirent.h>
+#include <limits.h>
 #include <unistd.h>
 
 namespace host {
@@ -11,23 +16,28 @@ namespace host {
 ProcessTable::ProcessTable(QString procRoot) : procRoot_(std::move(procRoot)) {}
 
 std::optional<bool> ProcessTable::isRunning(const QString& programName) const {
-    QDir proc(procRoot_);
-    if (!proc.exists() || !proc.isReadable()) {
+    DIR* proc = ::opendir(QFile::encodeName(procRoot_).constData());
+    if (proc == nullptr) {
         return std::nullopt;
     }
-    const QString own = QString::number(::getpid());
-    const QStringList entries = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries) {
-        bool isPid = false;
-        const qulonglong pid = entry.toULongLong(&isPid);
-        if (!isPid || pid == 0 || entry == own) {
+    const auto closeProc = qScopeGuard([proc] { ::closedir(proc); });
+    const QByteArray root = QFile::encodeName(procRoot_);
+    const pid_t own = ::getpid();
+    while (const dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        const unsigned long long pid = std::strtoull(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || pid == 0 ||
+            pid == static_cast<unsigned long long>(own)) {
             continue;
         }
         // Another user's process, or one that ended meanwhile, has no readable link: skip it.
-        QString target = QFile::symLinkTarget(proc.filePath(entry + QStringLiteral("/exe")));
-        if (target.isEmpty()) {
+        const QByteArray link = root + '/' + entry->d_name + "/exe";
+        char buffer[PATH_MAX];
+        const ssize_t length = ::readlink(link.constData(), buffer, sizeof buffer);
+        if (length <= 0) {
             continue;
         }
+        QString target = QFile::decodeName(QByteArray(buffer, length));
         // A program replaced on disk while it runs still counts under its name.
         const QLatin1String deleted(" (deleted)");
         if (target.endsWith(deleted)) {

@@ -43,6 +43,8 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
 
 SystemTheme::SystemTheme(QDBusConnection bus, QObject* parent)
     : QObject(parent), bus_(std::move(bus)) {
+    // The slot's argument type must be known by name before the bus can call it.
+    qRegisterMetaType<QDBusVariant>();
     if (bus_.isConnected()) {
         bus_.connect(kPortal, kPortalPath, kSettings, QStringLiteral("SettingChanged"), this,
                      SLOT(onSettingChanged(QString, QString, QDBusVariant)));
@@ -82,6 +84,9 @@ void SystemTheme::setDarkTitleBar(QWidget* window, bool dark) {
     }
     // X11 window managers take the title bar's variant from this property of the window.
     xcb_connection_t* connection = x11->connection();
+    if (connection == nullptr) {
+        return;  // the offscreen platform answers as X11 without a display
+    }
     const xcb_atom_t variant = atom(connection, "_GTK_THEME_VARIANT");
     const xcb_atom_t utf8 = atom(connection, "UTF8_STRING");
     if (variant == XCB_ATOM_NONE || utf8 == XCB_ATOM_NONE) {

@@ -38,7 +38,8 @@ int SystemdServiceControl::errorCode(const QDBusMessage& reply) {
         name == QLatin1String("org.freedesktop.DBus.Error.NoServer") ||
         name == QLatin1String("org.freedesktop.DBus.Error.Disconnected") ||
         name == QLatin1String("org.freedesktop.DBus.Error.Timeout") ||
-        name == QLatin1String("org.freedesktop.DBus.Error.TimedOut")) {
+        name == QLatin1String("org.freedesktop.DBus.Error.TimedOut") ||
+        name.startsWith(QLatin1String("org.freedesktop.DBus.Error.Spawn."))) {
         return syserr::serverUnavailable;
     }
     return syserr::generalFailure;

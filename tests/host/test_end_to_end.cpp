@@ -1,0 +1,118 @@
+// The real zent program on the offscreen platform, with the process service manager, a stand-in
+// service program and a stand-in application library that takes commands on standard input.
+#include "tests/support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+bool copyExecutable(const QString& from, const QString& to) {
+    if (!QFile::copy(from, to)) {
+        return false;
+    }
+    return QFile::setPermissions(to, QFile::permissions(to) | QFile::ExeOwner);
+}
+
+// Reads the process's standard output until a line holds the text.
+bool waitForLine(QProcess& process, QByteArray& seen, const QByteArray& line) {
+    return testing_support::waitUntil(
+        [&] {
+            seen += process.readAllStandardOutput();
+            return seen.split('\n').contains(line);
+        },
+        10000);
+}
+}  // namespace
+
+class EndToEndTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY(folder_.isValid() && runtime_.isValid());
+        QVERIFY(QDir(folder_.path()).mkpath(QStringLiteral("data/assets")));
+        QVERIFY(copyExecutable(QStringLiteral(ZENT_PROGRAM), folder_.filePath("zent")));
+        QVERIFY(QFile::copy(QStringLiteral(TEST_APP_LIBRARY), folder_.filePath("data/app.so")));
+        QVERIFY(copyExecutable(QStringLiteral("/bin/sleep"), folder_.filePath("zent-e2e-svc")));
+        service_.start(folder_.filePath("zent-e2e-svc"), {QStringLiteral("120")});
+        QVERIFY(service_.waitForStarted(5000));
+    }
+
+    void cleanupTestCase() {
+        service_.kill();
+        service_.waitForFinished(5000);
+    }
+
+    // A second copy refuses to run while the first one runs; closing the first copy's window
+    // ends it with 0, after a close that the application intercepted left it open.
+    void secondCopyRefusedFirstEndsWithItsWindow() {
+        QProcess first;
+        prepare(first);
+        first.start(folder_.filePath("zent"),
+                    {QStringLiteral("--commands-on-stdin"), QStringLiteral("wörd")});
+        QVERIFY(first.waitForStarted(5000));
+        QByteArray seen;
+        QVERIFY2(waitForLine(first, seen, "ready"), seen.constData());
+        QVERIFY(
+            seen.contains("plugins: window_frame_kit,analytics_core,permission_handler,"
+                          "screen_info,system_tray,url_launcher,web_view,window_manager\n"));
+        QVERIFY(seen.contains("arguments: --commands-on-stdin wörd\n"));
+
+        QProcess second;
+        prepare(second);
+        second.start(folder_.filePath("zent"));
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 1);
+        QCOMPARE(second.readAllStandardOutput(), QByteArray("zent is alreay running\n"));
+        QCOMPARE(second.readAllStandardError(), QByteArray());
+
+        first.write("intercept\n");
+        QVERIFY2(waitForLine(first, seen, "visible 1"), seen.constData());
+        QVERIFY(seen.contains("onWindowClose\n"));
+        QCOMPARE(first.state(), QProcess::Running);
+
+        first.write("close\n");
+        QVERIFY(first.waitForFinished(10000));
+        QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first.exitCode(), 0);
+        QCOMPARE(first.readAllStandardError(), QByteArray());
+    }
+
+    // Without the service program the repair question would be asked; a missing application
+    // library is a window that cannot be created.
+    void missingApplicationLibraryEndsWithOne() {
+        QTemporaryDir bare;
+        QVERIFY(copyExecutable(QStringLiteral(ZENT_PROGRAM), bare.filePath("zent")));
+        QProcess zent;
+        prepare(zent);
+        zent.start(bare.filePath("zent"));
+        QVERIFY(zent.waitForFinished(10000));
+        QCOMPARE(zent.exitCode(), 1);
+        QCOMPARE(zent.readAllStandardOutput(), QByteArray());
+    }
+
+private:
+    void prepare(QProcess& process) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("ZENT_SERVICE_MANAGER"), QStringLiteral("process"));
+        env.insert(QStringLiteral("ZENT_SERVICE_PROGRAM"), folder_.filePath("zent-e2e-svc"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), runtime_.path());
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   QStringLiteral("unix:path=/nonexistent"));
+        env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+        process.setProcessEnvironment(env);
+    }
+
+    QTemporaryDir folder_;
+    QTemporaryDir runtime_;
+    QProcess service_;
+};
+
+ZENT_TEST_MAIN(EndToEndTest)
+#include "test_end_to_end.moc"

@@ -1,0 +1,322 @@
+// The host's Qt plug-ins on real widgets.
+#include "host/plugins/native_plugins.h"
+#include "tests/support/test_env.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+using engine::WebView;
+
+namespace {
+struct Listener final : engine::WindowListener {
+    QStringList heard;
+    void onWindowClose() override { heard << QStringLiteral("close"); }
+    void onWindowFocus() override { heard << QStringLiteral("focus"); }
+    void onWindowBlur() override { heard << QStringLiteral("blur"); }
+};
+}  // namespace
+
+class PluginsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void registeredInOrder() {
+        QWidget window;
+        host::NativePlugins plugins(&window, QDir::tempPath());
+        engine::PluginRegistry registry;
+        plugins.registerWith(registry);
+        QCOMPARE(registry.names(), QStringList({"window_frame_kit", "analytics_core",
+                                                "permission_handler", "screen_info", "system_tray",
+                                                "url_launcher", "web_view", "window_manager"}));
+        QCOMPARE(registry.get<engine::WindowManager>(), &plugins.windowManager);
+        QCOMPARE(registry.get<engine::WebViewFactory>(), &plugins.webViews);
+    }
+
+    void fixedAnswers() {
+        host::DesktopAnalyticsCore analytics;
+        QVERIFY(!analytics.initializeApp().isEmpty());
+        host::DesktopPermissionHandler permissions;
+        QCOMPARE(permissions.status(QStringLiteral("location")),
+                 engine::PermissionHandler::Status::granted);
+        QCOMPARE(permissions.request(QStringLiteral("photos")),
+                 engine::PermissionHandler::Status::granted);
+        QWidget window;
+        host::QtScreenInfo screen(&window);
+        QCOMPARE(screen.logicalScreenSize(), QSizeF(QGuiApplication::primaryScreen()->size()));
+        QCOMPARE(screen.devicePixelRatio(), QGuiApplication::primaryScreen()->devicePixelRatio());
+    }
+
+    // The window manager: size, flags, centring, frameless, show and hide.
+    void windowManagerShapesTheWindow() {
+        QWidget window;
+        host::QtWindowManager manager(&window);
+        manager.setSize(QSizeF(800.6, 600.2));
+        QCOMPARE(manager.size(), QSizeF(801, 600));
+        manager.setResizable(false);
+        QCOMPARE(window.minimumSize(), window.maximumSize());
+        manager.setSize(QSizeF(700, 500));
+        QCOMPARE(window.size(), QSize(700, 500));
+        QCOMPARE(window.minimumSize(), QSize(700, 500));
+        manager.setResizable(true);
+        QCOMPARE(window.minimumSize(), QSize(0, 0));
+
+        manager.show();
+        QVERIFY(manager.isVisible());
+        manager.setAsFrameless();
+        QVERIFY(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+        QVERIFY(manager.isVisible());  // changing flags does not hide a shown window
+        manager.setMaximizable(false);
+        manager.setMinimizable(true);
+        QVERIFY(!window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(window.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+
+        manager.center();
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(qAbs(window.frameGeometry().center().x() - area.center().x()) <= 1);
+        QVERIFY(qAbs(window.frameGeometry().center().y() - area.center().y()) <= 1);
+
+        manager.hide();
+        QVERIFY(!manager.isVisible());
+        manager.minimize();
+        QVERIFY(window.isMinimized());
+    }
+
+    void windowManagerAppliesOptionsThenCallsBack() {
+        QWidget window;
+        host::QtWindowManager manager(&window);
+        engine::WindowOptions options;
+        options.size = QSizeF(640, 400);
+        options.center = true;
+        options.backgroundColor = QColor(0, 0, 0, 0);
+        options.skipTaskbar = false;
+        options.titleBarStyle = QStringLiteral("normal");
+        bool called = false;
+        manager.waitUntilReadyToShow(options, [&] { called = true; });
+        QVERIFY(!called);  // once the window is ready, not within the request
+        QVERIFY(testing_support::waitUntil([&] { return called; }));
+        QCOMPARE(window.size(), QSize(640, 400));
+        QVERIFY(window.testAttribute(Qt::WA_TranslucentBackground));
+        QVERIFY(!window.windowFlags().testFlag(Qt::Tool));
+    }
+
+    // Closing while prevent-close is on tells the listeners and leaves the window open.
+    void windowManagerInterceptsClosing() {
+        QWidget window;
+        host::QtWindowManager manager(&window);
+        Listener first;
+        Listener second;
+        manager.addListener(&first);
+        manager.addListener(&second);
+        manager.addListener(&second);  // once is enough
+        manager.show();
+        manager.setPreventClose(true);
+        QVERIFY(manager.isPreventClose());
+        manager.close();
+        QVERIFY(window.isVisible());
+        QCOMPARE(first.heard, QStringList{"close"});
+        QCOMPARE(second.heard, QStringList{"close"});
+        manager.removeListener(&first);
+        window.close();  // the window system's own request takes the same road
+        QCOMPARE(first.heard, QStringList{"close"});
+        QCOMPARE(second.heard, QStringList({"close", "close"}));
+        manager.setPreventClose(false);
+        manager.close();
+        QVERIFY(!window.isVisible());
+        QCOMPARE(second.heard, QStringList({"close", "close"}));
+    }
+
+    void windowManagerTellsFocus() {
+        QWidget window;
+        host::QtWindowManager manager(&window);
+        Listener listener;
+        manager.addListener(&listener);
+        manager.show();
+        manager.focus();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(manager.isFocused());
+        QVERIFY(listener.heard.contains(QStringLiteral("focus")));
+    }
+
+    void frameKitDrivesTheWindow() {
+        auto* window = new QWidget;
+        host::QtWindowFrameKit kit(window);
+        QVERIFY(kit.apiLoaded());
+        window->show();
+        kit.startDrag();  // the offscreen platform has no system move; nothing breaks
+        kit.minimize();
+        QVERIFY(window->isMinimized());
+        host::QtWindowManager manager(window);
+        Listener listener;
+        manager.addListener(&listener);
+        manager.setPreventClose(true);
+        kit.close();
+        QCOMPARE(listener.heard, QStringList{"close"});
+        manager.setPreventClose(false);
+        kit.close();
+        QVERIFY(!window->isVisible());
+        delete window;
+        QVERIFY(!kit.apiLoaded());
+        kit.close();
+    }
+
+    void urlLauncherSchemes_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("https") << "https://pay.zent.example/vipcheckout.html?amount=1" << true;
+        QTest::newRow("http") << "http://example.org/" << true;
+        QTest::newRow("upper-case scheme") << "HTTPS://example.org/" << true;
+        QTest::newRow("mailto") << "mailto:support@zent.example?subject=Query" << true;
+        QTest::newRow("http without host") << "http:///etc/passwd" << false;
+        QTest::newRow("empty mailto") << "mailto:" << false;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("local path") << "/usr/bin/xterm" << false;
+        QTest::newRow("javascript") << "javascript:alert(1)" << false;
+        QTest::newRow("other program's scheme") << "alipays://platformapi/startapp" << false;
+        QTest::newRow("app link") << "app://home" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void urlLauncherSchemes() {
+        QFETCH(QString, url);
+        QFETCH(bool, opens);
+        QList<QUrl> opened;
+        host::QtUrlLauncher launcher([&](const QUrl& u) {
+            opened << u;
+            return true;
+        });
+        QCOMPARE(launcher.canLaunch(QUrl(url)), opens);
+        if (!opens) {
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("url_launcher: refused to open a link.*"));
+        }
+        QCOMPARE(launcher.launch(QUrl(url)), opens);
+        QCOMPARE(opened.size(), opens ? 1 : 0);
+    }
+
+    void urlLauncherReportsAFailedOpen() {
+        host::QtUrlLauncher launcher([](const QUrl&) { return false; });
+        QVERIFY(!launcher.launch(QUrl(QStringLiteral("https://example.org/"))));
+    }
+
+    // A local page loads with the states loading, then navigation completed.
+    void webViewLoadsLocalPages() {
+        QTemporaryDir dir;
+        QFile page(dir.filePath("help.html"));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write(
+            "<html><body><p>Help text</p><a href='other.html'>next</a>"
+            "<a href='https://example.org/'>web</a></body></html>");
+        page.close();
+        QFile other(dir.filePath("other.html"));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("<p>Second page</p>");
+        other.close();
+
+        QWidget parent;
+        host::TextBrowserWebViewFactory factory;
+        std::unique_ptr<WebView> view = factory.create(&parent);
+        auto* browserView = static_cast<host::TextBrowserWebView*>(view.get());
+        QCOMPARE(view->widget()->parentWidget(), &parent);
+        QVERIFY(view->initialize());
+        view->setBackgroundColor(QColor(0, 0, 0, 0));
+        QCOMPARE(browserView->browser()->palette().color(QPalette::Base).alpha(), 0);
+        QVERIFY(!browserView->browser()->viewport()->autoFillBackground());
+        view->setPopupWindowPolicy(WebView::PopupPolicy::deny);
+        QCOMPARE(browserView->popupPolicy(), WebView::PopupPolicy::deny);
+
+        QList<WebView::LoadingState> states;
+        view->setLoadingStateHandler([&](WebView::LoadingState s) { states << s; });
+        view->loadUrl(dir.filePath("help.html"));
+        QCOMPARE(states, QList<WebView::LoadingState>{WebView::LoadingState::loading});
+        QVERIFY(testing_support::waitUntil([&] { return states.size() == 2; }));
+        QCOMPARE(states.last(), WebView::LoadingState::navigationCompleted);
+        QVERIFY(browserView->browser()->toPlainText().contains(QStringLiteral("Help text")));
+
+        // Links to local pages are followed in place; links to the web are not.
+        emit browserView->browser()->anchorClicked(QUrl(QStringLiteral("https://example.org/")));
+        QVERIFY(browserView->browser()->toPlainText().contains(QStringLiteral("Help text")));
+        emit browserView->browser()->anchorClicked(QUrl(QStringLiteral("other.html")));
+        QVERIFY(browserView->browser()->toPlainText().contains(QStringLiteral("Second page")));
+
+        view->loadUrl(QUrl::fromLocalFile(dir.filePath("help.html")).toString());
+        QVERIFY(browserView->browser()->toPlainText().contains(QStringLiteral("Help text")));
+    }
+
+    void webViewShowsOnlyLocalFiles_data() {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("web page") << "https://example.org/" << true;
+        QTest::newRow("data") << "data:text/html,<p>x</p>" << true;
+        QTest::newRow("missing file") << "/nonexistent/page.html" << false;
+    }
+
+    void webViewShowsOnlyLocalFiles() {
+        QFETCH(QString, location);
+        QFETCH(bool, refused);
+        QWidget parent;
+        host::TextBrowserWebView view(&parent);
+        QList<WebView::LoadingState> states;
+        view.setLoadingStateHandler([&](WebView::LoadingState s) { states << s; });
+        if (refused) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("web_view: refused.*"));
+        }
+        view.loadUrl(location);
+        QVERIFY(testing_support::waitUntil([&] { return states.size() == 2; }));
+        QCOMPARE(states.last(), WebView::LoadingState::navigationCompleted);
+        QVERIFY(!view.browser()->toPlainText().isEmpty());
+        QVERIFY(!view.browser()->source().isValid() || view.browser()->source().isLocalFile());
+    }
+
+    void trayMenu() {
+        host::QtSystemTray tray(QDir::tempPath());
+        QStringList clicked;
+        tray.setContextMenu({{QStringLiteral("Open Zent"), [&] { clicked << "open"; }, false},
+                             {QStringLiteral("Minimize"), {}, false},
+                             {QString(), {}, true},
+                             {QStringLiteral("Quit"), [&] { clicked << "quit"; }, false}});
+        const QList<QAction*> actions = tray.menu()->actions();
+        QCOMPARE(actions.size(), 4);
+        QCOMPARE(actions[0]->text(), QStringLiteral("Open Zent"));
+        QVERIFY(actions[2]->isSeparator());
+        actions[3]->trigger();
+        actions[1]->trigger();
+        actions[0]->trigger();
+        QCOMPARE(clicked, QStringList({"quit", "open"}));
+        // A new menu replaces the old one.
+        tray.setContextMenu({{QStringLiteral("Quit"), {}, false}});
+        QCOMPARE(tray.menu()->actions().size(), 1);
+        tray.setTitle(QStringLiteral("Zent"));
+        QCOMPARE(tray.title(), QStringLiteral("Zent"));
+    }
+
+    void trayIcon() {
+        QTemporaryDir data;
+        QDir(data.path()).mkpath(QStringLiteral("assets"));
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(data.filePath("assets/icon.png")));
+        host::QtSystemTray tray(data.path());
+        QVERIFY(!tray.initSystemTray(QStringLiteral("assets/missing.ico")));
+        QCOMPARE(tray.initSystemTray(QStringLiteral("assets/icon.png")), tray.isAvailable());
+        QVERIFY(tray.icon() != nullptr);
+        QVERIFY(!tray.icon()->icon().isNull());
+        tray.setToolTip(QStringLiteral("Zent"));
+        QCOMPARE(tray.icon()->toolTip(), QStringLiteral("Zent"));
+
+        QStringList events;
+        tray.setEventHandler([&](const QString& name) { events << name; });
+        emit tray.icon()->activated(QSystemTrayIcon::Trigger);
+        emit tray.icon()->activated(QSystemTrayIcon::Context);
+        emit tray.icon()->activated(QSystemTrayIcon::DoubleClick);
+        emit tray.icon()->activated(QSystemTrayIcon::MiddleClick);
+        QCOMPARE(events, QStringList({"click", "right-click", "double-click"}));
+    }
+};
+
+ZENT_TEST_MAIN(PluginsTest)
+#include "test_plugins.moc"
