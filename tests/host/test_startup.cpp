@@ -26,6 +26,16 @@ const QString kCreating = QStringLiteral("Service does not exist. Creating servi
 const QString kCreated = QStringLiteral("Service created successfully.\n");
 const QString kStarted = QStringLiteral("Service started successfully.\n");
 const QString kRefused = QStringLiteral("service is not running\n");
+// The start-up on a machine where no other copy runs and the window always opens.
+int runWithoutOtherCopies(FakeServiceControl& services, ScriptedPrompt& prompt,
+                          const QString& program, std::uint16_t languageId) {
+    FakeProcTree proc;
+    host::ProcessTable processes(proc.root());
+    RecordingOutput output;
+    host::Startup startup{services,   program, processes,           prompt,
+                          languageId, output,  [] { return true; }, [] {}};
+    return startup.run();
+}
 }  // namespace
 Q_DECLARE_METATYPE(OtherCopy)
 
@@ -171,18 +181,9 @@ private slots:
         services.status = {0, false};
         ScriptedPrompt prompt;
         prompt.answer = RepairPrompt::Answer::yes;
-        FakeProcTree proc;
-        host::ProcessTable processes(proc.root());
-        RecordingOutput output;
-        host::Startup startup{services,
-                              QStringLiteral("zent-service"),
-                              processes,
-                              prompt,
-                              host::langid::englishUnitedStates,
-                              output,
-                              [] { return true; },
-                              [] {}};
-        QCOMPARE(startup.run(), 0);
+        QCOMPARE(runWithoutOtherCopies(services, prompt, QStringLiteral("zent-service"),
+                                       host::langid::englishUnitedStates),
+                 0);
         QCOMPARE(services.createdProgram, QDir::current().absoluteFilePath("zent-service"));
         QCOMPARE(services.calls,
                  QStringList({"openManager", "openService", "openManager", "openService",
@@ -209,18 +210,9 @@ private slots:
         FakeServiceControl services;
         services.status = {0, false};
         ScriptedPrompt prompt;
-        FakeProcTree proc;
-        host::ProcessTable processes(proc.root());
-        RecordingOutput output;
-        host::Startup startup{services,
-                              QStringLiteral("/s"),
-                              processes,
-                              prompt,
-                              static_cast<std::uint16_t>(languageId),
-                              output,
-                              [] { return true; },
-                              [] {}};
-        QCOMPARE(startup.run(), 1);
+        QCOMPARE(runWithoutOtherCopies(services, prompt, QStringLiteral("/opt/zent/zent-service"),
+                                       static_cast<std::uint16_t>(languageId)),
+                 1);
         QTEST(prompt.question.caption, "caption");
         QTEST(prompt.question.text, "text");
     }
