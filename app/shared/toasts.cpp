@@ -1,0 +1,353 @@
+#include "app/shared/toasts.h"
+
+#include "app/shared/console.h"
+#include "app/shared/grpc_error.h"
+#include "app/theme/theme_default.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <google/protobuf/message.h>
+#include <google/protobuf/util/json_util.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace toast {
+namespace {
+
+QPointer<ToastOverlay>& currentOverlay() {
+    static QPointer<ToastOverlay> overlay;
+    return overlay;
+}
+
+void dismiss(QWidget* toast) {
+    if (toast != nullptr) {
+        toast->hide();
+        toast->deleteLater();
+    }
+}
+
+}  // namespace
+
+ToastOverlay::ToastOverlay(QWidget* root) : QObject(root), root_(root) {
+    setObjectName(QStringLiteral("toastOverlay"));
+    root->installEventFilter(this);
+}
+
+ToastOverlay* ToastOverlay::install(QWidget* root) {
+    if (root == nullptr) {
+        return nullptr;
+    }
+    auto* overlay = root->findChild<ToastOverlay*>(QString(), Qt::FindDirectChildrenOnly);
+    if (overlay == nullptr) {
+        overlay = new ToastOverlay(root);
+    }
+    currentOverlay() = overlay;
+    return overlay;
+}
+
+ToastOverlay* ToastOverlay::current() {
+    return currentOverlay();
+}
+
+QList<QWidget*> ToastOverlay::customToasts() const {
+    QList<QWidget*> out;
+    for (const auto& toast : custom_) {
+        if (toast) {
+            out.append(toast);
+        }
+    }
+    return out;
+}
+
+QWidget* ToastOverlay::showText(const QString& text, std::chrono::milliseconds duration) {
+    dismiss(text_);
+    // The overlay's own style follows the theme installed on the root.
+    const bool dark = root_->palette().color(QPalette::Window).lightness() < 128;
+    const theme_default::ThemeColors& colors = theme_default::colors(dark);
+    auto* label = new QLabel(text, root_);
+    label->setObjectName(QStringLiteral("textToast"));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    QFont font = theme_default::baseFont();
+    font.setPixelSize(theme_default::toPixels(theme_default::textAwareSize(14, root_)));
+    label->setFont(font);
+    label->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; color: %2; border-radius: %3px; "
+                       "padding: %4px %5px; }")
+            .arg(theme_default::cssColor(colors.toastBackground),
+                 theme_default::cssColor(colors.toastText))
+            .arg(theme_default::toPixels(theme_default::screenAwareWidth(8, root_)))
+            .arg(theme_default::toPixels(theme_default::screenAwareSize(8, root_)))
+            .arg(theme_default::toPixels(theme_default::screenAwareWidth(16, root_))));
+    text_ = label;
+    return place(label, duration);
+}
+
+QWidget* ToastOverlay::showWidget(QWidget* content, std::chrono::milliseconds duration) {
+    if (content == nullptr) {
+        return nullptr;
+    }
+    content->setParent(root_);
+    custom_.removeAll(nullptr);
+    custom_.append(content);
+    return place(content, duration);
+}
+
+QWidget* ToastOverlay::showNotification(QWidget* content, std::chrono::milliseconds duration) {
+    if (content == nullptr) {
+        return nullptr;
+    }
+    dismiss(notification_);
+    content->setParent(root_);
+    notification_ = content;
+    return place(content, duration);
+}
+
+QWidget* ToastOverlay::place(QWidget* toast, std::chrono::milliseconds duration) {
+    auto* timer = new QTimer(toast);
+    timer->setObjectName(QStringLiteral("toastTimer"));
+    timer->setSingleShot(true);
+    timer->setInterval(duration);
+    connect(timer, &QTimer::timeout, toast, [toast] { dismiss(toast); });
+    timer->start();
+    layoutToasts();
+    toast->show();
+    toast->raise();
+    return toast;
+}
+
+void ToastOverlay::layoutToasts() {
+    const QSize area = root_->size();
+    const int margin = theme_default::toPixels(theme_default::screenAwareWidth(24, root_));
+    const int maxWidth = std::max(1, area.width() - 2 * margin);
+    auto fit = [&](QWidget* toast) {
+        QSize hint = toast->sizeHint();
+        const int width = std::min(hint.width(), maxWidth);
+        const int height =
+            toast->hasHeightForWidth() ? toast->heightForWidth(width) : hint.height();
+        return QSize(width, height);
+    };
+    if (text_) {
+        const QSize size = fit(text_);
+        // Centred, a little above the bottom edge.
+        const int bottom =
+            area.height() - theme_default::toPixels(theme_default::screenAwareSize(72, root_));
+        text_->setGeometry((area.width() - size.width()) / 2, std::max(0, bottom - size.height()),
+                           size.width(), size.height());
+    }
+    for (const auto& toast : custom_) {
+        if (toast) {
+            const QSize size = fit(toast);
+            toast->setGeometry((area.width() - size.width()) / 2,
+                               (area.height() - size.height()) / 2, size.width(), size.height());
+        }
+    }
+    if (notification_) {
+        const QSize size = fit(notification_);
+        notification_->setGeometry(
+            (area.width() - size.width()) / 2,
+            theme_default::toPixels(theme_default::screenAwareSize(16, root_)), size.width(),
+            size.height());
+    }
+}
+
+void ToastOverlay::raiseToasts() {
+    for (const auto& toast : custom_) {
+        if (toast) {
+            toast->raise();
+        }
+    }
+    if (text_) {
+        text_->raise();
+    }
+    if (notification_) {
+        notification_->raise();
+    }
+}
+
+bool ToastOverlay::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == root_) {
+        if (event->type() == QEvent::Resize) {
+            layoutToasts();
+        } else if (event->type() == QEvent::ChildAdded) {
+            // A page added to the root later would otherwise cover the toasts.
+            raiseToasts();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QWidget* showToast(const QString& text, std::chrono::milliseconds duration) {
+    ToastOverlay* overlay = ToastOverlay::current();
+    return overlay != nullptr ? overlay->showText(text, duration) : nullptr;
+}
+
+QWidget* showToastWidget(QWidget* content, std::chrono::milliseconds duration) {
+    ToastOverlay* overlay = ToastOverlay::current();
+    if (overlay == nullptr) {
+        delete content;
+        return nullptr;
+    }
+    return overlay->showWidget(content, duration);
+}
+
+QWidget* showNotification(QWidget* content, std::chrono::milliseconds duration) {
+    ToastOverlay* overlay = ToastOverlay::current();
+    if (overlay == nullptr) {
+        delete content;
+        return nullptr;
+    }
+    return overlay->showNotification(content, duration);
+}
+
+}  // namespace toast
+
+// ---- diagnostic toasts ----
+
+#ifdef ZENT_RELEASE_BUILD
+const bool QivToast::isRelease = true;
+#else
+const bool QivToast::isRelease = false;
+#endif
+
+namespace {
+
+std::function<QString()>& networkErrorSource() {
+    static std::function<QString()> source;
+    return source;
+}
+
+std::function<QString(const google::protobuf::Message&)>& messageJsonSource() {
+    static std::function<QString(const google::protobuf::Message&)> source;
+    return source;
+}
+
+QString networkErrorText() {
+    return networkErrorSource() ? networkErrorSource()()
+                                : QStringLiteral("Network error, please retry");
+}
+
+QString messageJson(const google::protobuf::Message& message) {
+    if (messageJsonSource()) {
+        return messageJsonSource()(message);
+    }
+    std::string json;
+    if (!google::protobuf::util::MessageToJsonString(message, &json).ok()) {
+        return QString();
+    }
+    return QString::fromStdString(json);
+}
+
+// Prints a line the way the debug console wraps long lines: pieces of at most `width`
+// characters, broken at a blank where there is one.
+void printWrapped(const QString& text, int width) {
+    QString rest = text;
+    while (rest.size() > width) {
+        int cut = rest.lastIndexOf(QLatin1Char(' '), width);
+        if (cut <= 0) {
+            cut = width;
+        }
+        console::printLine(rest.left(cut));
+        rest = rest.mid(cut).trimmed();
+    }
+    console::printLine(rest);
+}
+
+void showDebugSuccess(const QString& data, const QString& name) {
+    if (QivToast::isRelease) {
+        return;
+    }
+    printWrapped(name + QStringLiteral(": ") + data, 10000);
+    QivToast::showLongToast(data, name);
+}
+
+}  // namespace
+
+void QivToast::setNetworkErrorText(std::function<QString()> source) {
+    networkErrorSource() = std::move(source);
+}
+
+void QivToast::setMessageJson(std::function<QString(const google::protobuf::Message&)> source) {
+    messageJsonSource() = std::move(source);
+}
+
+QCoro::Task<> QivToast::showDebugNetWorkError(std::exception_ptr, QString) {
+    // The desktop never shows the failure toast, whatever the build.
+    co_return;
+}
+
+QString QivToast::extractValueBetween(const std::optional<QString>& text) {
+    if (!text) {
+        return QString();
+    }
+    static const QString marker = QStringLiteral("message:");
+    const qsizetype found = text->indexOf(marker);
+    if (found < 0) {
+        return QString();
+    }
+    const qsizetype start = found + marker.size();
+    const qsizetype comma = text->indexOf(QLatin1Char(','), start);
+    if (comma < start) {
+        return QString();
+    }
+    return text->mid(start, comma - start).trimmed();
+}
+
+QString QivToast::smartTips(const std::optional<QString>& tag, std::exception_ptr error) {
+    const QString prefix = tag.value_or(QString());
+    if (error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const GrpcError& grpc) {
+            QString part = extractValueBetween(grpc.message());
+            if (part.isEmpty() && !grpc.message().isEmpty()) {
+                part = grpc.message();
+            }
+            const QString codeName = GrpcError::codeName(grpc.code());
+            if (!codeName.isEmpty()) {
+                return prefix + QStringLiteral(" libqiv code=") + QString::number(grpc.code()) +
+                       QStringLiteral("； \n libqiv codeName=") + codeName +
+                       QStringLiteral("； \n libqiv message=") + part;
+            }
+        } catch (...) {
+        }
+    }
+    return prefix + networkErrorText();
+}
+
+QCoro::Task<> QivToast::showDebugNetWorkSucess(const google::protobuf::Message& data,
+                                               QString name) {
+    if (!isRelease) {
+        showDebugSuccess(messageJson(data), name);
+    }
+    co_return;
+}
+
+QCoro::Task<> QivToast::showDebugNetWorkSucStr(QString data, QString name) {
+    showDebugSuccess(data, name);
+    co_return;
+}
+
+QWidget* QivToast::showLongToast(const QString& data, const QString& name) {
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("longToast"));
+    box->setFixedWidth(400);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(12, 10, 12, 10);
+    auto* label = new QLabel(
+        QStringLiteral("接口名称:") + name + QStringLiteral("\n 返回数据: ") + data, box);
+    label->setWordWrap(true);
+    QFont font = theme_default::baseFont();
+    font.setPixelSize(12);
+    font.setBold(true);
+    label->setFont(font);
+    layout->addWidget(label);
+    box->setAutoFillBackground(true);
+    return toast::showNotification(box, std::chrono::seconds(8));
+}
