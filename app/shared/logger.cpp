@@ -2,6 +2,9 @@
 
 #include "app/shared/console.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 namespace {
 Logger::Level g_rootLevel = Logger::INFO;
 }
@@ -24,4 +27,17 @@ void Logger::log(Level level, const QString& message) const {
         return;
     }
     console::printLine(format(level, name_, message));
+}
+
+void Logger::write(const QString& text, bool isError) {
+    QString line = QStringLiteral("** ") + text + QStringLiteral(". isError: [") +
+                   (isError ? QStringLiteral("true") : QStringLiteral("false")) +
+                   QStringLiteral("]");
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) {
+        console::printLine(line);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        app, [line = std::move(line)] { console::printLine(line); }, Qt::QueuedConnection);
 }

@@ -44,6 +44,10 @@ public:
     // How a record reads on the console.
     static QString format(Level level, const QString& name, const QString& message);
 
+    // The log writer of the page router: prints "** <text>. isError: [<isError>]" once the
+    // current task has finished, so its line follows lines printed right after the call.
+    static void write(const QString& text, bool isError = false);
+
 private:
     QString name_;
 };

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "app/shared/observable.h"
+
+#include <QObject>
+
+// The home controller as far as the shell needs it: the desktop page index, which every area
+// writes to switch the visible page (0 to 21; any other value shows the home page).
+class HomeController : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    Observable<int> pageIndex{0};
+};

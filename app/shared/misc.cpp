@@ -1,0 +1,60 @@
+#include "app/shared/misc.h"
+
+#include "app/shared/app_context.h"
+#include "app/shared/console.h"
+#include "app/shared/consts.h"
+#include "app/shared/plugin_access.h"
+#include "app/theme/theme_default.h"
+#include "engine/plugins.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace misc {
+
+Observable<bool>& isMobile() {
+    static Observable<bool> value(true);
+    return value;
+}
+
+int getDeviceType(const QWidget* context) {
+    const QSizeF window = theme_default::windowSizeOf(context);
+    const int type = std::min(window.width(), window.height()) < 600 ? 1 : 2;
+    isMobile().set(type == 1);
+    return type;
+}
+
+void launchUrl(const QString& url) {
+    engine::UrlLauncher* launcher = findPlugin<engine::UrlLauncher>();
+    if (launcher == nullptr) {
+        return;
+    }
+    const QUrl target(url);
+    if (launcher->canLaunch(target)) {
+        launcher->launch(target);
+    }
+}
+
+QString assetPath(const QString& name) {
+    if (QFileInfo(name).isAbsolute()) {
+        return name;
+    }
+    return QDir(settings::programDir()).filePath(QStringLiteral("data/") + name);
+}
+
+qint64 getCurrentTime() {
+    return appClock().wallMs() * 1000;
+}
+
+}  // namespace misc
+
+QImage Base::getFlag(const QString& path) const {
+    console::printLine(QStringLiteral("flag addr: ") + path);
+    return QImage(path);
+}
+
+const QString GlobalStaticVariable::region = QStringLiteral("CHINA");
+bool GlobalStaticVariable::latestVersion = true;

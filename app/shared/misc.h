@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app/shared/observable.h"
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+class QWidget;
+
+// Small shared helpers of the shell.
+namespace misc {
+
+// Set by getDeviceType: true for a phone-sized window. Nothing reads it on the desktop.
+Observable<bool>& isMobile();
+
+// White, for text on dark backgrounds.
+inline const QColor primary_dark_text = QColor(Qt::white);
+
+// 1 when the shortest side of the window is below 600 logical pixels, else 2; sets isMobile.
+// The window is the one `context` is built in, or the main window without a context.
+int getDeviceType(const QWidget* context = nullptr);
+
+// Opens the URL with the URL launcher (browser or mail program) when the platform can open it;
+// does nothing, and reports nothing, when it cannot.
+void launchUrl(const QString& url);
+
+// The file of a packaged asset named as the app names it ("assets/icon.webp"): below the data
+// folder beside the program. An absolute path stays as it is.
+QString assetPath(const QString& name);
+
+// The current wall time in microseconds since the Unix epoch (from the app's clock).
+qint64 getCurrentTime();
+
+}  // namespace misc
+
+// Flag pictures from local files (the zone flags the assets controller stored).
+class Base {
+public:
+    // Writes the debug line "flag addr: <path>" and reads the picture at path; a file that is
+    // missing or no picture gives a null image.
+    QImage getFlag(const QString& path) const;
+};
+
+// Two process-wide values.
+struct GlobalStaticVariable {
+    // "GLOBAL" on iOS, "CHINA" everywhere else; only a log line of the home page reads it.
+    static const QString region;
+    // No newer client version is known; the update check clears it when it finds one.
+    static bool latestVersion;
+};
