@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+namespace vuraze::types {
+class Notify;
+}
+
+// The system's modal cards. Every card is a top-level window over the window of its context, so
+// it shows even while the main window's content is held back. Texts and pictures come from the
+// callers. Each operation completes when the card it opened has closed, or at once when it
+// opened none; callers as a rule do not wait.
+//
+// The desktop card and the plain alert share one rule: only one of them can be open at a time,
+// and a request made while one is open is dropped with its callbacks, not queued.
+class QivDialog {
+public:
+    // A card of the service is open.
+    static bool isDialogShowing;
+    // The shown-callback of the last showIndividualityDialog call.
+    static std::function<void(bool)> individualityCallback;
+
+    struct TabletActions {
+        std::function<void()> onPositiveButtonPressed;  // after the card has closed
+        std::function<void()> onNegativeButtonPressed;  // accepted, never used
+        std::function<void()> onClosebuttonPressed;     // before the card closes
+    };
+
+    // The desktop card: the icon asset (drawn as a vector picture when its name contains
+    // ".svg") in a grey panel on the left; on the right the title, the message (scrolling when
+    // long) and, when buttonText is not empty, one filled button; a round close button at the
+    // top right. Only its controls close it.
+    static QCoro::Task<> showQivTabletDialog(QWidget* context, QString iconAsset, QString message,
+                                             QString buttonText, QString title,
+                                             TabletActions actions = {});
+
+    // The plain alert of phone layouts: a white panel the size of the window with the alert
+    // picture, the title, the message and one outlined button, which closes the alert and then
+    // calls onButton.
+    static QCoro::Task<> showQivDialog(QWidget* context, QString message,
+                                       std::function<void()> onButton, QString buttonText,
+                                       QString title);
+
+    // A dialog built by the caller, shown modal under the open flag without testing it (so it
+    // stacks over a guarded card). With skip, only calls onShown(false). Otherwise calls
+    // onShown(true), shows the dialog until it has closed in any way, then calls the most recent
+    // shown-callback with false and clears the open flag. Takes ownership of the dialog.
+    static QCoro::Task<> showIndividualityDialog(QWidget* context, bool skip, QDialog* dialog,
+                                                 std::function<void(bool)> onShown);
+
+    // The notification card: the notification's title and content on the notification picture,
+    // one button with buttonText and a round close button below. Not guarded. The button follows
+    // an "app:" link to the voucher, subscription, home or account page and closes the card; it
+    // does nothing for any other link. The close button or a tap outside closes it.
+    static QCoro::Task<> showQivTabletVoucerDialog(QWidget* context,
+                                                   const vuraze::types::Notify& notify,
+                                                   QString buttonText);
+};
