@@ -188,22 +188,25 @@ QWidget* showToast(const QString& text, std::chrono::milliseconds duration) {
     return overlay != nullptr ? overlay->showText(text, duration) : nullptr;
 }
 
-QWidget* showToastWidget(QWidget* content, std::chrono::milliseconds duration) {
+namespace {
+// Hands caller-built content to the current overlay; without one the content is discarded.
+QWidget* throughCurrent(QWidget* content, std::chrono::milliseconds duration,
+                        QWidget* (ToastOverlay::*show)(QWidget*, std::chrono::milliseconds)) {
     ToastOverlay* overlay = ToastOverlay::current();
     if (overlay == nullptr) {
         delete content;
         return nullptr;
     }
-    return overlay->showWidget(content, duration);
+    return (overlay->*show)(content, duration);
+}
+}  // namespace
+
+QWidget* showToastWidget(QWidget* content, std::chrono::milliseconds duration) {
+    return throughCurrent(content, duration, &ToastOverlay::showWidget);
 }
 
 QWidget* showNotification(QWidget* content, std::chrono::milliseconds duration) {
-    ToastOverlay* overlay = ToastOverlay::current();
-    if (overlay == nullptr) {
-        delete content;
-        return nullptr;
-    }
-    return overlay->showNotification(content, duration);
+    return throughCurrent(content, duration, &ToastOverlay::showNotification);
 }
 
 }  // namespace toast
