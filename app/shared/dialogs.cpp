@@ -169,6 +169,9 @@ public:
             dark_ ? theme_default::darkTheme(context) : theme_default::lightTheme(context);
         colors_ = theme.colors;
         theme.applyTo(this);
+        setStyleSheet(
+            styleSheet() +
+            QStringLiteral("QLabel { color: %1; }").arg(theme_default::cssColor(colors_.text)));
     }
 
     const theme_default::ThemeColors& colors() const { return colors_; }

@@ -72,7 +72,6 @@ QWidget* ToastOverlay::showText(const QString& text, std::chrono::milliseconds d
     auto* label = new QLabel(text, root_);
     label->setObjectName(QStringLiteral("textToast"));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
     QFont font = theme_default::baseFont();
     font.setPixelSize(theme_default::toPixels(theme_default::textAwareSize(14, root_)));
@@ -85,6 +84,8 @@ QWidget* ToastOverlay::showText(const QString& text, std::chrono::milliseconds d
             .arg(theme_default::toPixels(theme_default::screenAwareWidth(8, root_)))
             .arg(theme_default::toPixels(theme_default::screenAwareSize(8, root_)))
             .arg(theme_default::toPixels(theme_default::screenAwareWidth(16, root_))));
+    // One line while it fits; wrapped only when it would not.
+    label->setWordWrap(label->sizeHint().width() > maxToastWidth());
     text_ = label;
     return place(label, duration);
 }
@@ -122,10 +123,14 @@ QWidget* ToastOverlay::place(QWidget* toast, std::chrono::milliseconds duration)
     return toast;
 }
 
+int ToastOverlay::maxToastWidth() const {
+    const int margin = theme_default::toPixels(theme_default::screenAwareWidth(24, root_));
+    return std::max(1, root_->width() - 2 * margin);
+}
+
 void ToastOverlay::layoutToasts() {
     const QSize area = root_->size();
-    const int margin = theme_default::toPixels(theme_default::screenAwareWidth(24, root_));
-    const int maxWidth = std::max(1, area.width() - 2 * margin);
+    const int maxWidth = maxToastWidth();
     auto fit = [&](QWidget* toast) {
         QSize hint = toast->sizeHint();
         const int width = std::min(hint.width(), maxWidth);

@@ -57,6 +57,7 @@ private:
     explicit ToastOverlay(QWidget* root);
     QWidget* place(QWidget* toast, std::chrono::milliseconds duration);
     void layoutToasts();
+    int maxToastWidth() const;
     void raiseToasts();
 
     QWidget* root_;
