@@ -1,5 +1,6 @@
 #include "app/shared/toasts.h"
 
+#include "app/l10n/catalogue.h"
 #include "app/shared/console.h"
 #include "app/shared/grpc_error.h"
 #include "app/theme/theme_default.h"
@@ -226,19 +227,15 @@ const bool QivToast::isRelease = false;
 
 namespace {
 
-std::function<QString()>& networkErrorSource() {
-    static std::function<QString()> source;
-    return source;
-}
-
 std::function<QString(const google::protobuf::Message&)>& messageJsonSource() {
     static std::function<QString(const google::protobuf::Message&)> source;
     return source;
 }
 
+// The catalogue's text; its English text before the catalogue is loaded.
 QString networkErrorText() {
-    return networkErrorSource() ? networkErrorSource()()
-                                : QStringLiteral("Network error, please retry");
+    return l10n::lookupMessage(QStringLiteral("network_error"),
+                               QStringLiteral("Network error, please retry"));
 }
 
 QString messageJson(const google::protobuf::Message& message) {
@@ -276,10 +273,6 @@ void showDebugSuccess(const QString& data, const QString& name) {
 }
 
 }  // namespace
-
-void QivToast::setNetworkErrorText(std::function<QString()> source) {
-    networkErrorSource() = std::move(source);
-}
 
 void QivToast::setMessageJson(std::function<QString(const google::protobuf::Message&)> source) {
     messageJsonSource() = std::move(source);

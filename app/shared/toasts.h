@@ -103,8 +103,6 @@ public:
     // <data>".
     static QWidget* showLongToast(const QString& data, const QString& name);
 
-    // Sources of texts that live elsewhere. The network error text defaults to the English
-    // catalogue text; the message JSON to the protocol-buffers JSON form.
-    static void setNetworkErrorText(std::function<QString()> source);
+    // How a message reads in the success toast; by default its protocol-buffers JSON form.
     static void setMessageJson(std::function<QString(const google::protobuf::Message&)> source);
 };

@@ -1,5 +1,6 @@
 #include "app/pages/controllers/system_controller.h"
 
+#include "app/l10n/catalogue.h"
 #include "app/shared/app_context.h"
 
 #include <QGuiApplication>
@@ -31,7 +32,7 @@ SystemController::SystemController(Sources sources, QObject* parent)
 }
 
 QString SystemController::localeName() const {
-    return sources_.localeName ? sources_.localeName() : QStringLiteral("en_US");
+    return sources_.localeName ? sources_.localeName() : l10n::currentLocaleName();
 }
 
 void SystemController::setIsPaidSource(std::function<bool()> source) {

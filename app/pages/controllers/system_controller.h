@@ -28,8 +28,7 @@ public:
         // Whether the platform is in dark mode. Default: the application palette's window colour
         // is dark (Qt derives that palette from the platform's theme).
         std::function<bool()> platformIsDark;
-        // The text catalogue's current locale name. Default: "en_US", the name it reads before
-        // the catalogue is first loaded.
+        // The current locale name. Default: the text catalogue's.
         std::function<QString()> localeName;
     };
 
