@@ -1,67 +1,97 @@
-// The stand-in local service: listens on a loopback port and writes that port to the port file
-// under its data folder, the way the real service announces itself.
+// zent-devservice: the stand-in local service for demos. It serves the whole API with in-memory
+// demo data over TLS on a loopback port, generates its test PKI into <data>/certs/ on first start
+// and announces its port in <data>/assets/rt/socks/f, the way the real service does.
+#include "tools/devservice/dev_server.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
-#include <QSaveFile>
 
-#include <grpcpp/generic/async_generic_service.h>
-#include <grpcpp/grpcpp.h>
-
+#include <csignal>
 #include <cstdio>
+#include <exception>
 #include <memory>
 
+#include <pthread.h>
+
 int main(int argc, char** argv) {
+    // SIGINT and SIGTERM are taken by sigwait below; every thread started from here on
+    // inherits the blocked mask, so none of gRPC's threads is interrupted by them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zent-devservice"));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Stand-in local service for the Zent client"));
     parser.addHelpOption();
-    QCommandLineOption dataOption(QStringLiteral("data"),
-                                  QStringLiteral("The service's data folder (ZENT_SERVICE_DATA)."),
-                                  QStringLiteral("dir"));
+    const QCommandLineOption dataOption(
+        QStringLiteral("data"),
+        QStringLiteral("The service's data folder (default: ZENT_SERVICE_DATA, else "
+                       "/var/lib/zent/data)."),
+        QStringLiteral("dir"));
+    const QCommandLineOption delayOption(
+        QStringLiteral("tunnel-delay"),
+        QStringLiteral("Milliseconds the tunnel takes to come up (default 1000)."),
+        QStringLiteral("ms"), QStringLiteral("1000"));
+    const QCommandLineOption quietOption(QStringLiteral("quiet"),
+                                         QStringLiteral("Do not print a line per call."));
     parser.addOption(dataOption);
+    parser.addOption(delayOption);
+    parser.addOption(quietOption);
     parser.process(app);
 
     QString dataDir = parser.value(dataOption);
     if (dataDir.isEmpty()) {
         dataDir = qEnvironmentVariable("ZENT_SERVICE_DATA", QStringLiteral("/var/lib/zent/data"));
     }
+    dataDir = QDir(dataDir).absolutePath();
+    bool delayOk = false;
+    const int tunnelDelay = parser.value(delayOption).toInt(&delayOk);
+    if (!delayOk || tunnelDelay < 0) {
+        std::fprintf(stderr, "zent-devservice: --tunnel-delay wants milliseconds\n");
+        return 2;
+    }
 
-    int port = 0;
-    // Until the API is served, every call is answered UNIMPLEMENTED.
-    class Unimplemented final : public grpc::CallbackGenericService {
-        grpc::ServerGenericBidiReactor* CreateReactor(
-            grpc::GenericCallbackServerContext*) override {
-            class Reactor final : public grpc::ServerGenericBidiReactor {
-            public:
-                Reactor() { Finish(grpc::Status(grpc::StatusCode::UNIMPLEMENTED, "not served")); }
-                void OnDone() override { delete this; }
-            };
-            return new Reactor;
-        }
-    } generic;
-    grpc::ServerBuilder builder;
-    builder.RegisterCallbackGenericService(&generic);
-    builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
-    std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
-    if (!server || port == 0) {
-        std::fprintf(stderr, "zent-devservice: cannot listen on a loopback port\n");
+    devservice::pki::Pki pki;
+    try {
+        pki = devservice::pki::loadOrCreate(QDir(dataDir).filePath(QStringLiteral("certs")));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zent-devservice: %s\n", e.what());
         return 1;
     }
 
-    const QString portFile = QDir(dataDir).filePath(QStringLiteral("assets/rt/socks/f"));
-    QDir().mkpath(QFileInfo(portFile).absolutePath());
-    QSaveFile file(portFile);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::number(port)) < 0 ||
-        !file.commit()) {
-        std::fprintf(stderr, "zent-devservice: cannot write %s\n", qPrintable(portFile));
+    devservice::Timing timing;
+    timing.tunnelStartMs = tunnelDelay;
+    auto state = std::make_shared<devservice::DevServiceState>(
+        devservice::DevServiceState::Options{dataDir, timing});
+    auto control = std::make_shared<devservice::CallControl>();
+    if (!parser.isSet(quietOption)) {
+        // Method names and outcomes only: requests carry passwords and payment details.
+        control->setLog([](const std::string& line) {
+            std::printf("call %s\n", line.c_str());
+            std::fflush(stdout);
+        });
+    }
+
+    const auto client = devservice::pki::pkcs12ToPem(pki.rootP12);
+    devservice::DevServer server(
+        {state, control, pki.server, client ? client->caPem : pki.root.certPem, 0});
+    QString error;
+    if (!server.start(&error) || !devservice::writePortFile(dataDir, server.port(), &error)) {
+        std::fprintf(stderr, "zent-devservice: %s\n", qPrintable(error));
         return 1;
     }
-    std::printf("zent-devservice listening on 127.0.0.1:%d (port file %s)\n", port,
-                qPrintable(portFile));
+    std::printf("zent-devservice listening on 127.0.0.1:%d (port file %s)\n", server.port(),
+                qPrintable(devservice::portFilePath(dataDir)));
     std::fflush(stdout);
-    server->Wait();
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    server.stop();
+    std::printf("zent-devservice stopped\n");
     return 0;
 }

@@ -70,14 +70,17 @@ public:
     DevServiceState& operator=(const DevServiceState&) = delete;
 
     StreamHub& streams() { return *hub_; }
+    std::shared_ptr<StreamHub> sharedStreams() const { return hub_; }
 
     Timing timing() const;
     void setTiming(const Timing& timing);
 
     // Opens a server stream: registers it and, unless quiet, sends what the stream carries now
     // (the current tunnel status, preferences, user, ...) or, for a download, starts the progress.
-    void openStream(const std::shared_ptr<StreamHub::Stream>& stream,
-                    const google::protobuf::Message& request, bool quiet);
+    // A refused opening (an unknown download package) answers its status; the stream is not
+    // registered then.
+    grpc::Status openStream(const std::shared_ptr<StreamHub::Stream>& stream,
+                            const google::protobuf::Message& request, bool quiet);
     // Pushes a message to every open stream of the method, in order with the state's own pushes.
     void publish(const std::string& method, const google::protobuf::Message& message);
 
@@ -193,7 +196,7 @@ private:
         std::vector<std::pair<std::string, std::shared_ptr<google::protobuf::Message>>>& out) const;
     void scheduleTunnelStep(uint64_t generation, int delayMs);
     void scheduleOrderCompletion(int64_t orderId, int delayMs);
-    void scheduleDownload(uint64_t streamId, int percentage);
+    void scheduleDownload(uint64_t streamId, int stepMs, int percentage);
     void scheduleEmailVerified(const QString& userId, const QString& email);
 
     std::shared_ptr<StreamHub> hub_;

@@ -31,6 +31,8 @@ public:
         virtual void send(const google::protobuf::Message& message) = 0;
         // Ends the stream once what is queued has been written.
         virtual void finish(const grpc::Status& status) = 0;
+        // Neither finishing nor done.
+        virtual bool isOpen() const = 0;
 
     protected:
         explicit Stream(std::string method) : method_(std::move(method)) {}
@@ -109,6 +111,11 @@ public:
         this->Finish(status);
     }
 
+    bool isOpen() const override {
+        std::lock_guard lock(mutex_);
+        return !done_ && !finishCalled_ && !pendingFinish_;
+    }
+
     void OnWriteDone(bool ok) override {
         const T* next = nullptr;
         std::optional<grpc::Status> finishWith;
@@ -173,7 +180,7 @@ private:
 
     std::weak_ptr<StreamHub> hub_;
     std::shared_ptr<StreamReactor> self_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::deque<T> queue_;  // front() is being written while writing_
     bool writing_ = false;
     bool finishCalled_ = false;

@@ -1,0 +1,45 @@
+#pragma once
+
+// The demo world the stand-in service starts with: zones in several countries with their nodes
+// and delays, plans with prices, payment vendors, promotions, notifications, versions and the
+// files of the asset bundle. Texts come in English, Simplified and Traditional Chinese.
+
+#include "vuraze/services/app-local/types.pb.h"
+#include "vuraze/types/app.pb.h"
+#include "vuraze/types/notify.pb.h"
+#include "vuraze/types/order.pb.h"
+#include "vuraze/types/product.pb.h"
+#include "vuraze/types/promotion.pb.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace devservice::demo {
+
+// Language codes as the requests carry them.
+inline const std::vector<std::string> kLanguages = {"en", "zhs", "zht"};
+// "en", "zhs" or "zht" for any spelling a request uses ("ZHS", "zh", ...); "en" when unknown.
+std::string languageCode(const std::string& requested);
+
+vuraze::services::app_local::NodeConf nodeConf();
+std::map<std::string, int> nodeDelays();  // node id -> typical delay in ms
+
+std::vector<vuraze::types::Product> products(int64_t now);
+std::vector<vuraze::types::PayGather> payGathers();
+// Titles and contents per language are in the extends entries "title_<lang>", "content_<lang>".
+std::vector<vuraze::types::Promotion> promotions(int64_t now);
+std::map<std::string, vuraze::types::PromotionOverview> promotionOverviews();  // by language
+std::map<std::string, std::vector<vuraze::types::Notify>> notifications(int64_t now);
+
+vuraze::types::AppInfo appInfo();
+vuraze::types::AppVersion appVersion();
+std::string url(int kind);  // by GetUrl.Request.Kind
+
+// Relative path inside the asset bundle -> contents.
+std::map<QString, QByteArray> assetFiles();
+
+}  // namespace devservice::demo

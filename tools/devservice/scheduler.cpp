@@ -1,0 +1,49 @@
+#include "tools/devservice/scheduler.h"
+
+namespace devservice {
+
+Scheduler::Scheduler() : thread_([this] { run(); }) {}
+
+Scheduler::~Scheduler() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        tasks_.clear();
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void Scheduler::after(int delayMs, std::function<void()> task) {
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) {
+            return;
+        }
+        const auto when = Clock::now() + std::chrono::milliseconds(delayMs < 0 ? 0 : delayMs);
+        tasks_.emplace(std::make_pair(when, sequence_++), std::move(task));
+    }
+    wake_.notify_all();
+}
+
+void Scheduler::run() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        if (tasks_.empty()) {
+            wake_.wait(lock);
+            continue;
+        }
+        auto first = tasks_.begin();
+        if (first->first.first > Clock::now()) {
+            wake_.wait_until(lock, first->first.first);
+            continue;
+        }
+        std::function<void()> task = std::move(first->second);
+        tasks_.erase(first);
+        lock.unlock();
+        task();
+        lock.lock();
+    }
+}
+
+}  // namespace devservice
