@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -365,6 +366,7 @@ void DevServiceTest::restartsOnANewPort() {
 void DevServiceTest::stopRefusesCalls() {
     ServiceFixture service(false);
     QVERIFY(!QFile::exists(service.portFilePath()));
+    QVERIFY(QFileInfo(service.portFilePath()).dir().exists());
     Connection c = connectTo(service.port());
     QVERIFY(getPrefs(*c.stub).ok());
     service.hold(QStringLiteral("GetPrefs"));
@@ -488,6 +490,9 @@ void DevServiceTest::signInRefusals() {
     service.state().updateAccount(deleted);
     const types::User guest = service.state().currentUser();
 
+    if (name == QLatin1String("<guest>")) {
+        name = QString::fromStdString(guest.user_id());
+    }
     Connection c = connectTo(service.port());
     api::Login::Request login;
     login.set_name(name.toStdString());

@@ -5,6 +5,7 @@
 #include "tools/devservice/pki.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <map>
 #include <mutex>
@@ -80,6 +81,9 @@ ServiceFixture::ServiceFixture(const Options& options) : options_(options) {
         std::make_shared<DevServiceState>(DevServiceState::Options{dataDir(), fixtureTiming()});
     control_ = std::make_shared<devservice::CallControl>();
     start(0);
+    // The folder exists either way, as the service's would: a client can watch it before the
+    // port file appears.
+    QDir().mkpath(QFileInfo(portFilePath()).absolutePath());
     if (options_.writePortFile) {
         writePortFile();
     }

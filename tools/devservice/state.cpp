@@ -978,17 +978,12 @@ grpc::Status DevServiceState::getAssetsFile(const api::GetAssetsFile::Request& r
         dataDir = data_->options.dataDir;
         version = data_->assetsVersion;
     }
-    // The path comes from outside: it may only name a file of the bundle.
+    // The path comes from outside: it is only looked up among the bundle's files, never joined
+    // onto a folder as given. The client joins its parts with the platform's separator.
     QString path = QString::fromStdString(request.path());
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QStringList parts = path.split(QLatin1Char('/'));
-    const bool safe =
-        !path.isEmpty() && !path.startsWith(QLatin1Char('/')) && !path.contains(QLatin1Char(':')) &&
-        std::none_of(parts.begin(), parts.end(), [](const QString& part) {
-            return part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..");
-        });
     const auto files = demo::assetFiles();
-    auto file = safe ? files.find(path) : files.end();
+    auto file = files.find(path);
     if (dataDir.isEmpty() || file == files.end()) {
         return grpc::Status(grpc::StatusCode::NOT_FOUND, "asset_not_found");
     }
