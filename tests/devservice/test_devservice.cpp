@@ -35,6 +35,11 @@ QString sha1(const QString& password) {
         QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
+// The fixed word of a refusal.
+QString refusal(const grpc::Status& status) {
+    return QString::fromStdString(status.error_message());
+}
+
 grpc::Status getPrefs(Stub& stub, config::Prefs* out = nullptr) {
     config::Prefs prefs;
     grpc::Status status = stub.GetPrefs(context().get(), Empty(), &prefs);
@@ -503,7 +508,7 @@ void DevServiceTest::signInRefusals() {
         status = c.stub->Login(context().get(), login, &none);
     }
     QVERIFY(!status.ok());
-    QCOMPARE(QString::fromStdString(status.error_message()), word);
+    QCOMPARE(refusal(status), word);
     QCOMPARE(service.state().currentUser().user_id(), guest.user_id());
 }
 
@@ -550,11 +555,11 @@ void DevServiceTest::registrationAndBinding() {
     bind.set_password(sha1(QStringLiteral("new-password")).toStdString());
     bind.set_email("taken@example.com");
     grpc::Status status = c.stub->UserBind(context().get(), bind, &none);
-    QCOMPARE(QString::fromStdString(status.error_message()), QStringLiteral("already_registered"));
+    QCOMPARE(refusal(status), QStringLiteral("already_registered"));
     bind.set_email("guest@example.com");
     bind.set_refer_code("999");
     status = c.stub->UserBind(context().get(), bind, &none);
-    QCOMPARE(QString::fromStdString(status.error_message()), QStringLiteral("invalid_ref_userId"));
+    QCOMPARE(refusal(status), QStringLiteral("invalid_ref_userId"));
     bind.clear_refer_code();
     QVERIFY(c.stub->UserBind(context().get(), bind, &none).ok());
     const types::User bound = service.state().currentUser();
@@ -567,7 +572,7 @@ void DevServiceTest::registrationAndBinding() {
     create.set_email("taken@example.com");
     create.set_password(sha1(QStringLiteral("another-pass")).toStdString());
     status = c.stub->CreateUser(context().get(), create, &none);
-    QCOMPARE(QString::fromStdString(status.error_message()), QStringLiteral("already_registered"));
+    QCOMPARE(refusal(status), QStringLiteral("already_registered"));
     create.set_email("");
     QVERIFY(c.stub->CreateUser(context().get(), create, &none).ok());
     const types::User created = service.state().currentUser();
@@ -587,16 +592,14 @@ void DevServiceTest::registrationAndBinding() {
     api::UpdatePassword::Request update;
     update.set_new_password(sha1(QStringLiteral("third-pass")).toStdString());
     update.set_reset_id("00000000" == code ? "11111111" : "00000000");
-    QCOMPARE(QString::fromStdString(
-                 c.stub->UpdatePassword(context().get(), update, &none).error_message()),
+    QCOMPARE(refusal(c.stub->UpdatePassword(context().get(), update, &none)),
              QStringLiteral("invalid_reset_id"));
     update.set_reset_id(code.toStdString());
     QVERIFY(c.stub->UpdatePassword(context().get(), update, &none).ok());
     login.set_password(sha1(QStringLiteral("third-pass")).toStdString());
     QVERIFY(c.stub->Login(context().get(), login, &none).ok());
     reset.set_email("not an address");
-    QCOMPARE(QString::fromStdString(
-                 c.stub->ResetPassword(context().get(), reset, &none).error_message()),
+    QCOMPARE(refusal(c.stub->ResetPassword(context().get(), reset, &none)),
              QStringLiteral("invalid_email"));
 }
 
@@ -688,8 +691,7 @@ void DevServiceTest::voucherRules() {
     api::ClaimPromotion::Request claim;
     claim.set_promote_id(102);  // for the yearly plan only
     QVERIFY(c.stub->ClaimPromotion(context().get(), claim, &none).ok());
-    QCOMPARE(QString::fromStdString(
-                 c.stub->ClaimPromotion(context().get(), claim, &none).error_message()),
+    QCOMPARE(refusal(c.stub->ClaimPromotion(context().get(), claim, &none)),
              QStringLiteral("already_claimed"));
     api::GetUserPromotions::Response mine;
     QVERIFY(c.stub->GetUserPromotions(context().get(), Empty(), &mine).ok());
@@ -705,14 +707,12 @@ void DevServiceTest::voucherRules() {
     create.set_voucher_id(voucher.id());
     create.set_product_id(2);  // monthly: the voucher does not apply
     types::Order order;
-    QCOMPARE(QString::fromStdString(
-                 c.stub->CreateOrder(context().get(), create, &order).error_message()),
+    QCOMPARE(refusal(c.stub->CreateOrder(context().get(), create, &order)),
              QStringLiteral("invalid_voucher"));
     create.set_product_id(5);
     QVERIFY(c.stub->CreateOrder(context().get(), create, &order).ok());
     QCOMPARE(order.price().amount(), 55.99);  // 79.99 - 20 % - 8
-    QCOMPARE(QString::fromStdString(
-                 c.stub->CreateOrder(context().get(), create, &order).error_message()),
+    QCOMPARE(refusal(c.stub->CreateOrder(context().get(), create, &order)),
              QStringLiteral("inused_voucher_time_out"));
 
     QVERIFY(c.stub->Logout(context().get(), Empty(), &none).ok());

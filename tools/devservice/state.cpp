@@ -235,6 +235,14 @@ auto DevServiceState::mutate(Fn&& fn) {
     }
 }
 
+template <class T>
+void DevServiceState::replaceStreamed(T Data::*field, const char* stream, const T& value) {
+    mutate([&](Data& d, Outbox& out) {
+        d.*field = value;
+        d.queue(out, stream, d.*field);
+    });
+}
+
 DevServiceState::DevServiceState(const Options& options)
     : hub_(std::make_shared<StreamHub>()), data_(std::make_unique<Data>()) {
     Data& d = *data_;
@@ -927,10 +935,7 @@ config::Prefs DevServiceState::prefs() const {
 }
 
 void DevServiceState::setPrefs(const config::Prefs& prefs) {
-    mutate([&](Data& d, Outbox& out) {
-        d.prefs = prefs;
-        d.queue(out, streams::kPrefs, d.prefs);
-    });
+    replaceStreamed(&Data::prefs, streams::kPrefs, prefs);
 }
 
 grpc::Status DevServiceState::getPrefs(config::Prefs* out) const {
@@ -1020,10 +1025,7 @@ types::AppVersion DevServiceState::appVersion() const {
 }
 
 void DevServiceState::setAppVersion(const types::AppVersion& version) {
-    mutate([&](Data& d, Outbox& out) {
-        d.appVersion = version;
-        d.queue(out, streams::kAppVersion, d.appVersion);
-    });
+    replaceStreamed(&Data::appVersion, streams::kAppVersion, version);
 }
 
 grpc::Status DevServiceState::getAppInfo(types::AppInfo* out) const {

@@ -192,6 +192,9 @@ private:
     // Runs fn with the data locked, then pushes what it queued, all in one ordered step.
     template <class Fn>
     auto mutate(Fn&& fn);
+    // Replaces a value that a stream carries and pushes it.
+    template <class T>
+    void replaceStreamed(T Data::*field, const char* stream, const T& value);
     void publishUser(
         std::vector<std::pair<std::string, std::shared_ptr<google::protobuf::Message>>>& out) const;
     void scheduleTunnelStep(uint64_t generation, int delayMs);

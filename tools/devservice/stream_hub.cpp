@@ -47,17 +47,16 @@ void StreamHub::push(const std::string& method, const google::protobuf::Message&
     }
 }
 
+std::shared_ptr<StreamHub::Stream> StreamHub::find(uint64_t id) const {
+    std::lock_guard lock(mutex_);
+    auto it = streams_.find(id);
+    return it == streams_.end() ? nullptr : it->second;
+}
+
 void StreamHub::pushTo(uint64_t id, const google::protobuf::Message& message) const {
-    std::shared_ptr<Stream> stream;
-    {
-        std::lock_guard lock(mutex_);
-        auto it = streams_.find(id);
-        if (it == streams_.end()) {
-            return;
-        }
-        stream = it->second;
+    if (auto stream = find(id)) {
+        stream->send(message);
     }
-    stream->send(message);
 }
 
 void StreamHub::finish(const std::string& method, const grpc::Status& status) const {
@@ -67,16 +66,9 @@ void StreamHub::finish(const std::string& method, const grpc::Status& status) co
 }
 
 void StreamHub::finishOne(uint64_t id, const grpc::Status& status) const {
-    std::shared_ptr<Stream> stream;
-    {
-        std::lock_guard lock(mutex_);
-        auto it = streams_.find(id);
-        if (it == streams_.end()) {
-            return;
-        }
-        stream = it->second;
+    if (auto stream = find(id)) {
+        stream->finish(status);
     }
-    stream->finish(status);
 }
 
 void StreamHub::finishAll(const grpc::Status& status) const {

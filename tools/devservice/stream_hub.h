@@ -55,6 +55,7 @@ public:
 
 private:
     std::vector<std::shared_ptr<Stream>> matching(const std::string* method) const;
+    std::shared_ptr<Stream> find(uint64_t id) const;
 
     mutable std::mutex mutex_;
     uint64_t nextId_ = 1;
