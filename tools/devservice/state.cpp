@@ -236,6 +236,18 @@ auto DevServiceState::mutate(Fn&& fn) {
 }
 
 template <class T>
+T DevServiceState::read(T Data::*field) const {
+    std::lock_guard lock(mutex_);
+    return data_.get()->*field;
+}
+
+template <class T>
+void DevServiceState::write(T Data::*field, T value) {
+    std::lock_guard lock(mutex_);
+    data_.get()->*field = std::move(value);
+}
+
+template <class T>
 void DevServiceState::replaceStreamed(T Data::*field, const char* stream, const T& value) {
     mutate([&](Data& d, Outbox& out) {
         d.*field = value;
@@ -367,13 +379,11 @@ void DevServiceState::scheduleDownload(uint64_t streamId, int stepMs, int percen
 // ---- network
 
 bool DevServiceState::networkUp() const {
-    std::lock_guard lock(mutex_);
-    return data_->networkUp;
+    return read(&Data::networkUp);
 }
 
 void DevServiceState::setNetworkUp(bool up) {
-    std::lock_guard lock(mutex_);
-    data_->networkUp = up;
+    write(&Data::networkUp, up);
 }
 
 grpc::Status DevServiceState::checkAppInit() const {
@@ -769,8 +779,7 @@ grpc::Status DevServiceState::unbindDevice(const api::UnbindDevice::Request& req
 // ---- the tunnel
 
 api::TunnelStatus DevServiceState::tunnelStatus() const {
-    std::lock_guard lock(mutex_);
-    return data_->tunnel;
+    return read(&Data::tunnel);
 }
 
 void DevServiceState::setTunnelStatus(const api::TunnelStatus& status) {
@@ -782,39 +791,33 @@ void DevServiceState::setTunnelStatus(const api::TunnelStatus& status) {
 }
 
 grpc::Status DevServiceState::startTunnel() {
-    uint64_t generation = 0;
-    int delayMs = 0;
-    grpc::Status status = mutate([&](Data& d, Outbox& out) {
-        if (!d.networkUp) {
-            return refused(grpc::StatusCode::UNAVAILABLE, kNoNetwork);
-        }
-        if (d.tunnel.state() == api::STARTING || d.tunnel.state() == api::RUNNING) {
-            return grpc::Status::OK;
-        }
-        d.tunnel = api::TunnelStatus();
-        d.tunnel.set_state(api::STARTING);
-        d.queue(out, streams::kTunnelStatus, d.tunnel);
-        generation = ++d.tunnelGeneration;
-        delayMs = d.options.timing.tunnelStartMs;
-        return grpc::Status::OK;
-    });
-    if (generation) {
-        scheduleTunnelStep(generation, delayMs);
-    }
-    return status;
+    return beginTunnelStep(api::STARTING, api::RUNNING);
 }
 
 grpc::Status DevServiceState::stopTunnel() {
+    return beginTunnelStep(api::STOPPING, api::STOPPED);
+}
+
+// Puts the tunnel into STARTING or STOPPING unless it is there or past it already; the step that
+// settles it follows after the state's delay.
+grpc::Status DevServiceState::beginTunnelStep(api::State passing, api::State settled) {
+    const bool starting = passing == api::STARTING;
     uint64_t generation = 0;
     int delayMs = 0;
     grpc::Status status = mutate([&](Data& d, Outbox& out) {
-        if (d.tunnel.state() == api::STOPPED || d.tunnel.state() == api::STOPPING) {
+        if (starting && !d.networkUp) {
+            return refused(grpc::StatusCode::UNAVAILABLE, kNoNetwork);
+        }
+        if (d.tunnel.state() == passing || d.tunnel.state() == settled) {
             return grpc::Status::OK;
         }
-        d.tunnel.set_state(api::STOPPING);
+        if (starting) {
+            d.tunnel = api::TunnelStatus();
+        }
+        d.tunnel.set_state(passing);
         d.queue(out, streams::kTunnelStatus, d.tunnel);
         generation = ++d.tunnelGeneration;
-        delayMs = d.options.timing.tunnelStopMs;
+        delayMs = starting ? d.options.timing.tunnelStartMs : d.options.timing.tunnelStopMs;
         return grpc::Status::OK;
     });
     if (generation) {
@@ -866,8 +869,7 @@ void DevServiceState::scheduleTunnelStep(uint64_t generation, int delayMs) {
 // ---- zones and nodes
 
 api::NodeConf DevServiceState::nodeConf() const {
-    std::lock_guard lock(mutex_);
-    return data_->nodeConf;
+    return read(&Data::nodeConf);
 }
 
 void DevServiceState::setNodeConf(const api::NodeConf& conf) {
@@ -879,13 +881,11 @@ void DevServiceState::setNodeConf(const api::NodeConf& conf) {
 }
 
 std::vector<types::Zone> DevServiceState::vipZones() const {
-    std::lock_guard lock(mutex_);
-    return data_->vipZones;
+    return read(&Data::vipZones);
 }
 
 void DevServiceState::setVipZones(std::vector<types::Zone> zones) {
-    std::lock_guard lock(mutex_);
-    data_->vipZones = std::move(zones);
+    write(&Data::vipZones, std::move(zones));
 }
 
 void DevServiceState::setNodeDelay(const QString& nodeId, int delayMs) {
@@ -930,8 +930,7 @@ grpc::Status DevServiceState::getNodeQuality(const api::GetNodeQuality::Request&
 // ---- preferences and assets
 
 config::Prefs DevServiceState::prefs() const {
-    std::lock_guard lock(mutex_);
-    return data_->prefs;
+    return read(&Data::prefs);
 }
 
 void DevServiceState::setPrefs(const config::Prefs& prefs) {
@@ -961,8 +960,7 @@ grpc::Status DevServiceState::applyPrefs(const api::SetPrefs::Request& request) 
 }
 
 uint64_t DevServiceState::assetsVersion() const {
-    std::lock_guard lock(mutex_);
-    return data_->assetsVersion;
+    return read(&Data::assetsVersion);
 }
 
 void DevServiceState::setAssetsVersion(uint64_t version) {
@@ -1010,18 +1008,15 @@ grpc::Status DevServiceState::getAssetsFile(const api::GetAssetsFile::Request& r
 // ---- application
 
 types::AppInfo DevServiceState::appInfo() const {
-    std::lock_guard lock(mutex_);
-    return data_->appInfo;
+    return read(&Data::appInfo);
 }
 
 void DevServiceState::setAppInfo(const types::AppInfo& info) {
-    std::lock_guard lock(mutex_);
-    data_->appInfo = info;
+    write(&Data::appInfo, info);
 }
 
 types::AppVersion DevServiceState::appVersion() const {
-    std::lock_guard lock(mutex_);
-    return data_->appVersion;
+    return read(&Data::appVersion);
 }
 
 void DevServiceState::setAppVersion(const types::AppVersion& version) {
@@ -1068,28 +1063,23 @@ grpc::Status DevServiceState::getUrl(const api::GetUrl::Request& request,
 // ---- purchase
 
 std::vector<types::Product> DevServiceState::products() const {
-    std::lock_guard lock(mutex_);
-    return data_->products;
+    return read(&Data::products);
 }
 
 void DevServiceState::setProducts(std::vector<types::Product> products) {
-    std::lock_guard lock(mutex_);
-    data_->products = std::move(products);
+    write(&Data::products, std::move(products));
 }
 
 std::vector<types::PayGather> DevServiceState::payGathers() const {
-    std::lock_guard lock(mutex_);
-    return data_->gathers;
+    return read(&Data::gathers);
 }
 
 void DevServiceState::setPayGathers(std::vector<types::PayGather> gathers) {
-    std::lock_guard lock(mutex_);
-    data_->gathers = std::move(gathers);
+    write(&Data::gathers, std::move(gathers));
 }
 
 std::vector<types::Order> DevServiceState::orders() const {
-    std::lock_guard lock(mutex_);
-    return data_->orders;
+    return read(&Data::orders);
 }
 
 grpc::Status DevServiceState::getProducts(const api::GetProducts::Request& request,
@@ -1366,13 +1356,11 @@ grpc::Status DevServiceState::verifyOrder(const api::VerifyOrder::Request& reque
 // ---- promotions
 
 std::vector<types::Promotion> DevServiceState::promotions() const {
-    std::lock_guard lock(mutex_);
-    return data_->promotions;
+    return read(&Data::promotions);
 }
 
 void DevServiceState::setPromotions(std::vector<types::Promotion> promotions) {
-    std::lock_guard lock(mutex_);
-    data_->promotions = std::move(promotions);
+    write(&Data::promotions, std::move(promotions));
 }
 
 std::vector<types::UserPromotion> DevServiceState::userPromotions(const QString& userId) const {

@@ -192,11 +192,17 @@ private:
     // Runs fn with the data locked, then pushes what it queued, all in one ordered step.
     template <class Fn>
     auto mutate(Fn&& fn);
+    // Reads or replaces one value under the lock.
+    template <class T>
+    T read(T Data::*field) const;
+    template <class T>
+    void write(T Data::*field, T value);
     // Replaces a value that a stream carries and pushes it.
     template <class T>
     void replaceStreamed(T Data::*field, const char* stream, const T& value);
     void publishUser(
         std::vector<std::pair<std::string, std::shared_ptr<google::protobuf::Message>>>& out) const;
+    grpc::Status beginTunnelStep(api::State passing, api::State settled);
     void scheduleTunnelStep(uint64_t generation, int delayMs);
     void scheduleOrderCompletion(int64_t orderId, int delayMs);
     void scheduleDownload(uint64_t streamId, int stepMs, int percentage);
