@@ -589,6 +589,10 @@ void DevServiceTest::registrationAndBinding() {
     QVERIFY(c.stub->ResetPassword(context().get(), reset, &none).ok());
     const QString code = service.state().lastResetCode(QStringLiteral("guest@example.com"));
     QCOMPARE(code.size(), 8);
+    QFile outbox(QDir(service.dataDir()).filePath(QStringLiteral("mail/outbox.txt")));
+    QVERIFY(outbox.open(QIODevice::ReadOnly));
+    QVERIFY(outbox.readAll().contains(code.toLatin1()));  // the "mail", readable by its owner only
+    QCOMPARE(outbox.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
     api::UpdatePassword::Request update;
     update.set_new_password(sha1(QStringLiteral("third-pass")).toStdString());
     update.set_reset_id("00000000" == code ? "11111111" : "00000000");

@@ -77,9 +77,7 @@ int main(int argc, char** argv) {
         });
     }
 
-    const auto client = devservice::pki::pkcs12ToPem(pki.rootP12);
-    devservice::DevServer server(
-        {state, control, pki.server, client ? client->caPem : pki.root.certPem, 0});
+    devservice::DevServer server({state, control, pki.server, pki.root.certPem, 0});
     QString error;
     if (!server.start(&error) || !devservice::writePortFile(dataDir, server.port(), &error)) {
         std::fprintf(stderr, "zent-devservice: %s\n", qPrintable(error));

@@ -639,6 +639,7 @@ void DevServiceState::scheduleEmailVerified(const QString& userId, const QString
 
 grpc::Status DevServiceState::resetPassword(const api::ResetPassword::Request& request) {
     QString mail;
+    QString outbox;
     grpc::Status status = mutate([&](Data& d, Outbox&) {
         if (!d.networkUp) {
             return refused(grpc::StatusCode::UNAVAILABLE, kNoNetwork);
@@ -661,6 +662,7 @@ grpc::Status DevServiceState::resetPassword(const api::ResetPassword::Request& r
         account->resetExpires = nowSecs() + 30 * 60;
         d.lastResetCodes[email.toLower()] = account->resetCode;
         if (!d.options.dataDir.isEmpty()) {
+            outbox = QDir(d.options.dataDir).filePath(QStringLiteral("mail/outbox.txt"));
             mail = QStringLiteral(
                        "To: %1\nSubject: Zent password reset\n\nYour reset ID is %2. It is "
                        "valid for 30 minutes.\n\n")
@@ -670,16 +672,10 @@ grpc::Status DevServiceState::resetPassword(const api::ResetPassword::Request& r
     });
     if (!mail.isEmpty()) {
         // There is no mail server: the mail goes to an outbox file only the owner can read.
-        QString dataDir;
-        {
-            std::lock_guard lock(mutex_);
-            dataDir = data_->options.dataDir;
-        }
-        const QString outbox = QDir(dataDir).filePath(QStringLiteral("mail/outbox.txt"));
         QDir().mkpath(QFileInfo(outbox).absolutePath());
         QFile file(outbox);
-        if (file.open(QIODevice::Append)) {
-            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        // Made owner-only when it is created, before anything is written.
+        if (file.open(QIODevice::Append, QFile::ReadOwner | QFile::WriteOwner)) {
             file.write(mail.toUtf8());
         }
     }
