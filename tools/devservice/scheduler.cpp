@@ -34,8 +34,10 @@ void Scheduler::run() {
             continue;
         }
         auto first = tasks_.begin();
-        if (first->first.first > Clock::now()) {
-            wake_.wait_until(lock, first->first.first);
+        // A copy: the task (and its time) may be dropped while this thread waits.
+        const Clock::time_point due = first->first.first;
+        if (due > Clock::now()) {
+            wake_.wait_until(lock, due);
             continue;
         }
         std::function<void()> task = std::move(first->second);
