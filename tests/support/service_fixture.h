@@ -78,6 +78,8 @@ public:
     void setQuiet(const QString& method, bool quiet = true);
 
     // The in-memory demo state, for arranging scenes (users, tunnel state, zones, prefs, ...).
+    // Its steps are quick here (tunnel up after 100 ms, down after 50 ms, an order paid after
+    // 200 ms, download progress every 20 ms); state().setTiming() changes them.
     DevServiceState& state();
 
 private:
