@@ -1,0 +1,282 @@
+#pragma once
+
+// The machinery under ApiClient: a call is started on the GUI thread with gRPC's callback API,
+// its completions arrive on gRPC's threads, are decoded and normalised there, and are handed to
+// the waiting coroutine on the GUI thread through gui_relay.
+
+#include "app/pages/model/proto_decoding.h"
+#include "app/shared/channel.h"
+#include "app/shared/grpc_error.h"
+#include "app/shared/gui_relay.h"
+
+#include <grpcpp/client_context.h>
+#include <grpcpp/support/client_callback.h>
+#include <qcoro/qcoroasyncgenerator.h>
+#include <qcoro/qcorotask.h>
+
+#include <coroutine>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+namespace api_call {
+
+using AsyncStub = vuraze::services::app_local::Api::StubInterface::async_interface;
+
+template <class Req, class Resp>
+using UnaryMethod = void (AsyncStub::*)(grpc::ClientContext*, const Req*, Resp*,
+                                        std::function<void(grpc::Status)>);
+template <class Req, class Resp>
+using StreamMethod = void (AsyncStub::*)(grpc::ClientContext*, const Req*,
+                                         grpc::ClientReadReactor<Resp>*);
+
+inline GrpcError toError(const grpc::Status& status) {
+    return GrpcError(static_cast<int>(status.error_code()),
+                     QString::fromStdString(status.error_message()));
+}
+
+// The GUI-side half of a call: whether there is news and who waits for it. Touched only on the
+// GUI thread.
+struct Waiter {
+    std::coroutine_handle<> handle;
+
+    void wake() {
+        if (handle) {
+            std::exchange(handle, {}).resume();
+        }
+    }
+};
+
+// Suspends until the call has news. A frame destroyed while it waits unregisters itself, so a
+// late completion never resumes a coroutine that is gone.
+template <class Call>
+class NewsAwaiter {
+public:
+    explicit NewsAwaiter(Call* call) : call_(call) {}
+    ~NewsAwaiter() {
+        if (suspended_ && call_->waiter.handle == suspended_) {
+            call_->waiter.handle = {};
+        }
+    }
+    bool await_ready() const { return call_->hasNews(); }
+    void await_suspend(std::coroutine_handle<> handle) {
+        suspended_ = handle;
+        call_->waiter.handle = handle;
+    }
+    void await_resume() const {}
+
+private:
+    Call* call_;
+    std::coroutine_handle<> suspended_;
+};
+
+// ---- unary ----
+
+template <class Req, class Resp>
+struct UnaryCall {
+    grpc::ClientContext context;
+    Req request;
+    Resp response;
+    grpc::Status status;  // written on a gRPC thread before the completion is relayed
+    bool done = false;    // GUI thread
+    Waiter waiter;        // GUI thread
+
+    bool hasNews() const { return done; }
+};
+
+template <class Req, class Resp>
+QCoro::Task<Resp> unary(std::shared_ptr<FileClientChannel> channel, UnaryMethod<Req, Resp> method,
+                        Req request) {
+    FileClientChannel::Stub* stub = channel->stub();
+    if (stub == nullptr) {
+        throw FileClientChannel::notInitializedError();
+    }
+    gui_relay::ensure();
+    auto call = std::make_shared<UnaryCall<Req, Resp>>();
+    call->request = std::move(request);
+    (stub->async()->*method)(&call->context, &call->request, &call->response,
+                             [call](grpc::Status status) {
+                                 if (status.ok()) {
+                                     proto_decoding::normalizeEnums(call->response);
+                                 }
+                                 call->status = std::move(status);
+                                 gui_relay::post([call] {
+                                     call->done = true;
+                                     call->waiter.wake();
+                                 });
+                             });
+    co_await NewsAwaiter<UnaryCall<Req, Resp>>(call.get());
+    if (!call->status.ok()) {
+        throw toError(call->status);
+    }
+    co_return std::move(call->response);
+}
+
+// ---- server streams ----
+
+// Reads ahead of the consumer by at most this many messages; the rest waits in gRPC's own flow
+// control, so a slow consumer does not make the client buffer a fast stream without bound.
+inline constexpr size_t kReadAhead = 32;
+
+template <class Req, class Resp>
+class StreamCall final : public grpc::ClientReadReactor<Resp> {
+public:
+    grpc::ClientContext context;
+    Req request;
+    Waiter waiter;  // GUI thread
+
+    struct Taken {
+        std::optional<Resp> item;
+        bool finished = false;
+        grpc::Status status;
+    };
+
+    // Starts the call; the object keeps itself alive until gRPC reports the call done.
+    static std::shared_ptr<StreamCall> start(FileClientChannel::Stub* stub,
+                                             StreamMethod<Req, Resp> method, Req request) {
+        auto call = std::shared_ptr<StreamCall>(new StreamCall());
+        call->request = std::move(request);
+        call->self_ = call;
+        call->reading_ = true;
+        (stub->async()->*method)(&call->context, &call->request, call.get());
+        call->StartRead(&call->incoming_);
+        call->StartCall();
+        return call;
+    }
+
+    bool hasNews() {
+        std::lock_guard lock(mutex_);
+        return !items_.empty() || finished_;
+    }
+
+    // The next message, or the end of the call once every message has been taken.
+    Taken take() {
+        Taken taken;
+        bool readMore = false;
+        {
+            std::lock_guard lock(mutex_);
+            if (!items_.empty()) {
+                taken.item = std::move(items_.front());
+                items_.pop_front();
+                if (!reading_ && !finished_) {
+                    reading_ = readMore = true;
+                }
+            } else if (finished_) {
+                taken.finished = true;
+                taken.status = status_;
+            }
+        }
+        if (readMore) {
+            this->StartRead(&incoming_);
+        }
+        return taken;
+    }
+
+    void cancel() { context.TryCancel(); }
+
+    void OnReadDone(bool ok) override {
+        if (!ok) {
+            return;  // the call is over; OnDone follows
+        }
+        proto_decoding::normalizeEnums(incoming_);
+        bool readMore = false;
+        bool wake = false;
+        {
+            std::lock_guard lock(mutex_);
+            items_.push_back(std::move(incoming_));
+            readMore = items_.size() < kReadAhead;
+            reading_ = readMore;
+            wake = !std::exchange(wakePosted_, true);
+        }
+        if (readMore) {
+            incoming_.Clear();
+            this->StartRead(&incoming_);
+        }
+        if (wake) {
+            postWake(self_);
+        }
+    }
+
+    void OnDone(const grpc::Status& status) override {
+        std::shared_ptr<StreamCall> keep = std::move(self_);
+        bool wake = false;
+        {
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+            status_ = status;
+            wake = !std::exchange(wakePosted_, true);
+        }
+        if (wake) {
+            postWake(keep);
+        }
+        // keep may be the last owner: the object ends with this function.
+    }
+
+private:
+    StreamCall() = default;
+
+    void postWake(const std::shared_ptr<StreamCall>& keep) {
+        gui_relay::post([keep] {
+            {
+                std::lock_guard lock(keep->mutex_);
+                keep->wakePosted_ = false;
+            }
+            keep->waiter.wake();
+        });
+    }
+
+    std::shared_ptr<StreamCall> self_;
+    Resp incoming_;  // owned by the outstanding read
+
+    std::mutex mutex_;
+    std::deque<Resp> items_;
+    bool reading_ = false;
+    bool finished_ = false;
+    bool wakePosted_ = false;
+    grpc::Status status_;
+};
+
+// Cancels the call when the consumer drops the generator before the call has ended.
+template <class Call>
+struct CancelUnlessFinished {
+    std::shared_ptr<Call> call;
+    bool finished = false;
+    ~CancelUnlessFinished() {
+        if (!finished) {
+            call->cancel();
+        }
+    }
+};
+
+template <class Req, class Resp>
+QCoro::AsyncGenerator<Resp> serverStream(std::shared_ptr<FileClientChannel> channel,
+                                         StreamMethod<Req, Resp> method, Req request) {
+    FileClientChannel::Stub* stub = channel->stub();
+    if (stub == nullptr) {
+        throw FileClientChannel::notInitializedError();
+    }
+    gui_relay::ensure();
+    using Call = StreamCall<Req, Resp>;
+    CancelUnlessFinished<Call> guard{Call::start(stub, method, std::move(request))};
+    for (;;) {
+        typename Call::Taken taken = guard.call->take();
+        if (taken.item) {
+            Resp item = std::move(*taken.item);
+            co_yield item;
+            continue;
+        }
+        if (taken.finished) {
+            guard.finished = true;
+            if (!taken.status.ok()) {
+                throw toError(taken.status);
+            }
+            co_return;
+        }
+        co_await NewsAwaiter<Call>(guard.call.get());
+    }
+}
+
+}  // namespace api_call

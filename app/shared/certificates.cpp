@@ -1,0 +1,127 @@
+#include "app/shared/certificates.h"
+
+#include "app/shared/consts.h"
+
+#include <QFile>
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/pkcs12.h>
+#include <openssl/x509.h>
+
+#include <memory>
+
+namespace cert {
+namespace {
+
+template <class T, void (*Free)(T*)>
+struct Deleter {
+    void operator()(T* p) const { Free(p); }
+};
+using Pkcs12Ptr = std::unique_ptr<PKCS12, Deleter<PKCS12, PKCS12_free>>;
+using KeyPtr = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, EVP_PKEY_free>>;
+using CertPtr = std::unique_ptr<X509, Deleter<X509, X509_free>>;
+using BioPtr = std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>>;
+
+void freeCertStack(STACK_OF(X509) * stack) {
+    sk_X509_pop_free(stack, X509_free);
+}
+using CertStackPtr = std::unique_ptr<STACK_OF(X509), Deleter<STACK_OF(X509), freeCertStack>>;
+
+QByteArray readBundle(const QString& path, const char* what) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw CertificateError(std::string("cannot read the ") + what + " " + path.toStdString() +
+                               ": " + file.errorString().toStdString());
+    }
+    return file.readAll();
+}
+
+std::string lastOpenSslError() {
+    const unsigned long code = ERR_get_error();
+    ERR_clear_error();
+    if (code == 0) {
+        return "unknown error";
+    }
+    char text[256];
+    ERR_error_string_n(code, text, sizeof text);
+    return text;
+}
+
+QByteArray bioText(BIO* bio) {
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(bio, &data);
+    return QByteArray(data, static_cast<qsizetype>(size));
+}
+
+}  // namespace
+
+QByteArray getUICert() {
+    return readBundle(settings::clientBundlePath(), "client certificate bundle");
+}
+
+QByteArray getRootCACert() {
+    return readBundle(settings::rootBundlePath(), "root certificate bundle");
+}
+
+PemBundle pkcs12ToPem(const QByteArray& der) {
+    const auto* cursor = reinterpret_cast<const unsigned char*>(der.constData());
+    Pkcs12Ptr p12(d2i_PKCS12(nullptr, &cursor, static_cast<long>(der.size())));
+    if (!p12) {
+        throw CertificateError("not a PKCS#12 bundle: " + lastOpenSslError());
+    }
+    EVP_PKEY* rawKey = nullptr;
+    X509* rawCert = nullptr;
+    STACK_OF(X509)* rawChain = nullptr;
+    // Bundles written without a password are readable with the empty one or with none,
+    // depending on the tool that wrote them.
+    if (PKCS12_parse(p12.get(), "", &rawKey, &rawCert, &rawChain) != 1) {
+        ERR_clear_error();
+        if (PKCS12_parse(p12.get(), nullptr, &rawKey, &rawCert, &rawChain) != 1) {
+            throw CertificateError("cannot open the PKCS#12 bundle without password: " +
+                                   lastOpenSslError());
+        }
+    }
+    KeyPtr key(rawKey);
+    CertPtr certificate(rawCert);
+    CertStackPtr chain(rawChain);
+
+    PemBundle out;
+    BioPtr bio(BIO_new(BIO_s_mem()));
+    if (key) {
+        if (PEM_write_bio_PrivateKey(bio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) !=
+            1) {
+            throw CertificateError("cannot write the private key: " + lastOpenSslError());
+        }
+        out.privateKey = bioText(bio.get());
+        // The key stays in memory only as long as the channel needs it.
+        bio.reset(BIO_new(BIO_s_mem()));
+    }
+    if (certificate && PEM_write_bio_X509(bio.get(), certificate.get()) != 1) {
+        throw CertificateError("cannot write a certificate: " + lastOpenSslError());
+    }
+    for (int i = 0; chain && i < sk_X509_num(chain.get()); ++i) {
+        if (PEM_write_bio_X509(bio.get(), sk_X509_value(chain.get(), i)) != 1) {
+            throw CertificateError("cannot write a certificate: " + lastOpenSslError());
+        }
+    }
+    out.certificates = bioText(bio.get());
+    if (out.certificates.isEmpty()) {
+        throw CertificateError("the PKCS#12 bundle holds no certificate");
+    }
+    return out;
+}
+
+QByteArray systemRootCertificates() {
+    // Read once: the system's list does not change while the app runs.
+    static const QByteArray roots = [] {
+        QFile file(QString::fromLocal8Bit(X509_get_default_cert_file()));
+        if (!file.open(QIODevice::ReadOnly)) {
+            return QByteArray();
+        }
+        return file.readAll();
+    }();
+    return roots;
+}
+
+}  // namespace cert
