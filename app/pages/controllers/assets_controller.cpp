@@ -1,0 +1,10 @@
+#include "app/pages/controllers/assets_controller.h"
+
+#include "app/shared/console.h"
+
+QCoro::Task<std::optional<QString>> AssetsController::getFlagPath(const QString& flag) {
+    const QString path = QStringLiteral("img\\flag\\") + flag;
+    std::optional<QString> answer = co_await assetsModel.getAssetsFileByPath(path, assetsVersion);
+    console::printLine(QStringLiteral("getFlagPath: ") + answer.value_or(QStringLiteral("null")));
+    co_return answer;
+}

@@ -1,0 +1,1 @@
+#include "app/pages/controllers/user_controller.h"

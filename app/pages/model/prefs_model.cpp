@@ -1,0 +1,90 @@
+#include "app/pages/model/prefs_model.h"
+
+#include "app/pages/model/model_streams.h"
+#include "app/pages/model/records/protobuf_utils.h"
+#include "app/shared/console.h"
+#include "app/shared/detach.h"
+#include "app/shared/qiv_toast.h"
+
+#include <QPointer>
+
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+using google::protobuf::Empty;
+
+namespace {
+QString flag(bool on) {
+    return on ? QStringLiteral("true") : QStringLiteral("false");
+}
+}  // namespace
+
+PrefsModel& PrefsModel::instance() {
+    static PrefsModel model;
+    return model;
+}
+
+QCoro::Task<std::optional<PrefsModel::Prefs>> PrefsModel::getPrefs() {
+    try {
+        const std::shared_ptr<ApiClient> client = co_await MiscUtil::getApiClient();
+        co_return co_await client->getPrefs(Empty());
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        QivToast::showDebugNetWorkError(error, QStringLiteral("get prefs"));
+        console::printLine(QStringLiteral("get app version error. ") + describeError(error));
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<> PrefsModel::setPrefs(vuraze::services::app_local::SetPrefs_Request request) {
+    try {
+        const std::shared_ptr<ApiClient> client = co_await MiscUtil::getApiClient();
+        co_await client->setPrefs(request);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        QivToast::showDebugNetWorkError(error, QStringLiteral("set prefs"));
+        console::printLine(QStringLiteral("set prefs error. ") + describeError(error) +
+                           QStringLiteral(",  req: ") + ProtobufUtils::toText(request));
+    }
+}
+
+QCoro::AsyncGenerator<PrefsModel::Prefs> PrefsModel::getPrefsStream() {
+    return subscribe(&ApiClient::watchPrefs);
+}
+
+QCoro::Task<> PrefsModel::startWatch(Observable<RoutingRule>& routingRule,
+                                     Observable<QString>& zoneSelected) {
+    const QPointer<Observable<RoutingRule>> ruleCell(&routingRule);
+    const QPointer<Observable<QString>> zoneCell(&zoneSelected);
+    const auto alive = [&] { return ruleCell && zoneCell; };
+    while (alive()) {
+        try {
+            auto stream = getPrefsStream();
+            for (auto it = co_await stream.begin(); it != stream.end(); co_await ++it) {
+                if (!alive()) {
+                    co_return;
+                }
+                const Prefs& prefs = *it;
+                // Absent parts read as their defaults: a Prefs without internal clears both flags.
+                ruleCell->set(prefs.user().routing_rule());
+                zoneCell->set(QString::fromStdString(prefs.user().zone_selected().value()));
+                debugUi.set(prefs.internal().debug_ui());
+                captcha.set(prefs.internal().captcha());
+                console::printLine(QStringLiteral("==========watch prefs==== ") +
+                                   ProtobufUtils::toText(prefs) + QStringLiteral("==") +
+                                   flag(debugUi.get()) + QStringLiteral("===") +
+                                   flag(captcha.get()));
+            }
+        } catch (...) {
+            const std::exception_ptr error = std::current_exception();
+            QivToast::showDebugNetWorkError(error, QStringLiteral("watch prefs"));
+            console::printLine(QStringLiteral("watch prefs error ") + describeError(error));
+        }
+        if (!alive()) {
+            co_return;
+        }
+        co_await QCoro::sleepFor(2s);
+    }
+}

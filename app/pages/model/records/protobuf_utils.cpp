@@ -1,0 +1,106 @@
+#include "app/pages/model/records/protobuf_utils.h"
+
+#include "app/pages/model/proto_decoding.h"
+
+#include <QJsonDocument>
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
+
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+using google::protobuf::Descriptor;
+using google::protobuf::FieldDescriptor;
+using google::protobuf::Message;
+
+namespace {
+
+bool isSecret(const FieldDescriptor* field) {
+    if (field->cpp_type() != FieldDescriptor::CPPTYPE_STRING) {
+        return false;
+    }
+    const std::string& name = field->lowercase_name();
+    for (const char* word : {"password", "secret", "receipt"}) {
+        if (name.find(word) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether a type can hold a secret anywhere inside it; only those are copied and redacted.
+bool holdsSecret(const Descriptor* type) {
+    static std::mutex mutex;
+    static std::unordered_map<const Descriptor*, bool> memo;
+    {
+        std::lock_guard lock(mutex);
+        const auto found = memo.find(type);
+        if (found != memo.end()) {
+            return found->second;
+        }
+        memo[type] = true;  // a type that contains itself
+    }
+    bool result = false;
+    for (int i = 0; i < type->field_count() && !result; ++i) {
+        const FieldDescriptor* field = type->field(i);
+        result = isSecret(field) || (field->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE &&
+                                     holdsSecret(field->message_type()));
+    }
+    std::lock_guard lock(mutex);
+    memo[type] = result;
+    return result;
+}
+
+void redact(Message& message) {
+    const auto* reflection = message.GetReflection();
+    std::vector<const FieldDescriptor*> fields;
+    reflection->ListFields(message, &fields);
+    static const std::string mark = "<redacted>";
+    for (const FieldDescriptor* field : fields) {
+        if (isSecret(field)) {
+            if (field->is_repeated()) {
+                for (int i = 0; i < reflection->FieldSize(message, field); ++i) {
+                    reflection->SetRepeatedString(&message, field, i, mark);
+                }
+            } else {
+                reflection->SetString(&message, field, mark);
+            }
+        } else if (field->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE &&
+                   holdsSecret(field->message_type())) {
+            if (field->is_repeated()) {
+                for (int i = 0; i < reflection->FieldSize(message, field); ++i) {
+                    redact(*reflection->MutableRepeatedMessage(&message, field, i));
+                }
+            } else {
+                redact(*reflection->MutableMessage(&message, field));
+            }
+        }
+    }
+}
+
+// The message itself when it holds no secret, else a redacted copy kept in `copy`.
+const Message& printable(const Message& message, std::unique_ptr<Message>& copy) {
+    if (!holdsSecret(message.GetDescriptor())) {
+        return message;
+    }
+    copy.reset(message.New());
+    copy->CopyFrom(message);
+    redact(*copy);
+    return *copy;
+}
+
+}  // namespace
+
+QString ProtobufUtils::protobufToJson(const Message& message) {
+    std::unique_ptr<Message> copy;
+    const QJsonObject json = proto_decoding::toFieldNumberJson(printable(message, copy));
+    return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
+}
+
+QString ProtobufUtils::toText(const Message& message) {
+    std::unique_ptr<Message> copy;
+    return QString::fromStdString(printable(message, copy).ShortDebugString());
+}

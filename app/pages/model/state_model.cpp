@@ -1,0 +1,129 @@
+#include "app/pages/model/state_model.h"
+
+#include "app/pages/controllers/user_controller.h"
+#include "app/pages/model/model_streams.h"
+#include "app/shared/app_context.h"
+#include "app/shared/console.h"
+#include "app/shared/consts.h"
+#include "app/shared/detach.h"
+#include "app/shared/host_resolver.h"
+#include "app/shared/qiv_toast.h"
+
+#include <QPointer>
+
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+#include <optional>
+
+using namespace std::chrono_literals;
+using google::protobuf::Empty;
+
+void StateModel::showConnectError() {
+    QivToast::showToast(QStringLiteral("No network available, please check the network settings."),
+                        2000ms);
+}
+
+void StateModel::lowerConnectBusy() {
+    controller<UserController>().connectBusy.set(false);
+}
+
+QCoro::Task<> StateModel::startVpn() {
+    try {
+        const QList<QHostAddress> addresses =
+            co_await HostResolver::current().lookup(settings::nettestStartHost());
+        if (addresses.isEmpty() || addresses.first().isNull()) {
+            lowerConnectBusy();
+            co_return;
+        }
+    } catch (const HostResolver::SocketError& e) {
+        console::printLine(QStringLiteral("start vpn error. ") + QString::fromStdString(e.what()));
+        showConnectError();
+        lowerConnectBusy();
+        co_return;
+    }
+    console::printLine(QStringLiteral("start vpn"));
+    try {
+        const std::shared_ptr<ApiClient> client = co_await MiscUtil::getApiClient();
+        co_await client->startTunnel(Empty());
+    } catch (...) {
+        // The error itself is not shown: an unreachable service reads like a missing network.
+        console::printLine(QStringLiteral("start vpn error. ") +
+                           describeError(std::current_exception()));
+        showConnectError();
+    }
+    lowerConnectBusy();
+}
+
+QCoro::Task<> StateModel::stopVpn() {
+    try {
+        const std::shared_ptr<ApiClient> client = co_await MiscUtil::getApiClient();
+        co_await client->stopTunnel(Empty());
+        lowerConnectBusy();
+    } catch (...) {
+        // The busy flag stays raised until another request lowers it.
+        const std::exception_ptr error = std::current_exception();
+        console::printLine(QStringLiteral("stop vpn error. ") + describeError(error));
+        QivToast::showDebugNetWorkError(error, QStringLiteral("stop vpn"));
+    }
+}
+
+QCoro::AsyncGenerator<StateModel::TunnelStatus> StateModel::getStateStream() {
+    return subscribe(&ApiClient::watchTunnelStatus);
+}
+
+QCoro::Task<> StateModel::startWatch(Observable<State>& state, Observable<QString>& nodeActive,
+                                     Observable<Reason>& selectReason) {
+    const QPointer<Observable<State>> stateCell(&state);
+    const QPointer<Observable<QString>> nodeCell(&nodeActive);
+    const QPointer<Observable<Reason>> reasonCell(&selectReason);
+    const auto alive = [&] { return stateCell && nodeCell && reasonCell; };
+    StateModel self;  // this model may be gone long before the loop ends
+    while (alive()) {
+        try {
+            auto stream = self.getStateStream();
+            for (auto it = co_await stream.begin(); it != stream.end(); co_await ++it) {
+                if (!alive()) {
+                    co_return;
+                }
+                const TunnelStatus& status = *it;
+                stateCell->set(status.state());
+                reasonCell->set(status.select_reason());
+                nodeCell->set(QString::fromStdString(status.node_active().value()));
+                console::printLine(QStringLiteral("===========watch vpn state===state: ") +
+                                   QString::fromStdString(
+                                       vuraze::services::app_local::State_Name(status.state())) +
+                                   QStringLiteral("====select_node: ") + nodeCell->get() +
+                                   QStringLiteral("=====,recReason: ") +
+                                   QString::fromStdString(vuraze::services::app_local::Reason_Name(
+                                       status.select_reason())) +
+                                   QStringLiteral("====="));
+                if (vuraze::services::app_local::Reason_Name(reasonCell->get()) == "Failure") {
+                    // The next status waits until this test is over.
+                    std::optional<QString> failure;
+                    try {
+                        co_await HostResolver::current().lookup(settings::nettestFailureHost());
+                    } catch (const HostResolver::SocketError& e) {
+                        failure = QString::fromStdString(e.what());
+                    }
+                    if (!alive()) {
+                        co_return;
+                    }
+                    if (failure) {
+                        console::printLine(QStringLiteral("connecting vpn error. ") + *failure);
+                        showConnectError();
+                        lowerConnectBusy();
+                        detach(self.stopVpn(), QStringLiteral("stopVpn"));
+                    }
+                }
+            }
+        } catch (...) {
+            console::printLine(QStringLiteral("watch vpn state ") +
+                               describeError(std::current_exception()));
+        }
+        if (!alive()) {
+            co_return;
+        }
+        co_await QCoro::sleepFor(2s);
+    }
+}

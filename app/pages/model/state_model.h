@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/shared/observable.h"
+
+#include "vuraze/services/app-local/types.pb.h"
+
+#include <QString>
+
+#include <qcoro/qcoroasyncgenerator.h>
+#include <qcoro/qcorotask.h>
+
+// The tunnel as the client drives it: start and stop requests, the endless mirror of the service's
+// tunnel status into its caller's observables, and the network tests around them. It lowers
+// UserController::connectBusy, which its callers raise.
+class StateModel {
+public:
+    using State = vuraze::services::app_local::State;
+    using Reason = vuraze::services::app_local::Reason;
+    using TunnelStatus = vuraze::services::app_local::TunnelStatus;
+
+    // Tests the network (the start-test host), then sends StartTunnel. The outcome reaches the
+    // caller only through the status stream.
+    QCoro::Task<> startVpn();
+    QCoro::Task<> stopVpn();
+
+    // A new WatchTunnelStatus subscription.
+    QCoro::AsyncGenerator<TunnelStatus> getStateStream();
+
+    // Mirrors every status into the three observables, re-subscribing 2 s after the stream ends
+    // or fails, for as long as the observables live.
+    QCoro::Task<> startWatch(Observable<State>& state, Observable<QString>& nodeActive,
+                             Observable<Reason>& selectReason);
+
+private:
+    static void showConnectError();
+    static void lowerConnectBusy();
+};
