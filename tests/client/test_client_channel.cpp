@@ -1,0 +1,307 @@
+// The channel to the local service: the port file, the read loop, TLS and the folder watch, over
+// real gRPC and real TLS against the fixture service.
+
+#include "app/pages/model/api_client.h"
+#include "app/shared/app_context.h"
+#include "app/shared/channel.h"
+#include "app/shared/consts.h"
+#include "app/shared/grpc_error.h"
+#include "app/shared/misc_util.h"
+#include "tests/client/client_test_util.h"
+#include "tests/support/service_fixture.h"
+#include "tests/support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+using client_test::channelReady;
+using google::protobuf::Empty;
+using testing_support::ConsoleCapture;
+using testing_support::runTask;
+using testing_support::ServiceFixture;
+using testing_support::waitUntil;
+
+namespace {
+
+std::shared_ptr<ApiClient> cachedClient() {
+    return runTask(MiscUtil::getApiClient());
+}
+
+// Answers the error of a call that must fail.
+GrpcError failureOf(QCoro::Task<Empty> call) {
+    try {
+        runTask(std::move(call));
+    } catch (const GrpcError& e) {
+        return e;
+    }
+    throw std::runtime_error("the call succeeded");
+}
+
+void writeText(const QString& path, const QByteArray& text) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    QVERIFY(file.commit());
+}
+
+// A client replaced by the folder watch.
+bool replaced(const std::shared_ptr<ApiClient>& before, int timeoutMs = 5000) {
+    return waitUntil([&] { return MiscUtil::instance().apiClient != before; }, timeoutMs);
+}
+
+// Collects the tunnel statuses of one stream for as long as it runs.
+struct StatusCollector {
+    QList<vuraze::services::app_local::TunnelStatus> items;
+    std::optional<GrpcError> error;
+    bool ended = false;
+
+    QCoro::Task<> run(std::shared_ptr<ApiClient> client) {
+        try {
+            auto stream = client->watchTunnelStatus(Empty());
+            for (auto it = co_await stream.begin(); it != stream.end(); co_await ++it) {
+                items.append(*it);
+            }
+        } catch (const GrpcError& e) {
+            error = e;
+        }
+        ended = true;
+    }
+};
+
+vuraze::services::app_local::TunnelStatus status(const char* node) {
+    vuraze::services::app_local::TunnelStatus s;
+    s.set_state(vuraze::services::app_local::RUNNING);
+    s.mutable_node_active()->set_value(node);
+    return s;
+}
+
+}  // namespace
+
+class ClientChannelTest : public QObject {
+    Q_OBJECT
+private slots:
+    void portText_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("port");  // 0: not a port
+        QTest::newRow("digits") << QByteArray("50051") << 50051;
+        QTest::newRow("trailing line end") << QByteArray("50051\n") << 50051;
+        QTest::newRow("white space around") << QByteArray(" \t50051 \r\n") << 50051;
+        QTest::newRow("lowest") << QByteArray("1") << 1;
+        QTest::newRow("highest") << QByteArray("65535") << 65535;
+        QTest::newRow("empty") << QByteArray("") << 0;
+        QTest::newRow("words") << QByteArray("not a port") << 0;
+        QTest::newRow("zero") << QByteArray("0") << 0;
+        QTest::newRow("above the range") << QByteArray("65536") << 0;
+        QTest::newRow("huge") << QByteArray("99999999999999999999999") << 0;
+        QTest::newRow("negative") << QByteArray("-80") << 0;
+        QTest::newRow("sign") << QByteArray("+80") << 0;
+        QTest::newRow("hexadecimal") << QByteArray("0x1F90") << 0;
+        QTest::newRow("two numbers") << QByteArray("80 81") << 0;
+        QTest::newRow("fraction") << QByteArray("80.5") << 0;
+    }
+    void portText() {
+        QFETCH(QByteArray, text);
+        QFETCH(int, port);
+        QCOMPARE(parsePortText(text).value_or(0), port);
+    }
+
+    // The first calls of the process fail even with a valid port file (the read completes a turn
+    // later); a moment later the same client reaches the service.
+    void callsBeforeAndAfterTheFirstRead() {
+        ServiceFixture service;
+        AppContext context;
+        const auto client = cachedClient();
+
+        const GrpcError early = failureOf(client->checkAppInit(Empty()));
+        QCOMPARE(early.code(), int(GrpcError::unavailable));
+        QVERIFY(early.message().startsWith(QLatin1String("Error connecting: ")));
+        QVERIFY(early.message().contains(QLatin1String("Channel is not initialized")));
+
+        QVERIFY(channelReady(*client));
+        runTask(client->checkAppInit(Empty()));
+        QCOMPARE(service.callCount(QStringLiteral("CheckAppInit")), 1);
+        // The same client is handed out again.
+        QCOMPARE(cachedClient(), client);
+    }
+
+    void streamBeforeTheFirstReadEndsAtOnce() {
+        ServiceFixture service;
+        AppContext context;
+        StatusCollector collector;
+        auto running = collector.run(cachedClient());
+        QVERIFY(waitUntil([&] { return collector.ended; }));
+        QVERIFY(collector.error);
+        QCOMPARE(collector.error->code(), int(GrpcError::unavailable));
+        QVERIFY(collector.error->message().contains(QLatin1String("Channel is not initialized")));
+    }
+
+    // A port file without a port leaves the channel without port; the file is read again every
+    // second, so the same channel reaches the service once the port is there.
+    void portFileWithoutPortIsReadAgain() {
+        ServiceFixture service(false);
+        writeText(service.portFilePath(), "starting...\n");
+        AppContext context;
+        const auto first = cachedClient();
+        QTest::qWait(1300);
+        QVERIFY(first->channel()->stub() == nullptr);
+        QVERIFY(failureOf(first->checkAppInit(Empty()))
+                    .message()
+                    .contains(QLatin1String("Channel is not initialized")));
+
+        service.writePortFile();
+        QVERIFY(channelReady(*first, 3000));
+        runTask(first->checkAppInit(Empty()));
+    }
+
+    void serviceCertificateForAnotherName() {
+        ServiceFixture::Options options;
+        options.serverCertName = QStringLiteral("service.example.org");
+        ServiceFixture service(options);
+        AppContext context;
+        const auto client = cachedClient();
+        QVERIFY(channelReady(*client));
+        const GrpcError error = failureOf(client->checkAppInit(Empty()));
+        QCOMPARE(error.code(), int(GrpcError::unavailable));
+        QCOMPARE(service.callCount(QStringLiteral("CheckAppInit")), 0);
+    }
+
+    void unusableClientBundle() {
+        ServiceFixture service;
+        const QByteArray saved = qgetenv("ZENT_CLIENT_P12");
+        qputenv("ZENT_CLIENT_P12", QDir(service.dataDir()).filePath("missing.p12").toUtf8());
+        {
+            AppContext context;
+            ConsoleCapture console;
+            const auto client = cachedClient();
+            QTest::qWait(2300);
+            QVERIFY(client->channel()->stub() == nullptr);
+            QCOMPARE(failureOf(client->checkAppInit(Empty())).code(), int(GrpcError::unavailable));
+            int problems = 0;
+            for (const QString& line : console.lines()) {
+                problems += line.startsWith(QLatin1String("local service certificates unusable: "));
+            }
+            QCOMPARE(problems, 1);  // said once, not once a second
+        }
+        qputenv("ZENT_CLIENT_P12", saved);
+    }
+
+    // A new port in the file: the folder event caches a new client that goes to the new port,
+    // while a stream opened before stays on the old channel. A second event (another file in the
+    // folder) caches yet another client; the stream on the second keeps running too.
+    void portChangeAndStreamsOnOldChannels() {
+        ServiceFixture oldService;
+        oldService.setQuiet(QStringLiteral("WatchTunnelStatus"));
+        AppContext context;
+        ConsoleCapture console;
+        const auto first = cachedClient();
+        QVERIFY(channelReady(*first));
+        StatusCollector onFirst;
+        auto firstRunning = onFirst.run(first);
+        QVERIFY(waitUntil([&] { return oldService.openStreams("WatchTunnelStatus") == 1; }));
+
+        ServiceFixture newService(false);
+        newService.setQuiet(QStringLiteral("WatchTunnelStatus"));
+        // The second service's data folder is only a place to run from: the port file that
+        // counts stays the first one's.
+        qputenv("ZENT_SERVICE_DATA", oldService.dataDir().toUtf8());
+        writeText(oldService.portFilePath(), QByteArray::number(newService.port()) + "\n");
+        QVERIFY(replaced(first));
+        const auto second = MiscUtil::instance().apiClient;
+        QVERIFY(console.contains(QStringLiteral("watchClientChange is running: ")));
+        QVERIFY(channelReady(*second));
+        runTask(second->checkAppInit(Empty()));
+        QCOMPARE(newService.callCount(QStringLiteral("CheckAppInit")), 1);
+        QCOMPARE(oldService.callCount(QStringLiteral("CheckAppInit")), 0);
+
+        StatusCollector onSecond;
+        auto secondRunning = onSecond.run(second);
+        QVERIFY(waitUntil([&] { return newService.openStreams("WatchTunnelStatus") == 1; }));
+
+        writeText(QFileInfo(oldService.portFilePath()).dir().filePath("other"), "x");
+        QVERIFY(replaced(second));
+        const auto third = MiscUtil::instance().apiClient;
+        QVERIFY(channelReady(*third));
+        runTask(third->checkAppInit(Empty()));
+        QCOMPARE(newService.callCount(QStringLiteral("CheckAppInit")), 2);
+
+        oldService.push(QStringLiteral("WatchTunnelStatus"), status("old"));
+        newService.push(QStringLiteral("WatchTunnelStatus"), status("new"));
+        QVERIFY(waitUntil([&] { return onFirst.items.size() == 1 && onSecond.items.size() == 1; }));
+        QCOMPARE(onFirst.items[0].node_active().value(), std::string("old"));
+        QCOMPARE(onSecond.items[0].node_active().value(), std::string("new"));
+        QVERIFY(!onFirst.ended && !onSecond.ended);
+
+        oldService.endStreams(QStringLiteral("WatchTunnelStatus"));
+        newService.endStreams(QStringLiteral("WatchTunnelStatus"));
+        QVERIFY(waitUntil([&] { return onFirst.ended && onSecond.ended; }));
+    }
+
+    void portFileRewrittenInPlace() {
+        ServiceFixture service;
+        AppContext context;
+        const auto first = cachedClient();
+        QVERIFY(channelReady(*first));
+        QTest::qWait(100);  // let the events of the start settle
+        const auto before = MiscUtil::instance().apiClient;
+        QFile file(service.portFilePath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray::number(service.port()));
+        file.close();
+        QVERIFY(replaced(before));
+        const auto after = MiscUtil::instance().apiClient;
+        QVERIFY(channelReady(*after));
+        runTask(after->checkAppInit(Empty()));
+    }
+
+    void portFileRemovedChangesNothing() {
+        ServiceFixture service;
+        AppContext context;
+        const auto client = cachedClient();
+        QVERIFY(channelReady(*client));
+        QTest::qWait(100);
+        const auto before = MiscUtil::instance().apiClient;
+        QVERIFY(QFile::remove(service.portFilePath()));
+        QTest::qWait(300);
+        QCOMPARE(MiscUtil::instance().apiClient, before);
+        runTask(before->checkAppInit(Empty()));
+    }
+
+    void folderCreatedAfterStartUp() {
+        ServiceFixture service(false);
+        const QString folder = QFileInfo(service.portFilePath()).absolutePath();
+        QDir(QFileInfo(folder).absolutePath()).removeRecursively();
+        QVERIFY(!QFileInfo::exists(folder));
+        AppContext context;
+        const auto first = cachedClient();
+        QTest::qWait(100);
+
+        service.writePortFile();
+        QVERIFY(replaced(first));
+        const auto client = MiscUtil::instance().apiClient;
+        QVERIFY(channelReady(*client));
+        runTask(client->checkAppInit(Empty()));
+
+        // From now on the folder itself is watched.
+        const auto before = MiscUtil::instance().apiClient;
+        writeText(QDir(folder).filePath("other"), "x");
+        QVERIFY(replaced(before));
+    }
+
+    void secondCacheIsNeverReplaced() {
+        ServiceFixture service;
+        AppContext context;
+        const auto nodeRefreshClient = runTask(misc::getApiClient());
+        QVERIFY(channelReady(*nodeRefreshClient));
+        const auto before = cachedClient();
+        writeText(QFileInfo(service.portFilePath()).dir().filePath("other"), "x");
+        QVERIFY(replaced(before));
+        QCOMPARE(runTask(misc::getApiClient()), nodeRefreshClient);
+        runTask(nodeRefreshClient->checkAppInit(Empty()));
+    }
+};
+
+ZENT_TEST_MAIN(ClientChannelTest)
+#include "test_client_channel.moc"

@@ -1,0 +1,487 @@
+// The models over the local service, against the fixture service: the tunnel with its network
+// tests, readiness and zones, preferences, assets and the application.
+
+#include "app/pages/controllers/assets_controller.h"
+#include "app/pages/controllers/home_controller.h"
+#include "app/pages/controllers/user_controller.h"
+#include "app/pages/model/app_model.h"
+#include "app/pages/model/assets_model.h"
+#include "app/pages/model/node_model.h"
+#include "app/pages/model/prefs_model.h"
+#include "app/pages/model/state_model.h"
+#include "app/shared/app_context.h"
+#include "app/shared/consts.h"
+#include "app/shared/logger.h"
+#include "app/shared/misc_util.h"
+#include "tests/client/client_test_util.h"
+#include "tests/support/service_fixture.h"
+#include "tests/support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using client_test::channelReady;
+using client_test::ResolverScope;
+using google::protobuf::Empty;
+using testing_support::ConsoleCapture;
+using testing_support::runTask;
+using testing_support::ServiceFixture;
+using testing_support::waitUntil;
+using namespace vuraze::services::app_local;
+
+namespace {
+
+// A context whose cached client has read the port file, with the controllers the models reach.
+struct Scene {
+    ServiceFixture& service;
+    AppContext context;
+    UserController& user = registry().emplace<UserController>(QStringLiteral("UserController"));
+    HomeController& home = registry().emplace<HomeController>(QStringLiteral("HomeController"));
+    AssetsController& assets =
+        registry().emplace<AssetsController>(QStringLiteral("AssetsController"));
+
+    explicit Scene(ServiceFixture& s) : service(s) {
+        if (!channelReady(*runTask(MiscUtil::getApiClient()))) {
+            throw std::runtime_error("the channel did not read the port file");
+        }
+    }
+};
+
+int count(const ConsoleCapture& console, const QString& prefix) {
+    int n = 0;
+    for (const QString& line : console.lines()) {
+        n += line.startsWith(prefix);
+    }
+    return n;
+}
+
+vuraze::types::Zone zone(const char* id, const char* flag) {
+    vuraze::types::Zone z;
+    z.set_id(id);
+    z.set_flag(flag);
+    return z;
+}
+
+// What the download needs of the update dialog.
+struct FakeUpdateDialog {
+    struct Body {
+        QList<double> progress;
+        void update(double p) { progress << p; }
+    };
+    bool showing = true;
+    QList<double> dialogProgress;
+    Body body;
+    bool isShowing() const { return showing; }
+    void update(double p) { dialogProgress << p; }
+    Body* widget() { return &body; }
+};
+
+}  // namespace
+
+class ClientModelsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { Logger::setRootLevel(Logger::INFO); }
+
+    // ---- StateModel
+
+    void startNeedsAResolvableTestHost_data() {
+        QTest::addColumn<QString>("dns");  // "address", "none", "null address", "failure"
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("resolvable") << "address" << true;
+        QTest::newRow("no address") << "none" << false;
+        QTest::newRow("empty raw address") << "null address" << false;
+        QTest::newRow("no network") << "failure" << false;
+    }
+    void startNeedsAResolvableTestHost() {
+        QFETCH(QString, dns);
+        QFETCH(bool, sent);
+        ServiceFixture service;
+        Scene scene(service);
+        ResolverScope resolver;
+        const QString host = settings::nettestStartHost();
+        if (dns == QLatin1String("address")) {
+            resolver.table->answers[host] = {QHostAddress(QStringLiteral("192.0.2.1"))};
+        } else if (dns == QLatin1String("null address")) {
+            resolver.table->answers[host] = {QHostAddress()};
+        } else if (dns == QLatin1String("failure")) {
+            resolver.table->failing << host;
+        }
+        ConsoleCapture console;
+        scene.user.connectBusy.set(true);
+        runTask(StateModel().startVpn());
+        QCOMPARE(resolver.table->asked, QStringList{host});
+        QCOMPARE(service.callCount(QStringLiteral("StartTunnel")), sent ? 1 : 0);
+        QCOMPARE(scene.user.connectBusy.get(), false);
+        QCOMPARE(count(console, QStringLiteral("start vpn error. Failed host lookup")),
+                 dns == QLatin1String("failure") ? 1 : 0);
+    }
+
+    void startWithTheServiceUnreachable() {
+        ServiceFixture service;
+        Scene scene(service);
+        ResolverScope resolver;
+        resolver.table->answers[settings::nettestStartHost()] = {QHostAddress::LocalHost};
+        service.stop();
+        ConsoleCapture console;
+        scene.user.connectBusy.set(true);
+        runTask(StateModel().startVpn());
+        QVERIFY(console.contains(QStringLiteral("start vpn error. gRPC Error (code: 14")));
+        QCOMPARE(scene.user.connectBusy.get(), false);
+    }
+
+    void failedStopLeavesTheBusyFlagRaised() {
+        ServiceFixture service;
+        Scene scene(service);
+        ConsoleCapture console;
+        scene.user.connectBusy.set(true);
+        service.failNext(QStringLiteral("StopTunnel"), 13, QStringLiteral("stuck"));
+        runTask(StateModel().stopVpn());
+        QCOMPARE(scene.user.connectBusy.get(), true);
+        QVERIFY(console.contains(QStringLiteral(
+            "stop vpn error. gRPC Error (code: 13, codeName: INTERNAL, message: stuck)")));
+        runTask(StateModel().stopVpn());
+        QCOMPARE(scene.user.connectBusy.get(), false);
+    }
+
+    void watchMirrorsTheTunnelStatus() {
+        ServiceFixture service;
+        service.setQuiet(QStringLiteral("WatchTunnelStatus"));
+        Scene scene(service);
+        ResolverScope resolver;
+        resolver.table->failing << settings::nettestFailureHost();
+        ConsoleCapture console;
+        auto watch = StateModel().startWatch(scene.home.vpnState, scene.home.nodeActive,
+                                             scene.home.selectReason);
+        QVERIFY(waitUntil([&] { return service.openStreams("WatchTunnelStatus") == 1; }));
+
+        TunnelStatus running;
+        running.set_state(RUNNING);
+        running.mutable_node_active()->set_value("node-7");
+        running.set_select_reason(Better);
+        service.push(QStringLiteral("WatchTunnelStatus"), running);
+        QVERIFY(waitUntil([&] { return scene.home.nodeActive.get() == QLatin1String("node-7"); }));
+        QCOMPARE(scene.home.vpnState.get(), RUNNING);
+        QCOMPARE(scene.home.selectReason.get(), Better);
+        QVERIFY(console.contains(QStringLiteral(
+            "===========watch vpn state===state: RUNNING====select_node: node-7=====,recReason: "
+            "Better=====")));
+
+        TunnelStatus noNode;  // without nodeActive: no node in use
+        noNode.set_state(STARTING);
+        service.push(QStringLiteral("WatchTunnelStatus"), noNode);
+        QVERIFY(waitUntil([&] { return scene.home.vpnState.get() == STARTING; }));
+        QCOMPARE(scene.home.nodeActive.get(), QString());
+        QVERIFY(resolver.table->asked.isEmpty());
+
+        // A failed node selection while the network is down: toast, flag lowered, one stop.
+        scene.user.connectBusy.set(true);
+        TunnelStatus failure;
+        failure.set_state(RUNNING);
+        failure.set_select_reason(Failure);
+        service.push(QStringLiteral("WatchTunnelStatus"), failure);
+        QVERIFY(waitUntil([&] { return service.callCount(QStringLiteral("StopTunnel")) == 1; }));
+        QCOMPARE(resolver.table->asked, QStringList{settings::nettestFailureHost()});
+        QVERIFY(console.contains(QStringLiteral("connecting vpn error. Failed host lookup")));
+        QCOMPARE(scene.user.connectBusy.get(), false);
+
+        // The same with the network up changes only the observables.
+        resolver.table->failing.clear();
+        failure.mutable_node_active()->set_value("node-8");
+        service.push(QStringLiteral("WatchTunnelStatus"), failure);
+        QVERIFY(waitUntil([&] { return scene.home.nodeActive.get() == QLatin1String("node-8"); }));
+        QTest::qWait(100);
+        QCOMPARE(service.callCount(QStringLiteral("StopTunnel")), 1);
+
+        // The service ends the stream: the values stay, and 2 s later a new subscription's
+        // first item overwrites them.
+        service.endStreams(QStringLiteral("WatchTunnelStatus"));
+        QVERIFY(waitUntil([&] { return service.openStreams("WatchTunnelStatus") == 0; }));
+        QCOMPARE(scene.home.nodeActive.get(), QStringLiteral("node-8"));
+        QVERIFY(waitUntil([&] { return service.openStreams("WatchTunnelStatus") == 1; }, 4000));
+        service.push(QStringLiteral("WatchTunnelStatus"), running);
+        QVERIFY(waitUntil([&] { return scene.home.nodeActive.get() == QLatin1String("node-7"); }));
+    }
+
+    // ---- NodeModel
+
+    void readiness_data() {
+        QTest::addColumn<int>("failCode");  // 0: no failure
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<int>("waited");
+        QTest::newRow("ready") << 0 << true << 0;
+        QTest::newRow("no network") << 9 << false << 1;
+        QTest::newRow("unreachable") << 14 << false << 2;
+        QTest::newRow("other") << 13 << false << 2;
+    }
+    void readiness() {
+        QFETCH(int, failCode);
+        QFETCH(bool, checked);
+        QFETCH(int, waited);
+        ServiceFixture service;
+        Scene scene(service);
+        if (failCode != 0) {
+            service.failNext(QStringLiteral("CheckAppInit"), failCode, QStringLiteral("x"));
+            service.failNext(QStringLiteral("WaitAppInit"), failCode, QStringLiteral("x"));
+        }
+        NodeModel model;
+        QCOMPARE(runTask(model.CheckAppInit()), checked);
+        QCOMPARE(runTask(model.WaitAppInit()), waited);
+    }
+
+    void waitAppInitBeforeThePortIsRead() {
+        ServiceFixture service;
+        AppContext context;
+        QCOMPARE(runTask(NodeModel().WaitAppInit()), 2);
+    }
+
+    void firstConfigurationThenTheWatch() {
+        ServiceFixture service;
+        Scene scene(service);
+        NodeConf conf;
+        conf.add_zones()->set_id("jp");
+        service.state().setNodeConf(conf);
+        NodeModel model;
+        QElapsedTimer timer;
+        timer.start();
+        runTask(model.getWatchNodeConf());
+        QVERIFY(timer.elapsed() >= 1000);
+        QCOMPARE(model.getNodeConf().zones(0).id(), std::string("jp"));
+        QVERIFY(waitUntil([&] { return service.openStreams("WatchNodeConf") == 0; }));
+
+        ConsoleCapture console;
+        auto watch = model.startWatchNodeConf();
+        QVERIFY(waitUntil([&] { return service.openStreams("WatchNodeConf") == 1; }));
+        NodeConf empty;  // an empty configuration is valid and becomes current
+        service.state().setNodeConf(empty);
+        QVERIFY(waitUntil([&] { return model.getNodeConf().zones_size() == 0; }));
+        conf.add_zones()->set_id("us");
+        service.state().setNodeConf(conf);
+        QVERIFY(waitUntil([&] { return model.getNodeConf().zones_size() == 2; }));
+        // Each line repeats every item of this subscription so far.
+        QVERIFY(console.lines().last().startsWith(QStringLiteral("watch one node conf result ")));
+        QCOMPARE(console.lines().last().count(QStringLiteral(" /n ----")), 3);
+    }
+
+    // The packaged list first, then the service's, with flags resolved through the assets; once
+    // filled, the service is not asked again.
+    void vipZonesFromThePackageThenTheService() {
+        ServiceFixture service;
+        Scene scene(service);
+        service.state().setVipZones({zone("jp", "jp.png"), zone("us", "us.png")});
+        NodeModel model;
+        runTask(model.initVipZone());
+        QVERIFY(!model.defaultVipZones.isEmpty());
+        QCOMPARE(model.vipZones.get().size(), 2);
+        QCOMPARE(model.fetchedVipZones.size(), 2);
+        QCOMPARE(model.vipZones.get()[0].id(), std::string("jp"));
+        QVERIFY(model.vipZones.get()[0].flag() != "jp.png");  // a local file path now
+        QCOMPARE(service.callCount(QStringLiteral("GetVipZones")), 1);
+
+        runTask(model.initVipZone());
+        QCOMPARE(service.callCount(QStringLiteral("GetVipZones")), 1);
+    }
+
+    void vipZonesWithABrokenPackagedList_data() {
+        QTest::addColumn<QByteArray>("content");  // empty: no file at all
+        QTest::newRow("missing") << QByteArray();
+        QTest::newRow("key that is not a number") << QByteArray(R"({"1":[{"id":"jp"}]})");
+        QTest::newRow("not JSON") << QByteArray("{\"1\": [");
+    }
+    void vipZonesWithABrokenPackagedList() {
+        QFETCH(QByteArray, content);
+        ServiceFixture service;
+        Scene scene(service);
+        service.state().setVipZones({zone("sg", "sg.png")});
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("vipzone.json"));
+        if (!content.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        ConsoleCapture console;
+        NodeModel model(path);
+        runTask(model.initVipZone());
+        QVERIFY(console.contains(
+            QStringLiteral("loadDefaultVipZone: the packaged zone list is unusable: ")));
+        QVERIFY(model.defaultVipZones.isEmpty());
+        QCOMPARE(model.vipZones.get().size(), 1);
+        QCOMPARE(model.vipZones.get()[0].id(), std::string("sg"));
+    }
+
+    // An attempt that fails is followed by a 5 s pause; the second attempt fills the list.
+    void vipZonesSecondAttempt() {
+        ServiceFixture service;
+        Scene scene(service);
+        service.state().setVipZones({zone("de", "de.png")});
+        service.failNext(QStringLiteral("GetVipZones"), 14, QStringLiteral("busy"));
+        ConsoleCapture console;
+        NodeModel model;
+        QElapsedTimer timer;
+        timer.start();
+        runTask(model.initVipZone(), 15000);
+        QVERIFY(timer.elapsed() >= 5000);
+        QCOMPARE(service.callCount(QStringLiteral("GetVipZones")), 2);
+        QCOMPARE(model.vipZones.get().size(), 1);
+        QCOMPARE(model.vipZones.get()[0].id(), std::string("de"));
+        QVERIFY(console.contains(QStringLiteral(
+            "getVipZone: exception: gRPC Error (code: 14, codeName: UNAVAILABLE, message: busy), "
+            "stack: ")));
+    }
+
+    // ---- PrefsModel and AssetsModel
+
+    void prefsWatch() {
+        ServiceFixture service;
+        service.setQuiet(QStringLiteral("WatchPrefs"));
+        Scene scene(service);
+        Observable<config::RoutingRule> rule{config::FULL};
+        Observable<QString> zoneSelected{QStringLiteral("jp")};
+        PrefsModel& prefs = PrefsModel::instance();
+        prefs.captcha.set(true);
+        prefs.debugUi.set(true);
+        auto watch = prefs.startWatch(rule, zoneSelected);
+        QVERIFY(waitUntil([&] { return service.openStreams("WatchPrefs") == 1; }));
+
+        config::Prefs bare;  // no user, no internal: all defaults
+        service.push(QStringLiteral("WatchPrefs"), bare);
+        QVERIFY(waitUntil([&] { return rule.get() == config::AUTO; }));
+        QCOMPARE(zoneSelected.get(), QString());
+        QCOMPARE(prefs.captcha.get(), false);
+        QCOMPARE(prefs.debugUi.get(), false);
+
+        config::Prefs set;
+        set.mutable_user()->mutable_zone_selected()->set_value("us");
+        set.mutable_internal()->set_captcha(true);
+        service.push(QStringLiteral("WatchPrefs"), set);
+        QVERIFY(waitUntil([&] { return zoneSelected.get() == QLatin1String("us"); }));
+        QCOMPARE(prefs.captcha.get(), true);
+    }
+
+    void failedPrefsWriteIsReported() {
+        ServiceFixture service;
+        Scene scene(service);
+        ConsoleCapture console;
+        service.failNext(QStringLiteral("SetPrefs"), 3, QStringLiteral("bad mask"));
+        SetPrefs_Request request;
+        request.mutable_prefs()->mutable_internal()->set_captcha(true);
+        request.mutable_update_mask()->add_paths("internal.captcha");
+        runTask(PrefsModel::instance().setPrefs(request));
+        QVERIFY(console.contains(QStringLiteral(
+            "set prefs error. gRPC Error (code: 3, codeName: INVALID_ARGUMENT, message: bad "
+            "mask),  req: ")));
+    }
+
+    void assetFailures() {
+        ServiceFixture service;
+        Scene scene(service);
+        ConsoleCapture console;
+        service.failNext(QStringLiteral("GetNodeQuality"), 14, QStringLiteral("down"));
+        service.failNext(QStringLiteral("GetAssetsFile"), 5, QStringLiteral("no such file"));
+        AssetsModel model;
+        QCOMPARE(runTask(model.getNewDelay(QStringLiteral("n1"))), qint64(-1));
+        QCOMPARE(runTask(model.getAssetsFileByPath(QStringLiteral("img/x.png"), 7)),
+                 std::optional<QString>());
+        QVERIFY(waitUntil([&] {
+            return count(console, QStringLiteral("google analytics send error : qiv_ad_error")) == 2;
+        }));
+        QVERIFY(console.contains(QStringLiteral("getAssetsFileByPath Exception: ")));
+        QVERIFY(console.contains(QStringLiteral("delay request error: ")));
+
+        const auto a = AssetsModel::getDefaultGroup();
+        const auto b = AssetsModel::getDefaultGroup();
+        QVERIFY(&a != &b);
+        QCOMPARE(a.SerializeAsString(), b.SerializeAsString());
+        QCOMPARE(a.id(), std::string());
+        QCOMPARE(a.name().names().at(0), std::string("Fastest Server"));
+    }
+
+    // ---- AppModel
+
+    void appInfoKeepsTheFirstAnswer() {
+        ServiceFixture service;
+        Scene scene(service);
+        AppModel& model = AppModel::instance();
+        QCOMPARE(&model, &AppModel::instance());
+        vuraze::types::AppInfo info;
+        info.mutable_app()->mutable_version()->set_main("1.0.0");
+        service.state().setAppInfo(info);
+        QCOMPARE(runTask(model.getAppInfo())->app().version().main(), std::string("1.0.0"));
+        info.mutable_app()->mutable_version()->set_main("1.0.1");
+        service.state().setAppInfo(info);
+        QCOMPARE(runTask(model.getAppInfo())->app().version().main(), std::string("1.0.1"));
+        QCOMPARE(model.appInfo->app().version().main(), std::string("1.0.0"));
+
+        service.failNext(QStringLiteral("GetAppInfo"), 14, QStringLiteral("gone"));
+        ConsoleCapture console;
+        QVERIFY(!runTask(model.getAppInfo()).has_value());
+        QVERIFY(console.contains(QStringLiteral("get app version error. ")));
+    }
+
+    void downloadProgress() {
+        ServiceFixture service;
+        service.setQuiet(QStringLiteral("DownloadApp"));
+        Scene scene(service);
+        auto dialog = std::make_shared<FakeUpdateDialog>();
+        std::optional<bool> answer;
+        auto run = [&]() -> QCoro::Task<> {
+            answer = co_await AppModel::instance().startDownloadApp(QStringLiteral("h1"), dialog);
+        };
+        auto running = run();
+        QVERIFY(waitUntil([&] { return service.openStreams("DownloadApp") == 1; }));
+        for (int p : {0, 50, 100}) {
+            DownloadApp_Response item;
+            item.set_percentage(p);
+            service.push(QStringLiteral("DownloadApp"), item);
+        }
+        QVERIFY(waitUntil([&] { return dialog->body.progress.size() == 3; }));
+        QCOMPARE(dialog->dialogProgress, QList<double>{0.0});
+        QCOMPARE(dialog->body.progress, (QList<double>{0.0, 0.5, 1.0}));
+        service.endStreams(QStringLiteral("DownloadApp"));
+        QVERIFY(waitUntil([&] { return answer.has_value(); }));
+        QCOMPARE(*answer, true);
+    }
+
+    // A download that does not end normally is no success: neither a dialog closed while it runs
+    // (the next item cancels the call) nor a failure half-way.
+    void downloadInterrupted_data() {
+        QTest::addColumn<bool>("closeDialog");
+        QTest::newRow("dialog closed") << true;
+        QTest::newRow("failure half-way") << false;
+    }
+    void downloadInterrupted() {
+        QFETCH(bool, closeDialog);
+        ServiceFixture service;
+        service.setQuiet(QStringLiteral("DownloadApp"));
+        Scene scene(service);
+        ConsoleCapture console;
+        auto dialog = std::make_shared<FakeUpdateDialog>();
+        std::optional<bool> answer;
+        auto run = [&]() -> QCoro::Task<> {
+            answer = co_await AppModel::instance().startDownloadApp(QStringLiteral("h1"), dialog);
+        };
+        auto running = run();
+        QVERIFY(waitUntil([&] { return service.openStreams("DownloadApp") == 1; }));
+        DownloadApp_Response item;
+        item.set_percentage(40);
+        service.push(QStringLiteral("DownloadApp"), item);
+        QVERIFY(waitUntil([&] { return dialog->body.progress.size() == 1; }));
+        if (closeDialog) {
+            dialog->showing = false;
+            item.set_percentage(60);
+            service.push(QStringLiteral("DownloadApp"), item);
+            QVERIFY(waitUntil([&] { return service.openStreams("DownloadApp") == 0; }));
+        } else {
+            service.failStreams(QStringLiteral("DownloadApp"), 10, QStringLiteral("aborted"));
+        }
+        QVERIFY(waitUntil([&] { return answer.has_value(); }));
+        QCOMPARE(*answer, false);
+        QCOMPARE(dialog->body.progress.size(), 1);
+        QCOMPARE(console.contains(QStringLiteral("print prefs error ")), !closeDialog);
+    }
+};
+
+ZENT_TEST_MAIN(ClientModelsTest)
+#include "test_client_models.moc"
