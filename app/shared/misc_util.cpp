@@ -26,7 +26,9 @@ QCoro::Task<std::shared_ptr<ApiClient>> MiscUtil::getApiClient() {
     if (!self.apiClient) {
         self.apiClient = std::make_shared<ApiClient>(self.getClientChannel());
     }
-    co_return self.apiClient;
+    // A copy: QCoro moves from any lvalue given to co_return, and the cache must keep its client.
+    std::shared_ptr<ApiClient> client = self.apiClient;
+    co_return client;
 }
 
 std::shared_ptr<FileClientChannel> MiscUtil::getClientChannel() {
@@ -102,7 +104,8 @@ QCoro::Task<std::shared_ptr<ApiClient>> getApiClient() {
     if (!holder.miscApiClient) {
         holder.miscApiClient = std::make_shared<ApiClient>(getClientChannel());
     }
-    co_return holder.miscApiClient;
+    std::shared_ptr<ApiClient> client = holder.miscApiClient;
+    co_return client;
 }
 
 std::shared_ptr<FileClientChannel> getClientChannel() {

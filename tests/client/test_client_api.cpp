@@ -35,10 +35,14 @@ QCoro::Task<> firstOf(ApiClient::Stream<T> stream) {
     co_await stream.begin();
 }
 
-#define UNARY(Name, fn) \
-    Call { #Name, false, [](ApiClient& c) -> QCoro::Task<> { co_await c.fn({}); } }
-#define STREAM(Name, fn) \
-    Call { #Name, true, [](ApiClient& c) { return firstOf(c.fn({})); } }
+#define UNARY(Name, fn)                                                           \
+    Call {                                                                        \
+#Name, false, [](ApiClient & c) -> QCoro::Task < > { co_await c.fn({}); } \
+    }
+#define STREAM(Name, fn)                                             \
+    Call {                                                           \
+#Name, true, [](ApiClient & c) { return firstOf(c.fn({})); } \
+    }
 
 const std::vector<Call>& allCalls() {
     static const std::vector<Call> calls{
@@ -237,7 +241,8 @@ private slots:
         AppContext context;
         const auto client = readyClient();
         vuraze::types::AppVersion_Package package;
-        package.set_hash("abc123");
+        package.set_hash(service.state().appVersion().windows().package().hash());
+        QVERIFY(!package.hash().empty());
         QList<int> progress;
         bool ended = false;
         auto consume = [&]() -> QCoro::Task<> {
@@ -252,7 +257,7 @@ private slots:
         const auto requests =
             service.requests<vuraze::types::AppVersion_Package>(QStringLiteral("DownloadApp"));
         QCOMPARE(requests.size(), 1);
-        QCOMPARE(requests[0].hash(), std::string("abc123"));
+        QCOMPARE(requests[0].hash(), package.hash());
         for (int p : {0, 50, 100}) {
             DownloadApp_Response item;
             item.set_percentage(p);
@@ -280,7 +285,8 @@ private slots:
         };
         const NodeConf got = runTask(first());
         QCOMPARE(got.zones(0).id(), std::string("jp"));
-        QVERIFY(waitUntil([&] { return service.openStreams(QStringLiteral("WatchNodeConf")) == 0; }));
+        QVERIFY(
+            waitUntil([&] { return service.openStreams(QStringLiteral("WatchNodeConf")) == 0; }));
     }
 
     void streamFailureReachesTheConsumer() {
@@ -304,7 +310,8 @@ private slots:
         QVERIFY(waitUntil(
             [&] { return service.openStreams(QStringLiteral("WatchTunnelStatus")) == 1; }));
         service.push(QStringLiteral("WatchTunnelStatus"), status(RUNNING, "n1"));
-        service.failStreams(QStringLiteral("WatchTunnelStatus"), 13, QStringLiteral("tunnel broke"));
+        service.failStreams(QStringLiteral("WatchTunnelStatus"), 13,
+                            QStringLiteral("tunnel broke"));
         QVERIFY(waitUntil([&] { return error.has_value(); }));
         QCOMPARE(items.size(), 1);  // what came before the failure is delivered first
         QCOMPARE(error->code(), 13);

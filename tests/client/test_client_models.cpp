@@ -19,7 +19,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <google/protobuf/util/message_differencer.h>
 
 using client_test::channelReady;
 using client_test::ResolverScope;
@@ -269,14 +272,25 @@ private slots:
     void vipZonesFromThePackageThenTheService() {
         ServiceFixture service;
         Scene scene(service);
-        service.state().setVipZones({zone("jp", "jp.png"), zone("us", "us.png")});
+        service.state().setVipZones({zone("jp", "jp.svg"), zone("us", "us.svg")});
+        service.hold(QStringLiteral("GetVipZones"));
         NodeModel model;
-        runTask(model.initVipZone());
+        bool done = false;
+        auto run = [&]() -> QCoro::Task<> {
+            co_await model.initVipZone();
+            done = true;
+        };
+        auto running = run();
+        QVERIFY(waitUntil([&] { return service.callCount(QStringLiteral("GetVipZones")) == 1; }));
         QVERIFY(!model.defaultVipZones.isEmpty());
+        QCOMPARE(model.vipZones.get().size(), model.defaultVipZones.size());
+        QVERIFY(QFileInfo::exists(QString::fromStdString(model.defaultVipZones[0].flag())));
+        service.release(QStringLiteral("GetVipZones"));
+        QVERIFY(waitUntil([&] { return done; }));
         QCOMPARE(model.vipZones.get().size(), 2);
         QCOMPARE(model.fetchedVipZones.size(), 2);
         QCOMPARE(model.vipZones.get()[0].id(), std::string("jp"));
-        QVERIFY(model.vipZones.get()[0].flag() != "jp.png");  // a local file path now
+        QVERIFY(QFileInfo::exists(QString::fromStdString(model.vipZones.get()[0].flag())));
         QCOMPARE(service.callCount(QStringLiteral("GetVipZones")), 1);
 
         runTask(model.initVipZone());
@@ -293,7 +307,7 @@ private slots:
         QFETCH(QByteArray, content);
         ServiceFixture service;
         Scene scene(service);
-        service.state().setVipZones({zone("sg", "sg.png")});
+        service.state().setVipZones({zone("sg", "sg.svg")});
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("vipzone.json"));
         if (!content.isEmpty()) {
@@ -315,7 +329,7 @@ private slots:
     void vipZonesSecondAttempt() {
         ServiceFixture service;
         Scene scene(service);
-        service.state().setVipZones({zone("de", "de.png")});
+        service.state().setVipZones({zone("de", "de.svg")});
         service.failNext(QStringLiteral("GetVipZones"), 14, QStringLiteral("busy"));
         ConsoleCapture console;
         NodeModel model;
@@ -385,7 +399,8 @@ private slots:
         QCOMPARE(runTask(model.getAssetsFileByPath(QStringLiteral("img/x.png"), 7)),
                  std::optional<QString>());
         QVERIFY(waitUntil([&] {
-            return count(console, QStringLiteral("google analytics send error : qiv_ad_error")) == 2;
+            return count(console, QStringLiteral("google analytics send error : qiv_ad_error")) ==
+                   2;
         }));
         QVERIFY(console.contains(QStringLiteral("getAssetsFileByPath Exception: ")));
         QVERIFY(console.contains(QStringLiteral("delay request error: ")));
@@ -393,7 +408,7 @@ private slots:
         const auto a = AssetsModel::getDefaultGroup();
         const auto b = AssetsModel::getDefaultGroup();
         QVERIFY(&a != &b);
-        QCOMPARE(a.SerializeAsString(), b.SerializeAsString());
+        QVERIFY(google::protobuf::util::MessageDifferencer::Equals(a, b));
         QCOMPARE(a.id(), std::string());
         QCOMPARE(a.name().names().at(0), std::string("Fastest Server"));
     }
@@ -425,9 +440,11 @@ private slots:
         service.setQuiet(QStringLiteral("DownloadApp"));
         Scene scene(service);
         auto dialog = std::make_shared<FakeUpdateDialog>();
+        const QString hash =
+            QString::fromStdString(service.state().appVersion().windows().package().hash());
         std::optional<bool> answer;
         auto run = [&]() -> QCoro::Task<> {
-            answer = co_await AppModel::instance().startDownloadApp(QStringLiteral("h1"), dialog);
+            answer = co_await AppModel::instance().startDownloadApp(hash, dialog);
         };
         auto running = run();
         QVERIFY(waitUntil([&] { return service.openStreams("DownloadApp") == 1; }));
@@ -458,9 +475,11 @@ private slots:
         Scene scene(service);
         ConsoleCapture console;
         auto dialog = std::make_shared<FakeUpdateDialog>();
+        const QString hash =
+            QString::fromStdString(service.state().appVersion().windows().package().hash());
         std::optional<bool> answer;
         auto run = [&]() -> QCoro::Task<> {
-            answer = co_await AppModel::instance().startDownloadApp(QStringLiteral("h1"), dialog);
+            answer = co_await AppModel::instance().startDownloadApp(hash, dialog);
         };
         auto running = run();
         QVERIFY(waitUntil([&] { return service.openStreams("DownloadApp") == 1; }));
