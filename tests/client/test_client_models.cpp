@@ -249,7 +249,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         runTask(model.getWatchNodeConf());
-        QVERIFY(timer.elapsed() >= 1000);
+        QVERIFY(timer.elapsed() >= 940);  // coarse timers may fire 5 % early
         QCOMPARE(model.getNodeConf().zones(0).id(), std::string("jp"));
         QVERIFY(waitUntil([&] { return service.openStreams("WatchNodeConf") == 0; }));
 
@@ -336,7 +336,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         runTask(model.initVipZone(), 15000);
-        QVERIFY(timer.elapsed() >= 5000);
+        QVERIFY(timer.elapsed() >= 4700);  // coarse timers may fire 5 % early
         QCOMPARE(service.callCount(QStringLiteral("GetVipZones")), 2);
         QCOMPARE(model.vipZones.get().size(), 1);
         QCOMPARE(model.vipZones.get()[0].id(), std::string("de"));
