@@ -4,7 +4,7 @@
 #include "app/pages/model/model_streams.h"
 #include "app/shared/console.h"
 #include "app/shared/detach.h"
-#include "app/shared/qiv_toast.h"
+#include "app/shared/toasts.h"
 
 #include "vuraze/types/app.pb.h"
 

@@ -4,7 +4,7 @@
 #include "app/pages/model/records/protobuf_utils.h"
 #include "app/shared/console.h"
 #include "app/shared/detach.h"
-#include "app/shared/qiv_toast.h"
+#include "app/shared/toasts.h"
 
 #include <QPointer>
 

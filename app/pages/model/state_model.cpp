@@ -7,7 +7,8 @@
 #include "app/shared/consts.h"
 #include "app/shared/detach.h"
 #include "app/shared/host_resolver.h"
-#include "app/shared/qiv_toast.h"
+#include "app/shared/toasts.h"
+#include "l10n.h"
 
 #include <QPointer>
 
@@ -20,8 +21,10 @@ using namespace std::chrono_literals;
 using google::protobuf::Empty;
 
 void StateModel::showConnectError() {
-    QivToast::showToast(QStringLiteral("No network available, please check the network settings."),
-                        2000ms);
+    // Before the catalogue's first load there is no user interface to show a toast on.
+    if (const S* texts = S::maybeOf(nullptr)) {
+        toast::showToast(texts->connectErrMsg(), 2000ms);
+    }
 }
 
 void StateModel::lowerConnectBusy() {
