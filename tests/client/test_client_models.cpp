@@ -435,41 +435,21 @@ private slots:
         QVERIFY(console.contains(QStringLiteral("get app version error. ")));
     }
 
-    void downloadProgress() {
-        ServiceFixture service;
-        service.setQuiet(QStringLiteral("DownloadApp"));
-        Scene scene(service);
-        auto dialog = std::make_shared<FakeUpdateDialog>();
-        const QString hash =
-            QString::fromStdString(service.state().appVersion().windows().package().hash());
-        std::optional<bool> answer;
-        auto run = [&]() -> QCoro::Task<> {
-            answer = co_await AppModel::instance().startDownloadApp(hash, dialog);
-        };
-        auto running = run();
-        QVERIFY(waitUntil([&] { return service.openStreams("DownloadApp") == 1; }));
-        for (int p : {0, 50, 100}) {
-            DownloadApp_Response item;
-            item.set_percentage(p);
-            service.push(QStringLiteral("DownloadApp"), item);
-        }
-        QVERIFY(waitUntil([&] { return dialog->body.progress.size() == 3; }));
-        QCOMPARE(dialog->dialogProgress, QList<double>{0.0});
-        QCOMPARE(dialog->body.progress, (QList<double>{0.0, 0.5, 1.0}));
-        service.endStreams(QStringLiteral("DownloadApp"));
-        QVERIFY(waitUntil([&] { return answer.has_value(); }));
-        QCOMPARE(*answer, true);
+    // Progress reaches the dialog's body as a fraction. Only a stream that the service ends
+    // normally is a success: a dialog closed while it runs (the next item cancels the call) and
+    // a failure half-way are not.
+    void download_data() {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QList<double>>("progress");
+        QTest::newRow("ends normally") << "end" << true << QList<double>{0.0, 0.5, 1.0};
+        QTest::newRow("dialog closed") << "close" << false << QList<double>{0.0, 0.5};
+        QTest::newRow("failure half-way") << "fail" << false << QList<double>{0.0, 0.5};
     }
-
-    // A download that does not end normally is no success: neither a dialog closed while it runs
-    // (the next item cancels the call) nor a failure half-way.
-    void downloadInterrupted_data() {
-        QTest::addColumn<bool>("closeDialog");
-        QTest::newRow("dialog closed") << true;
-        QTest::newRow("failure half-way") << false;
-    }
-    void downloadInterrupted() {
-        QFETCH(bool, closeDialog);
+    void download() {
+        QFETCH(QString, ending);
+        QFETCH(bool, success);
+        QFETCH(QList<double>, progress);
         ServiceFixture service;
         service.setQuiet(QStringLiteral("DownloadApp"));
         Scene scene(service);
@@ -483,22 +463,31 @@ private slots:
         };
         auto running = run();
         QVERIFY(waitUntil([&] { return service.openStreams("DownloadApp") == 1; }));
-        DownloadApp_Response item;
-        item.set_percentage(40);
-        service.push(QStringLiteral("DownloadApp"), item);
-        QVERIFY(waitUntil([&] { return dialog->body.progress.size() == 1; }));
-        if (closeDialog) {
-            dialog->showing = false;
-            item.set_percentage(60);
+        const auto push = [&](int percentage) {
+            DownloadApp_Response item;
+            item.set_percentage(percentage);
             service.push(QStringLiteral("DownloadApp"), item);
+        };
+        push(0);
+        push(50);
+        QVERIFY(waitUntil([&] { return dialog->body.progress.size() == 2; }));
+        if (ending == QLatin1String("end")) {
+            push(100);
+            QVERIFY(waitUntil([&] { return dialog->body.progress.size() == 3; }));
+            service.endStreams(QStringLiteral("DownloadApp"));
+        } else if (ending == QLatin1String("close")) {
+            dialog->showing = false;
+            push(100);
             QVERIFY(waitUntil([&] { return service.openStreams("DownloadApp") == 0; }));
         } else {
             service.failStreams(QStringLiteral("DownloadApp"), 10, QStringLiteral("aborted"));
         }
         QVERIFY(waitUntil([&] { return answer.has_value(); }));
-        QCOMPARE(*answer, false);
-        QCOMPARE(dialog->body.progress.size(), 1);
-        QCOMPARE(console.contains(QStringLiteral("print prefs error ")), !closeDialog);
+        QCOMPARE(*answer, success);
+        QCOMPARE(dialog->dialogProgress, QList<double>{0.0});
+        QCOMPARE(dialog->body.progress, progress);
+        QCOMPARE(console.contains(QStringLiteral("print prefs error ")),
+                 ending == QLatin1String("fail"));
     }
 };
 

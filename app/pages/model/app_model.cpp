@@ -1,5 +1,6 @@
 #include "app/pages/model/app_model.h"
 
+#include "app/pages/model/call_failure.h"
 #include "app/shared/app_context.h"
 
 #include <stdexcept>
@@ -55,9 +56,7 @@ QCoro::Task<QString> debugInfoPart(bool addresses, QString tag) {
         }
         co_return ips.join(QLatin1Char(','));
     } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        console::printLine(QStringLiteral("get debug info error. ") + describeError(error));
-        QivToast::showDebugNetWorkError(error, tag);
+        reportCallFailure(QStringLiteral("get debug info error. "), tag);
         co_return QString();
     }
 }
@@ -79,9 +78,7 @@ QCoro::Task<QString> AppModel::getDownloadPage() {
         const GetUrl_Response response = co_await client->getUrl(request);
         co_return QString::fromStdString(response.url());
     } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        console::printLine(QStringLiteral("get home url is error. ") + describeError(error));
-        QivToast::showDebugNetWorkError(error, QStringLiteral("get url"));
+        reportCallFailure(QStringLiteral("get home url is error. "), QStringLiteral("get url"));
         co_return QString();
     }
 }

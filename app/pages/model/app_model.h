@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/pages/model/api_client.h"
+#include "app/pages/model/call_failure.h"
 #include "app/pages/model/model_streams.h"
 #include "app/shared/console.h"
 #include "app/shared/detach.h"
@@ -75,9 +76,7 @@ QCoro::Task<bool> AppModel::startDownloadApp(QString hash, DialogPtr dialog) {
         }
         co_return true;
     } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        QivToast::showDebugNetWorkError(error, QStringLiteral("download App"));
-        console::printLine(QStringLiteral("print prefs error ") + describeError(error));
+        reportCallFailure(QStringLiteral("print prefs error "), QStringLiteral("download App"));
         co_return false;
     }
 }

@@ -1,6 +1,7 @@
 #include "app/pages/model/assets_model.h"
 
 #include "app/pages/global/google_analytics_helper.h"
+#include "app/pages/model/call_failure.h"
 #include "app/pages/model/model_streams.h"
 #include "app/shared/console.h"
 #include "app/shared/detach.h"
@@ -30,9 +31,8 @@ QCoro::Task<std::optional<QString>> AssetsModel::getAssetsFileByPath(QString pat
                QStringLiteral("sendError"));
         detach(googleAnalyticsHelper::sendError(QStringLiteral("ad_error"), path + versionText),
                QStringLiteral("sendError"));
-        console::printLine(QStringLiteral("getAssetsFileByPath Exception: ") +
-                           describeError(error));
-        QivToast::showDebugNetWorkError(error, QStringLiteral("getassets file by path"));
+        reportCallFailure(QStringLiteral("getAssetsFileByPath Exception: "),
+                          QStringLiteral("getassets file by path"));
         co_return std::nullopt;
     }
 }
@@ -44,10 +44,9 @@ QCoro::Task<qint64> AssetsModel::getNewDelay(QString nodeId) {
         const std::shared_ptr<ApiClient> client = co_await MiscUtil::getApiClient();
         const NodeQuality quality = co_await client->getNodeQuality(request);
         co_return static_cast<qint64>(quality.delay());
-    } catch (const GrpcError& e) {
+    } catch (const GrpcError&) {
         // Only a failed call is answered with -1; a fault of the program reaches the caller.
-        console::printLine(QStringLiteral("delay request error: ") + e.toString());
-        QivToast::showDebugNetWorkError(std::current_exception(), QStringLiteral("delay request"));
+        reportCallFailure(QStringLiteral("delay request error: "), QStringLiteral("delay request"));
         co_return -1;
     }
 }

@@ -1,6 +1,7 @@
 #include "app/pages/model/node_model.h"
 
 #include "app/pages/controllers/assets_controller.h"
+#include "app/pages/model/call_failure.h"
 #include "app/pages/model/model_streams.h"
 #include "app/pages/model/proto_decoding.h"
 #include "app/pages/model/records/protobuf_utils.h"
@@ -59,9 +60,7 @@ QCoro::Task<bool> NodeModel::CheckAppInit() {
                            ProtobufUtils::toText(response));
         co_return true;
     } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        console::printLine(QStringLiteral("CheckAppInit error. ") + describeError(error));
-        QivToast::showDebugNetWorkError(error, QStringLiteral("check app init"));
+        reportCallFailure(QStringLiteral("CheckAppInit error. "), QStringLiteral("check app init"));
         co_return false;
     }
 }
@@ -75,13 +74,12 @@ QCoro::Task<int> NodeModel::WaitAppInit() {
                            ProtobufUtils::toText(response));
         co_return 0;
     } catch (const GrpcError& e) {
-        console::printLine(QStringLiteral("WaitAppInit call grpc error. ") + e.toString());
-        QivToast::showDebugNetWorkError(std::current_exception(), QStringLiteral("Wait App Init"));
+        reportCallFailure(QStringLiteral("WaitAppInit call grpc error. "),
+                          QStringLiteral("Wait App Init"));
         co_return e.code() == GrpcError::failedPrecondition ? 1 : 2;
     } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        console::printLine(QStringLiteral("WaitAppInit call error. ") + describeError(error));
-        QivToast::showDebugNetWorkError(error, QStringLiteral("Wait app init"));
+        reportCallFailure(QStringLiteral("WaitAppInit call error. "),
+                          QStringLiteral("Wait app init"));
         co_return 2;
     }
 }
@@ -106,9 +104,7 @@ QCoro::Task<> NodeModel::getWatchNodeConf() {
                                ProtobufUtils::toText(cell->get()));
         }
     } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        console::printLine(QStringLiteral("watch node conf error ") + describeError(error));
-        QivToast::showDebugNetWorkError(error);
+        reportCallFailure(QStringLiteral("watch node conf error "), QString());
     }
     co_await QCoro::sleepFor(1s);
 }
@@ -131,9 +127,7 @@ QCoro::Task<> NodeModel::startWatchNodeConf() {
             QivToast::showDebugNetWorkSucStr(log, QStringLiteral("watchNodeConf Response"));
             console::printLine(QStringLiteral("watch all conf success result= ") + log);
         } catch (...) {
-            const std::exception_ptr error = std::current_exception();
-            QivToast::showDebugNetWorkError(error);
-            console::printLine(QStringLiteral("watch node conf error ") + describeError(error));
+            reportCallFailure(QStringLiteral("watch node conf error "), QString());
         }
         co_await QCoro::sleepFor(2s);
     }

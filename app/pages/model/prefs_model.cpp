@@ -1,5 +1,6 @@
 #include "app/pages/model/prefs_model.h"
 
+#include "app/pages/model/call_failure.h"
 #include "app/pages/model/model_streams.h"
 #include "app/pages/model/records/protobuf_utils.h"
 #include "app/shared/console.h"
@@ -31,9 +32,7 @@ QCoro::Task<std::optional<PrefsModel::Prefs>> PrefsModel::getPrefs() {
         const std::shared_ptr<ApiClient> client = co_await MiscUtil::getApiClient();
         co_return co_await client->getPrefs(Empty());
     } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        QivToast::showDebugNetWorkError(error, QStringLiteral("get prefs"));
-        console::printLine(QStringLiteral("get app version error. ") + describeError(error));
+        reportCallFailure(QStringLiteral("get app version error. "), QStringLiteral("get prefs"));
         co_return std::nullopt;
     }
 }
@@ -43,10 +42,8 @@ QCoro::Task<> PrefsModel::setPrefs(vuraze::services::app_local::SetPrefs_Request
         const std::shared_ptr<ApiClient> client = co_await MiscUtil::getApiClient();
         co_await client->setPrefs(request);
     } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        QivToast::showDebugNetWorkError(error, QStringLiteral("set prefs"));
-        console::printLine(QStringLiteral("set prefs error. ") + describeError(error) +
-                           QStringLiteral(",  req: ") + ProtobufUtils::toText(request));
+        reportCallFailure(QStringLiteral("set prefs error. "), QStringLiteral("set prefs"),
+                          QStringLiteral(",  req: ") + ProtobufUtils::toText(request));
     }
 }
 
@@ -78,9 +75,7 @@ QCoro::Task<> PrefsModel::startWatch(Observable<RoutingRule>& routingRule,
                                    flag(captcha.get()));
             }
         } catch (...) {
-            const std::exception_ptr error = std::current_exception();
-            QivToast::showDebugNetWorkError(error, QStringLiteral("watch prefs"));
-            console::printLine(QStringLiteral("watch prefs error ") + describeError(error));
+            reportCallFailure(QStringLiteral("watch prefs error "), QStringLiteral("watch prefs"));
         }
         if (!alive()) {
             co_return;

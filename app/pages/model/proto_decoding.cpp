@@ -9,8 +9,9 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <mutex>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 using google::protobuf::Descriptor;
@@ -19,34 +20,41 @@ using google::protobuf::Message;
 using google::protobuf::Reflection;
 
 namespace proto_decoding {
-namespace {
 
-// Whether a message type can hold an enumeration anywhere inside it; most nested types cannot, and
-// their contents need no visit. Decoding runs on gRPC's threads, so the memo is locked.
-bool containsEnum(const Descriptor* type) {
+bool holdsField(const Descriptor* type, bool (*matches)(const FieldDescriptor*)) {
+    // Decoding runs on gRPC's threads, so the memo is locked.
     static std::mutex mutex;
-    static std::unordered_map<const Descriptor*, bool> memo;
+    static std::map<std::pair<const Descriptor*, bool (*)(const FieldDescriptor*)>, bool> memo;
+    const auto key = std::make_pair(type, matches);
     {
         std::lock_guard lock(mutex);
-        const auto found = memo.find(type);
+        const auto found = memo.find(key);
         if (found != memo.end()) {
             return found->second;
         }
         // A type that contains itself counts as holding one while it is being looked at.
-        memo[type] = true;
+        memo[key] = true;
     }
     bool result = false;
     for (int i = 0; i < type->field_count() && !result; ++i) {
         const FieldDescriptor* field = type->field(i);
-        if (field->cpp_type() == FieldDescriptor::CPPTYPE_ENUM) {
-            result = true;
-        } else if (field->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
-            result = containsEnum(field->message_type());
-        }
+        result = matches(field) || (field->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE &&
+                                    holdsField(field->message_type(), matches));
     }
     std::lock_guard lock(mutex);
-    memo[type] = result;
+    memo[key] = result;
     return result;
+}
+
+namespace {
+
+bool isEnum(const FieldDescriptor* field) {
+    return field->cpp_type() == FieldDescriptor::CPPTYPE_ENUM;
+}
+
+// Most nested types hold no enumeration, and their contents need no visit.
+bool containsEnum(const Descriptor* type) {
+    return holdsField(type, &isEnum);
 }
 
 bool listed(const FieldDescriptor* field, int number) {

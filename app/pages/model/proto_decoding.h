@@ -3,12 +3,18 @@
 #include <QByteArray>
 #include <QJsonObject>
 
+#include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 
 #include <stdexcept>
 
 // How the client reads what it receives beyond the standard wire decoding.
 namespace proto_decoding {
+
+// Whether a message type has, at any depth, a field for which matches holds. Remembered per type
+// and question; safe on any thread.
+bool holdsField(const google::protobuf::Descriptor* type,
+                bool (*matches)(const google::protobuf::FieldDescriptor*));
 
 // An enumeration number that the schema does not list reads as the enumeration's value 0: in a
 // single field it becomes 0, from a list it is dropped. Applied to the message and to every

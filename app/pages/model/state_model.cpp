@@ -1,6 +1,7 @@
 #include "app/pages/model/state_model.h"
 
 #include "app/pages/controllers/user_controller.h"
+#include "app/pages/model/call_failure.h"
 #include "app/pages/model/model_streams.h"
 #include "app/shared/app_context.h"
 #include "app/shared/console.h"
@@ -65,9 +66,7 @@ QCoro::Task<> StateModel::stopVpn() {
         lowerConnectBusy();
     } catch (...) {
         // The busy flag stays raised until another request lowers it.
-        const std::exception_ptr error = std::current_exception();
-        console::printLine(QStringLiteral("stop vpn error. ") + describeError(error));
-        QivToast::showDebugNetWorkError(error, QStringLiteral("stop vpn"));
+        reportCallFailure(QStringLiteral("stop vpn error. "), QStringLiteral("stop vpn"));
     }
 }
 

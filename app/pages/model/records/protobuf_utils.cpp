@@ -8,8 +8,6 @@
 #include <google/protobuf/message.h>
 
 #include <memory>
-#include <mutex>
-#include <unordered_map>
 #include <vector>
 
 using google::protobuf::Descriptor;
@@ -31,27 +29,9 @@ bool isSecret(const FieldDescriptor* field) {
     return false;
 }
 
-// Whether a type can hold a secret anywhere inside it; only those are copied and redacted.
+// Only the types that can hold a secret are copied and redacted.
 bool holdsSecret(const Descriptor* type) {
-    static std::mutex mutex;
-    static std::unordered_map<const Descriptor*, bool> memo;
-    {
-        std::lock_guard lock(mutex);
-        const auto found = memo.find(type);
-        if (found != memo.end()) {
-            return found->second;
-        }
-        memo[type] = true;  // a type that contains itself
-    }
-    bool result = false;
-    for (int i = 0; i < type->field_count() && !result; ++i) {
-        const FieldDescriptor* field = type->field(i);
-        result = isSecret(field) || (field->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE &&
-                                     holdsSecret(field->message_type()));
-    }
-    std::lock_guard lock(mutex);
-    memo[type] = result;
-    return result;
+    return proto_decoding::holdsField(type, &isSecret);
 }
 
 void redact(Message& message) {
