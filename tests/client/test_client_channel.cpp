@@ -239,12 +239,19 @@ private slots:
         QVERIFY(waitUntil([&] { return onFirst.ended && onSecond.ended; }));
     }
 
+    // The port file rewritten in place (no event of the folder) counts too, also after the file
+    // was replaced by a new one.
     void portFileRewrittenInPlace() {
         ServiceFixture service;
         AppContext context;
         const auto first = cachedClient();
         QVERIFY(channelReady(*first));
         QTest::qWait(100);  // let the events of the start settle
+        // Replaced by a new file first: the watch must follow the new file.
+        const auto original = MiscUtil::instance().apiClient;
+        service.writePortFile();
+        QVERIFY(replaced(original));
+        QTest::qWait(100);
         const auto before = MiscUtil::instance().apiClient;
         QFile file(service.portFilePath());
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
