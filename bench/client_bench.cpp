@@ -147,8 +147,9 @@ public:
         const auto raw = times_.find("BM_UnaryRawStub/real_time");
         const auto api = times_.find("BM_UnaryApiClient/real_time");
         if (raw != times_.end() && api != times_.end() && raw->second > 0) {
-            std::printf("unary call: raw stub %.1f us, ApiClient %.1f us, ratio %.2f (target <= 1.3)\n",
-                        raw->second, api->second, api->second / raw->second);
+            std::printf(
+                "unary call: raw stub %.1f us, ApiClient %.1f us, ratio %.2f (target <= 1.3)\n",
+                raw->second, api->second, api->second / raw->second);
         }
         ConsoleReporter::Finalize();
     }
