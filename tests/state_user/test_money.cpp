@@ -2,30 +2,19 @@
 // a product.
 #include "app/pages/model/pricing.h"
 #include "app/shared/money.h"
+#include "tests/state_user/builders.h"
 #include "tests/support/test_env.h"
 
 #include <limits>
 
 using money::Cents;
 using money::Decimal;
+using state_user_testing::plan;
 using vuraze::types::Product;
 
 Q_DECLARE_METATYPE(vuraze::types::Product)
 
 namespace {
-
-Product plan(int num, vuraze::types::Period period, int bonus = 0,
-             vuraze::types::Period bonusPeriod = vuraze::types::DAY) {
-    Product p;
-    p.set_id(1);
-    p.mutable_normal_time_period()->set_num(num);
-    p.mutable_normal_time_period()->set_period(period);
-    if (bonus != 0) {
-        p.mutable_presenter_time_period()->set_num(bonus);
-        p.mutable_presenter_time_period()->set_period(bonusPeriod);
-    }
-    return p;
-}
 
 Product withExtends(std::initializer_list<std::pair<const char*, const char*>> entries) {
     Product p = plan(1, vuraze::types::MONTH);

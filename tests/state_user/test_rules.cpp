@@ -3,10 +3,12 @@
 #include "app/pages/model/user_level.h"
 #include "app/pages/model/voucher.h"
 #include "app/shared/log_json.h"
+#include "tests/state_user/builders.h"
 #include "tests/support/test_env.h"
 
 #include "vuraze/services/app-local/api.pb.h"
 
+using state_user_testing::plan;
 using vuraze::types::Product;
 using vuraze::types::User;
 
@@ -26,19 +28,6 @@ User makeUser(const char* id, vuraze::types::State state, vuraze::types::Product
     u.set_product_level(level);
     u.set_vip_type(vip);
     return u;
-}
-
-Product plan(int num, vuraze::types::Period period, int bonus = 0,
-             vuraze::types::Period bonusPeriod = vuraze::types::DAY) {
-    Product p;
-    p.set_id(1);
-    p.mutable_normal_time_period()->set_num(num);
-    p.mutable_normal_time_period()->set_period(period);
-    if (bonus != 0) {
-        p.mutable_presenter_time_period()->set_num(bonus);
-        p.mutable_presenter_time_period()->set_period(bonusPeriod);
-    }
-    return p;
 }
 
 void addPrice(google::protobuf::RepeatedPtrField<vuraze::types::Price>* prices, double amount,
