@@ -94,7 +94,7 @@ private slots:
         QCOMPARE(user_level::isPaid(user), paid);
         QCOMPARE(user_level::isSvip(user), svip);
         QCOMPARE(user_level::hasSvipType(user), svipType);
-        QCOMPARE(user_level::kindOf(user), kind);
+        QCOMPARE(toString(user_level::kindOf(user)), toString(kind));
     }
 
     void countedExpiry() {
