@@ -433,6 +433,9 @@ ModalCard* buildVoucherCard(QWidget* context, const QString& title, const QStrin
     const int closeSize = toPixels(adapter.radius(36));
     const int gap = toPixels(adapter.height(16));
     const int pad = toPixels(adapter.width(28));
+    // Vertical insets follow the panel's height: taken from the width scale, they filled the
+    // whole panel in a wide window and squeezed the button to nothing.
+    const int padY = toPixels(adapter.height(28));
     const theme_default::TextStyles text = theme_default::textStyles(context);
 
     auto* holder = new QWidget;
@@ -445,8 +448,8 @@ ModalCard* buildVoucherCard(QWidget* context, const QString& title, const QStrin
                                    adapter.radius(16), holder);
     panel->setFixedSize(panelSize);
     auto* inside = new QVBoxLayout(panel);
-    inside->setContentsMargins(pad, pad * 2, pad, pad);
-    inside->setSpacing(pad / 2);
+    inside->setContentsMargins(pad, padY * 2, pad, padY);
+    inside->setSpacing(padY / 2);
     inside->addWidget(
         textLabel(title, text.titleLarge, Qt::AlignCenter, QStringLiteral("title"), panel));
     auto* body = textLabel(content, text.bodyMedium, Qt::AlignHCenter | Qt::AlignTop,

@@ -1,0 +1,371 @@
+#include "app/shared/update_dialog.h"
+
+#include "app/shared/detach.h"
+#include "app/shared/dialogs.h"
+#include "app/shared/misc.h"
+#include "app/theme/theme_default.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kGoldenRatio = 0.618;
+
+// The window of the update dialog: frameless and transparent around the body. Every request to
+// go back (Escape, the window system's close) is refused; only the body's own controls and the
+// program close it.
+class UpdateDialogWindow : public QDialog {
+public:
+    explicit UpdateDialogWindow(QWidget* context)
+        : QDialog(context != nullptr ? context->window() : nullptr,
+                  Qt::Dialog | Qt::FramelessWindowHint) {
+        setObjectName(QStringLiteral("updateDialog"));
+        setAttribute(Qt::WA_TranslucentBackground);
+        setProperty(theme_default::kWindowSizeProperty, theme_default::windowSizeOf(context));
+    }
+
+    void closeDialog() { QDialog::done(QDialog::Rejected); }
+
+    void reject() override {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape) {
+            event->accept();
+            return;
+        }
+        QDialog::keyPressEvent(event);
+    }
+};
+
+// The header picture, W wide, scaled to cover its box.
+class HeaderPicture : public QWidget {
+public:
+    HeaderPicture(int width, QWidget* parent)
+        : QWidget(parent),
+          image_(misc::assetPath(QStringLiteral("assets/update_bg_app_top.webp"))) {
+        setObjectName(QStringLiteral("updateHeader"));
+        const double ratio =
+            image_.isNull() ? 0.5 : double(image_.height()) / std::max(1, image_.width());
+        setFixedSize(width, std::max(1, int(std::lround(width * ratio))));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (image_.isNull()) {
+            return;
+        }
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSizeF covered =
+            QSizeF(image_.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
+        painter.drawImage(
+            QRectF(QPointF((width() - covered.width()) / 2, (height() - covered.height()) / 2),
+                   covered),
+            image_);
+    }
+
+private:
+    QImage image_;
+};
+
+// The white panel: square upper corners, lower corners rounded by 8.
+class Panel : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = rect();
+        const double radius = 8;
+        QPainterPath path;
+        path.moveTo(r.topLeft());
+        path.lineTo(r.topRight());
+        path.lineTo(r.right(), r.bottom() - radius);
+        path.quadTo(r.bottomRight(), QPointF(r.right() - radius, r.bottom()));
+        path.lineTo(r.left() + radius, r.bottom());
+        path.quadTo(r.bottomLeft(), QPointF(r.left(), r.bottom() - radius));
+        path.closeSubpath();
+        painter.fillPath(path, Qt::white);
+    }
+};
+
+// A label that reports a press: the message closes the dialog as the close button does.
+class PressableLabel : public QLabel {
+public:
+    PressableLabel(const QString& text, std::function<void()> onPress, QWidget* parent)
+        : QLabel(text, parent), onPress_(std::move(onPress)) {}
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        QLabel::mouseReleaseEvent(event);
+        if (onPress_) {
+            onPress_();
+        }
+    }
+
+private:
+    std::function<void()> onPress_;
+};
+
+// The close button: the close picture at 30 by 30.
+class CloseButton : public QPushButton {
+public:
+    explicit CloseButton(QWidget* parent)
+        : QPushButton(parent),
+          image_(misc::assetPath(QStringLiteral("assets/update_ic_close.webp"))) {
+        setObjectName(QStringLiteral("updateClose"));
+        setFixedSize(30, 30);
+        setFlat(true);
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(QStringLiteral("close"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (!image_.isNull()) {
+            painter.drawImage(QRectF(rect()), image_);
+            return;
+        }
+        painter.setPen(QPen(Qt::white, 2));
+        painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        painter.drawLine(QPointF(10, 10), QPointF(20, 20));
+        painter.drawLine(QPointF(20, 10), QPointF(10, 20));
+    }
+
+private:
+    QImage image_;
+};
+
+QFont fontOfSize(double size) {
+    QFont font;
+    font.setPixelSize(std::max(1, int(std::lround(size))));
+    return font;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+NumberProgress::NumberProgress(double value, QWidget* parent) : QWidget(parent), value_(value) {
+    setObjectName(QStringLiteral("numberProgress"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void NumberProgress::setValue(double value) {
+    value_ = value;
+    update();
+}
+
+QString NumberProgress::text(double value) {
+    if (value >= 1) {
+        return QStringLiteral("100%");
+    }
+    // A tiny allowance turns 28.999… back into the whole percentage it stands for, while a real
+    // fraction (0.555) still truncates to its whole part.
+    const double percent = std::floor(value * 100.0 + 1e-6);
+    return QString::number(static_cast<int>(std::clamp(percent, 0.0, 99.0))) + QLatin1Char('%');
+}
+
+QSize NumberProgress::sizeHint() const {
+    return QSize(100, 30);  // the bar 10 high, 10 of space above and below
+}
+
+void NumberProgress::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bar(0, 10, width(), 10);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xE0, 0xE0, 0xE0));
+    painter.drawRoundedRect(bar, 5, 5);
+    const double filled = std::clamp(value_, 0.0, 1.0) * bar.width();
+    if (filled > 0) {
+        painter.setBrush(palette().color(QPalette::Highlight));
+        painter.drawRoundedRect(QRectF(bar.left(), bar.top(), filled, bar.height()), 5, 5);
+    }
+    painter.setPen(Qt::white);
+    painter.setFont(fontOfSize(8));
+    painter.drawText(bar, Qt::AlignCenter, text(value_));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+UpdateWidget::UpdateWidget(Params params, QWidget* parent)
+    : QWidget(parent), params_(std::move(params)) {
+    setObjectName(QStringLiteral("updateWidget"));
+    const QSizeF window = theme_default::windowSizeOf(parent);
+    const double fitWidth = kGoldenRatio * std::min(window.width(), window.height());
+    const int width = std::max(1, int(std::lround(params_.width > 0 ? params_.width : fitWidth)));
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addStretch(1);
+    column->addWidget(new HeaderPicture(width, this), 0, Qt::AlignHCenter);
+
+    auto* panel = new Panel(this);
+    panel->setObjectName(QStringLiteral("updatePanel"));
+    panel->setFixedWidth(width);
+    auto* panelOuter = new QVBoxLayout(panel);
+    panelOuter->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(panel);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto* inner = new QWidget(scroll);
+    panelLayout_ = new QVBoxLayout(inner);
+    panelLayout_->setContentsMargins(16, 8, 16, 8);
+    panelLayout_->setSpacing(8);
+    panelLayout_->addSpacing(int(std::lround(params_.contentTopGap)));
+    auto* message = new PressableLabel(
+        params_.content, [this] { emit closeRequested(); }, inner);
+    message->setObjectName(QStringLiteral("updateMessage"));
+    // The message carries a version text from the service: never read as markup.
+    message->setTextFormat(Qt::PlainText);
+    message->setWordWrap(true);
+    message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    message->setFont(fontOfSize(params_.contentFontSize));
+    message->setStyleSheet(QStringLiteral("color: black;"));
+    panelLayout_->addWidget(message);
+    scroll->setWidget(inner);
+    panelOuter->addWidget(scroll);
+    column->addWidget(panel, 0, Qt::AlignHCenter);
+
+    if (!params_.force) {
+        auto* line = new QWidget(this);
+        line->setObjectName(QStringLiteral("updateCloseLine"));
+        line->setFixedSize(2, 50);  // 1.5 wide, drawn on whole pixels
+        line->setAutoFillBackground(true);
+        line->setStyleSheet(QStringLiteral("background: white;"));
+        column->addWidget(line, 0, Qt::AlignHCenter);
+        auto* close = new CloseButton(this);
+        connect(close, &QPushButton::clicked, this, &UpdateWidget::closeRequested);
+        column->addWidget(close, 0, Qt::AlignHCenter);
+    }
+    column->addStretch(1);
+    rebuildActions();
+}
+
+void UpdateWidget::update(double progress) {
+    if (!isVisible()) {
+        return;
+    }
+    progress_ = progress;
+    rebuildActions();
+}
+
+QPushButton* UpdateWidget::actionButton(const QString& text, const QString& name,
+                                        const QString& colours,
+                                        const std::function<void()>& action) {
+    auto* button = new QPushButton(text, actions_);
+    button->setObjectName(name);
+    button->setFont(fontOfSize(params_.buttonFontSize));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { %1 border: none; border-radius: 5px; "
+                                         "padding: 6px; }")
+                              .arg(colours));
+    connect(button, &QPushButton::clicked, this, [action] {
+        if (action) {
+            action();
+        }
+    });
+    return button;
+}
+
+void UpdateWidget::rebuildActions() {
+    if (actions_ != nullptr) {
+        // Once the bar is there it only moves on: the buttons never come back.
+        if (auto* bar = actions_->findChild<NumberProgress*>(); bar != nullptr && progress_ >= 0) {
+            bar->setValue(progress_);
+            return;
+        }
+        actions_->hide();
+        actions_->deleteLater();
+    }
+    actions_ = new QWidget(panelLayout_->parentWidget());
+    auto* layout = new QVBoxLayout(actions_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    if (progress_ < 0) {
+        layout->addWidget(actionButton(params_.updateText, QStringLiteral("updateButton"),
+                                       QStringLiteral("background: palette(highlight); "
+                                                      "color: white;"),
+                                       params_.onUpdate));
+        if (params_.showBrowserButton) {
+            layout->addWidget(actionButton(params_.browserText, QStringLiteral("browserButton"),
+                                           QStringLiteral("color: palette(highlight);"),
+                                           params_.onBrowserDownload));
+        }
+    } else {
+        layout->addWidget(new NumberProgress(progress_, actions_));
+    }
+    panelLayout_->addWidget(actions_);
+    actions_->show();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::shared_ptr<UpdateDialog> UpdateDialog::showUpdate(QWidget* context,
+                                                       UpdateWidget::Params params) {
+    auto dialog = std::make_shared<UpdateDialog>(context, std::move(params));
+    detach(dialog->show(), QStringLiteral("UpdateDialog::show"));
+    return dialog;
+}
+
+UpdateDialog::UpdateDialog(QWidget* context, UpdateWidget::Params params) : context_(context) {
+    auto* window = new UpdateDialogWindow(context);
+    dialog_ = window;
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    widget_ = new UpdateWidget(std::move(params), window);
+    layout->addWidget(widget_);
+    connect(widget_, &UpdateWidget::closeRequested, window, [window] { window->closeDialog(); });
+}
+
+QCoro::Task<> UpdateDialog::show() {
+    QPointer<UpdateDialog> self(this);
+    // Named, not a temporary of the co_await expression: the callback outlives this frame in
+    // the dialog service, and temporaries of an awaited expression are not safe to hand over.
+    std::function<void(bool)> onShown = [self](bool showing) {
+        if (self) {
+            self->isShowing_ = showing;
+        }
+    };
+    QCoro::Task<> shown =
+        QivDialog::showIndividualityDialog(context_, isShowing_, dialog_, std::move(onShown));
+    co_await std::move(shown);
+}
+
+QCoro::Task<bool> UpdateDialog::dismiss() {
+    if (!isShowing_) {
+        co_return false;
+    }
+    isShowing_ = false;
+    if (!dialog_) {
+        co_return false;
+    }
+    static_cast<UpdateDialogWindow*>(dialog_.data())->closeDialog();
+    co_return true;
+}
+
+void UpdateDialog::update(double progress) {
+    if (isShowing_ && widget_) {
+        widget_->update(progress);
+    }
+}
