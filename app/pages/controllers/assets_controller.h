@@ -1,0 +1,18 @@
+#pragma once
+
+#include "app/shared/app_context.h"
+#include "app/shared/misc_util.h"
+
+#include <qcoro/qcorotask.h>
+
+// Assets version, zone selection and node quality.
+class AssetsController {
+public:
+    AssetsController() { controller<MiscUtil>(); }
+
+    // Returns once the service delivered a first assets version and a first set of
+    // preferences, with both watches started.
+    QCoro::Task<> init() { co_return; }
+    // Asks the service to show the captcha ("internal.captcha" = true).
+    QCoro::Task<> setCaptcha() { co_return; }
+};

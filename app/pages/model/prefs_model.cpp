@@ -1,0 +1,6 @@
+#include "app/pages/model/prefs_model.h"
+
+PrefsModel& PrefsModel::instance() {
+    static PrefsModel model;
+    return model;
+}
