@@ -121,12 +121,9 @@ QWidget* NavRail::buildAppBar() {
     idLabel_ = new QLabel(idArea_);
     idLabel_->setObjectName(QStringLiteral("idLabel"));
     idLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    copyButton_ = new QPushButton(QStringLiteral("⧉"), idArea_);
+    copyButton_ = new TintedIconButton(QStringLiteral("assets/copy.webp"), idArea_);
     copyButton_->setObjectName(QStringLiteral("copyIdButton"));
-    copyButton_->setCursor(Qt::PointingHandCursor);
-    copyButton_->setFocusPolicy(Qt::NoFocus);
-    copyButton_->setFlat(true);
-    copyButton_->setToolTip(QStringLiteral("Copy"));
+    copyButton_->setFixedSize(26, 26);
     connect(copyButton_, &QPushButton::clicked, this, &NavRail::copyId);
     idRow->addWidget(idLabel_);
     idRow->addWidget(copyButton_);
@@ -249,6 +246,7 @@ void NavRail::refresh() {
     idArea_->setFixedWidth(
         qRound(theme_default::screenAwareWidth(upgrade_.isNewest.get() ? 230 : 250, this)));
     idLabel_->setText(QStringLiteral("ID: ") + QString::fromStdString(user_.user.get().user_id()));
+    copyButton_->setTint(c.textMuted);
     idLabel_->setStyleSheet(
         user_.isGuest() ? QStringLiteral("color: %1; font-weight: 600;").arg(c.primary.name())
                         : QString());
@@ -335,8 +333,6 @@ void NavRail::applyColours() {
                       "#railDivider, #seamDivider, #updateDivider { background: %3; }"
                       "#titleLabel { color: %4; font-size: 14px; font-weight: 600; }"
                       "#idLabel { color: %5; font-size: 12px; }"
-                      "#copyIdButton { color: %5; border: none; font-size: 13px; }"
-                      "#copyIdButton:hover { color: %6; }"
                       "#updatePill { color: %7; background: %6; border: none; border-radius: 11px;"
                       " padding: 3px 14px; font-size: 12px; font-weight: 600; }"
                       "#updateBadge { color: white; background: %8; border-radius: 7px;"

@@ -73,7 +73,7 @@ private:
     QWidget* appBar_ = nullptr;
     QWidget* idArea_ = nullptr;
     QLabel* idLabel_ = nullptr;
-    QPushButton* copyButton_ = nullptr;
+    TintedIconButton* copyButton_ = nullptr;
     QLabel* userTypeIcon_ = nullptr;
     QLabel* titleLabel_ = nullptr;
     QWidget* updateGap_ = nullptr;
