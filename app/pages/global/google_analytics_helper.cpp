@@ -7,6 +7,7 @@
 #include "app/shared/plugin_access.h"
 #include "engine/plugins.h"
 
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -40,6 +41,22 @@ void bindAnalytics() {
 // The attribution service is not part of the desktop.
 void handOverAttribution() {
     throw std::runtime_error("the attribution service is not available on this platform");
+}
+
+// Runs one hand-over to an outside service; a failure is logged with its fixed prefix and goes
+// no further.
+void tryLogged(const std::function<void()>& handOver, const QString& failurePrefix) {
+    try {
+        handOver();
+    } catch (...) {
+        console::printLine(failurePrefix + describeError(std::current_exception()));
+    }
+}
+
+// The three "sensor" senders: their line, then the service bound and the event reported.
+void sendSensor(const QString& line, const QString& failurePrefix) {
+    console::printLine(line);
+    tryLogged(bindAnalytics, failurePrefix);
 }
 
 }  // namespace
@@ -105,66 +122,39 @@ QCoro::Task<> googleAnalyticsHelper::sendError(QString name, QString detail) {
 
 QCoro::Task<> googleAnalyticsHelper::sensorPageHomeVipExtendNow(QString eventName,
                                                                 QString payingSrc) {
-    console::printLine(QStringLiteral("google analytics sensorPageHomeVipExtendNow eventname= ") +
-                       eventName + QStringLiteral("，payingSrc: ") + payingSrc);
-    try {
-        bindAnalytics();
-    } catch (...) {
-        console::printLine(
-            QStringLiteral("google analytics sensorPageHomeVipExtendNow is error: ") +
-            describeError(std::current_exception()));
-    }
+    sendSensor(QStringLiteral("google analytics sensorPageHomeVipExtendNow eventname= ") +
+                   eventName + QStringLiteral("，payingSrc: ") + payingSrc,
+               QStringLiteral("google analytics sensorPageHomeVipExtendNow is error: "));
     co_return;
 }
 
 QCoro::Task<> googleAnalyticsHelper::sensorFreeUserNetworkIssue(QString payingSrc) {
-    console::printLine(QStringLiteral("google analytics sensorFreeUserNetworkIssue eventname= ") +
-                       GoogleAnalysisEventConstants::QIV_FREE_USER_NETWORK_ISSUE() +
-                       QStringLiteral("，payingSrc: ") + payingSrc);
-    try {
-        bindAnalytics();
-    } catch (...) {
-        console::printLine(
-            QStringLiteral("google analytics sensorFreeUserNetworkIssue is error: ") +
-            describeError(std::current_exception()));
-    }
+    sendSensor(QStringLiteral("google analytics sensorFreeUserNetworkIssue eventname= ") +
+                   GoogleAnalysisEventConstants::QIV_FREE_USER_NETWORK_ISSUE() +
+                   QStringLiteral("，payingSrc: ") + payingSrc,
+               QStringLiteral("google analytics sensorFreeUserNetworkIssue is error: "));
     co_return;
 }
 
 QCoro::Task<> googleAnalyticsHelper::sensorPageHomeVipPayying(QString payingSrc, QString amount,
                                                               QString payType, QString userId) {
-    console::printLine(QStringLiteral("google analytics sensorPageHomeVipPayying eventname= ") +
-                       GoogleAnalysisEventConstants::QIV_PAGE_HOME_VIP_PAYYING() +
-                       QStringLiteral(" ，payingSrc=") + payingSrc + QStringLiteral(" ，amount=") +
-                       amount + QStringLiteral("，payType=") + payType +
-                       QStringLiteral("，userId=") + userId);
-    try {
-        bindAnalytics();
-    } catch (...) {
-        console::printLine(QStringLiteral("google analytics sensorPageHomeVipPayying is error: ") +
-                           describeError(std::current_exception()));
-    }
+    sendSensor(QStringLiteral("google analytics sensorPageHomeVipPayying eventname= ") +
+                   GoogleAnalysisEventConstants::QIV_PAGE_HOME_VIP_PAYYING() +
+                   QStringLiteral(" ，payingSrc=") + payingSrc + QStringLiteral(" ，amount=") +
+                   amount + QStringLiteral("，payType=") + payType + QStringLiteral("，userId=") +
+                   userId,
+               QStringLiteral("google analytics sensorPageHomeVipPayying is error: "));
     co_return;
 }
 
 void BranchHelper::sendCIDEvent(const QString& id) {
-    Q_UNUSED(id);
-    try {
-        handOverAttribution();
-    } catch (...) {
-        console::printLine(QStringLiteral("sendCreateOrderEvent exception ") +
-                           describeError(std::current_exception()));
-    }
+    Q_UNUSED(id);  // the transaction id of the LOGIN event
+    tryLogged(handOverAttribution, QStringLiteral("sendCreateOrderEvent exception "));
 }
 
 void BranchHelper::sendPurchaseEvent(const QString& orderId, double amount, const QString& userId) {
     Q_UNUSED(orderId);
     Q_UNUSED(amount);
     Q_UNUSED(userId);
-    try {
-        handOverAttribution();
-    } catch (...) {
-        console::printLine(QStringLiteral("sendPurchaseEvent exception ") +
-                           describeError(std::current_exception()));
-    }
+    tryLogged(handOverAttribution, QStringLiteral("sendPurchaseEvent exception "));
 }

@@ -75,14 +75,26 @@ void TintedIconButton::paintEvent(QPaintEvent*) {
     }
 }
 
-TwistingDots::TwistingDots(QWidget* parent) : QWidget(parent), timer_(new QTimer(this)) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFixedSize(48, 48);
+SpinningWidget::SpinningWidget(int degreesPerFrame, QWidget* parent)
+    : QWidget(parent), timer_(new QTimer(this)) {
     timer_->setInterval(16);
-    connect(timer_, &QTimer::timeout, this, [this] {
-        phase_ = (phase_ + 6) % 360;
+    connect(timer_, &QTimer::timeout, this, [this, degreesPerFrame] {
+        phase_ = (phase_ + degreesPerFrame) % 360;
         update();
     });
+}
+
+void SpinningWidget::showEvent(QShowEvent*) {
+    timer_->start();
+}
+
+void SpinningWidget::hideEvent(QHideEvent*) {
+    timer_->stop();
+}
+
+TwistingDots::TwistingDots(QWidget* parent) : SpinningWidget(6, parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFixedSize(48, 48);
 }
 
 void TwistingDots::setColours(const QColor& left, const QColor& right) {
@@ -90,20 +102,12 @@ void TwistingDots::setColours(const QColor& left, const QColor& right) {
     right_ = right;
 }
 
-void TwistingDots::showEvent(QShowEvent*) {
-    timer_->start();
-}
-
-void TwistingDots::hideEvent(QHideEvent*) {
-    timer_->stop();
-}
-
 void TwistingDots::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     const QPointF c = rect().center();
-    const qreal a = qDegreesToRadians(qreal(phase_));
+    const qreal a = qDegreesToRadians(qreal(phase()));
     const qreal orbit = width() / 4.0;
     const qreal r = width() / 7.0 * (0.8 + 0.2 * qAbs(qCos(a)));
     p.setBrush(left_);
@@ -112,21 +116,8 @@ void TwistingDots::paintEvent(QPaintEvent*) {
     p.drawEllipse(c - QPointF(qCos(a) * orbit, qSin(a) * orbit / 2), r, r);
 }
 
-Spinner::Spinner(QWidget* parent) : QWidget(parent), timer_(new QTimer(this)) {
+Spinner::Spinner(QWidget* parent) : SpinningWidget(8, parent) {
     setFixedSize(18, 18);
-    timer_->setInterval(16);
-    connect(timer_, &QTimer::timeout, this, [this] {
-        angle_ = (angle_ + 8) % 360;
-        update();
-    });
-}
-
-void Spinner::showEvent(QShowEvent*) {
-    timer_->start();
-}
-
-void Spinner::hideEvent(QHideEvent*) {
-    timer_->stop();
 }
 
 void Spinner::paintEvent(QPaintEvent*) {
@@ -135,5 +126,5 @@ void Spinner::paintEvent(QPaintEvent*) {
     QPen pen(colour_, 2.2);
     pen.setCapStyle(Qt::RoundCap);
     p.setPen(pen);
-    p.drawArc(rect().adjusted(2, 2, -2, -2), -angle_ * 16, 270 * 16);
+    p.drawArc(rect().adjusted(2, 2, -2, -2), -phase() * 16, 270 * 16);
 }

@@ -29,8 +29,25 @@ private:
     bool badge_ = false;
 };
 
+// A widget that animates while it is shown: its phase (degrees) advances every frame, and its
+// timer runs only while the widget is visible.
+class SpinningWidget : public QWidget {
+    Q_OBJECT
+public:
+    SpinningWidget(int degreesPerFrame, QWidget* parent = nullptr);
+
+protected:
+    int phase() const { return phase_; }
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QTimer* timer_;
+    int phase_ = 0;
+};
+
 // Two dots that circle each other: the loading indicator above the frame.
-class TwistingDots : public QWidget {
+class TwistingDots : public SpinningWidget {
     Q_OBJECT
 public:
     explicit TwistingDots(QWidget* parent = nullptr);
@@ -38,18 +55,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
-    QTimer* timer_;
-    int phase_ = 0;
     QColor left_{0x3B, 0x6E, 0xF5};
     QColor right_{0xFF, 0x5A, 0x4E};
 };
 
 // A small busy ring, shown in place of the update pill while the check runs.
-class Spinner : public QWidget {
+class Spinner : public SpinningWidget {
     Q_OBJECT
 public:
     explicit Spinner(QWidget* parent = nullptr);
@@ -57,12 +70,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
-    QTimer* timer_;
-    int angle_ = 0;
     QColor colour_{0x3B, 0x6E, 0xF5};
 };
 
