@@ -328,7 +328,7 @@ void NavRail::applyColours() {
     const theme_default::ThemeColors& c = theme_default::colors(system_.isDark.get());
     setStyleSheet(QStringLiteral(
                       "#NavRail { background: %1; }"
-                      "#titleBar, #rail { background: %2; }"
+                      "#titleBar, #rail { background: %9; }"
                       "#pageArea, #homePanel { background: %1; }"
                       "#railDivider, #seamDivider, #updateDivider { background: %3; }"
                       "#titleLabel { color: %4; font-size: 14px; font-weight: 600; }"
@@ -346,7 +346,7 @@ void NavRail::applyColours() {
                       "#collapseTab:hover { color: %6; }")
                       .arg(c.background.name(), c.canvas.name(), c.divider.name(), c.text.name(),
                            c.textMuted.name(), c.primary.name(), c.onPrimary.name(),
-                           c.error.name()));
+                           c.error.name(), c.secondary.name()));
     updateSpinner_->setColour(c.primary);
     loading_->setColours(c.primary, c.error);
 }
