@@ -1,10 +1,8 @@
+#include "app/main/app_main.h"
 #include "app/shared/app_context.h"
-#include "app/shared/logger.h"
-#include "app/shared/prefs_store.h"
+#include "app/shared/detach.h"
 #include "engine/engine_host.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
 #include <QWidget>
 
 #include <memory>
@@ -13,22 +11,17 @@ namespace {
 std::unique_ptr<AppContext> g_context;
 }
 
-// The library's one entry: the host calls it once, on the GUI thread, with its view and plug-ins.
+// The library's one entry: the host calls it once, on the GUI thread, with its view and
+// plug-ins. The command-line words are not used.
 extern "C" Q_DECL_EXPORT bool zent_app_entry(engine::EngineHost* host) {
     if (host == nullptr || host->view == nullptr) {
         return false;
     }
-    Logger::setRootLevel(Logger::INFO);
+    g_context.reset();  // contexts end in the reverse order of their start
     g_context = std::make_unique<AppContext>();
     g_context->setPlugins(host->plugins);
-    g_context->setPrefs(PrefsStore::openGuarded(PrefsStore::defaultPath()));
-
-    auto* layout = new QVBoxLayout(host->view);
-    auto* label = new QLabel(QStringLiteral("Zent"), host->view);
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
-    if (host->firstFrameRendered) {
-        host->firstFrameRendered();
-    }
+    // Every error that escapes the start-up, awaited or not, ends in the guard's console line;
+    // nothing is shown and the application goes on.
+    detach(main_app::_main(host), QStringLiteral("main"));
     return true;
 }

@@ -4,7 +4,9 @@
 #include "app/shared/controller_registry.h"
 #include "app/shared/prefs_store.h"
 
+#include <map>
 #include <memory>
+#include <typeindex>
 
 namespace engine {
 class PluginRegistry;
@@ -34,11 +36,23 @@ public:
     engine::PluginRegistry* plugins() const { return plugins_; }
     void setPlugins(engine::PluginRegistry* plugins) { plugins_ = plugins; }
 
+    // Process-wide state of app code that is no controller (flags, caches, the app root): one
+    // instance per type, made on first use, gone with the context, so each test starts afresh.
+    template <class T>
+    T& state() {
+        auto it = states_.find(std::type_index(typeid(T)));
+        if (it == states_.end()) {
+            it = states_.emplace(std::type_index(typeid(T)), std::make_shared<T>()).first;
+        }
+        return *static_cast<T*>(it->second.get());
+    }
+
 private:
     std::unique_ptr<Clock> clock_;
     std::unique_ptr<PrefsStore> prefs_;
     engine::PluginRegistry* plugins_ = nullptr;
     AppContext* previous_ = nullptr;
+    std::map<std::type_index, std::shared_ptr<void>> states_;
     ControllerRegistry registry_;  // last member: controllers go first, while the rest still stands
 };
 

@@ -21,3 +21,11 @@ void reportEscaped(const QString& what, const std::exception_ptr& error) {
                        describeError(error));
 }
 }  // namespace detach_detail
+
+void runGuarded(const QString& what, const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (...) {
+        detach_detail::reportEscaped(what, std::current_exception());
+    }
+}

@@ -5,6 +5,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <exception>
+#include <functional>
 
 namespace detach_detail {
 void reportEscaped(const QString& what, const std::exception_ptr& error);
@@ -25,6 +26,10 @@ template <class T>
 void detach(QCoro::Task<T> task, const QString& what) {
     detach_detail::guard(std::move(task), what);
 }
+
+// Runs a synchronous handler (a slot, an event handler) the same way: whatever it throws is
+// printed as one line and never reaches the event loop.
+void runGuarded(const QString& what, const std::function<void()>& handler);
 
 // The console line for an error that escaped a task nobody awaited.
 QString describeError(const std::exception_ptr& error);

@@ -68,8 +68,10 @@ bool same(const T& a, const T& b) {
         return sameOptional(a, b);
     } else if constexpr (std::is_floating_point_v<T>) {
         return a == b || (a != a && b != b);  // NaN stays NaN without a notification
-    } else {
+    } else if constexpr (std::equality_comparable<T>) {
         return a == b;
+    } else {
+        return false;  // a value that cannot be compared counts as a change
     }
 }
 

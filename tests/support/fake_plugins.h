@@ -3,6 +3,7 @@
 #include "engine/plugin_registry.h"
 #include "engine/plugins.h"
 
+#include <QMap>
 #include <QStringList>
 #include <QWidget>
 
@@ -38,13 +39,18 @@ class FakePermissionHandler final : public engine::PermissionHandler {
 public:
     QStringList calls;
     Status answer = Status::granted;
+    // Per permission, where set: the current status, and the status a request leads to.
+    QMap<QString, Status> statuses;
+    QMap<QString, Status> requestAnswers;
     Status status(const QString& p) override {
         calls << QStringLiteral("status ") + p;
-        return answer;
+        return statuses.value(p, answer);
     }
     Status request(const QString& p) override {
         calls << QStringLiteral("request ") + p;
-        return answer;
+        const Status s = requestAnswers.value(p, answer);
+        statuses[p] = s;
+        return s;
     }
 };
 

@@ -7,8 +7,11 @@
 #include <QObject>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 // The home controller as far as the shell needs it: the desktop page index, which every area
-// writes to switch the visible page (0 to 21; any other value shows the home page).
+// writes to switch the visible page (0 to 21; any other value shows the home page), the tunnel
+// state mirror and the start-up calls.
 class HomeController : public QObject {
     Q_OBJECT
 public:
@@ -18,4 +21,11 @@ public:
     Observable<vuraze::services::app_local::State> vpnState{vuraze::services::app_local::STOPPED};
     Observable<QString> nodeActive;
     Observable<vuraze::services::app_local::Reason> selectReason{vuraze::services::app_local::None};
+
+    // Waits for the first tunnel status and copies it in.
+    QCoro::Task<> init() { co_return; }
+    // Starts the endless tunnel-status watch and returns at once.
+    QCoro::Task<> startWatch() { co_return; }
+    // Starts the tunnel when it is stopped, else stops it.
+    QCoro::Task<bool> changeConnect() { co_return false; }
 };

@@ -1,0 +1,233 @@
+#include "app/main/init_controller.h"
+
+#include "app/pages/controllers/assets_controller.h"
+#include "app/pages/controllers/develop_controller.h"
+#include "app/pages/controllers/email_controller.h"
+#include "app/pages/controllers/home_controller.h"
+#include "app/pages/controllers/iap_controller.h"
+#include "app/pages/controllers/msg_controller.h"
+#include "app/pages/controllers/node_controller.h"
+#include "app/pages/controllers/order_controller.h"
+#include "app/pages/controllers/password_controller.h"
+#include "app/pages/controllers/product_controller.h"
+#include "app/pages/controllers/referral_controller.h"
+#include "app/pages/controllers/scrolls_controller.h"
+#include "app/pages/controllers/share_controller.h"
+#include "app/pages/controllers/system_controller.h"
+#include "app/pages/controllers/upgrade_controller.h"
+#include "app/pages/controllers/user_controller.h"
+#include "app/pages/controllers/voucher_controller.h"
+#include "app/pages/controllers/widget_controller.h"
+#include "app/pages/global/permission_helper.h"
+#include "app/pages/model/app_model.h"
+#include "app/pages/model/google_analytics.h"
+#include "app/pages/model/records/user_model.h"
+#include "app/shared/app_context.h"
+#include "app/shared/detach.h"
+#include "app/shared/logger.h"
+#include "app/shared/misc_util.h"
+
+#include <QTimer>
+
+namespace {
+
+struct InitState {
+    Observable<bool> appInitialized{false};
+    Observable<int> countdown{3};
+    std::optional<bool> firstRunAnswer;
+    QTimer* countdownTimer = nullptr;
+    ~InitState() { delete countdownTimer; }
+};
+
+InitState& initState() {
+    return AppContext::current().state<InitState>();
+}
+
+}  // namespace
+
+namespace init_controller {
+
+QStringList registryOrder() {
+    return {QStringLiteral("AppModel"),          QStringLiteral("UserModel"),
+            QStringLiteral("MiscUtil"),          QStringLiteral("HomeController"),
+            QStringLiteral("AssetsController"),  QStringLiteral("UpgradeController"),
+            QStringLiteral("SystemController"),  QStringLiteral("ReferralController"),
+            QStringLiteral("ScrollsController"), QStringLiteral("EmailController"),
+            QStringLiteral("ShareController"),   QStringLiteral("PasswordController"),
+            QStringLiteral("OrderController"),   QStringLiteral("UserController"),
+            QStringLiteral("ProductController"), QStringLiteral("WidgetController"),
+            QStringLiteral("NodeController"),    QStringLiteral("DevelopController"),
+            QStringLiteral("MsgController"),     QStringLiteral("PermissionHelper"),
+            QStringLiteral("VoucherController"), QStringLiteral("IAPController"),
+            QStringLiteral("GoogleAnalytics")};
+}
+
+namespace {
+
+// What the page switches start in other controllers. The voucher controller stands after the
+// widget controller in the registry, so it is found when a switch runs.
+WidgetController::Hooks widgetHooks() {
+    WidgetController::Hooks hooks;
+    hooks.refreshVoucherOverview = [] {
+        detach(controller<VoucherController>().refreshVoucherOverview(),
+               QStringLiteral("VoucherController.refreshVoucherOverview"));
+    };
+    hooks.refreshAllPromotions = [] {
+        detach(controller<VoucherController>().refreshAllPromotions(),
+               QStringLiteral("VoucherController.refreshAllPromotions"));
+    };
+    hooks.setVoucherSelectMode = [](bool selectMode) {
+        auto& vouchers = controller<VoucherController>();
+        vouchers.selectMode.set(selectMode);
+        if (!selectMode) {
+            vouchers.selectedVoucher.set(std::nullopt);
+        }
+    };
+    return hooks;
+}
+
+}  // namespace
+
+void fillRegistry(ControllerRegistry& r) {
+    // Each constructor finds only the entries put in before it: the order is binding.
+    r.emplace<AppModel>(QStringLiteral("AppModel"));
+    r.emplace<UserModel>(QStringLiteral("UserModel"));
+    r.emplace<MiscUtil>(QStringLiteral("MiscUtil"));
+    r.emplace<HomeController>(QStringLiteral("HomeController"));
+    r.emplace<AssetsController>(QStringLiteral("AssetsController"));
+    r.emplace<UpgradeController>(QStringLiteral("UpgradeController"));
+    r.emplace<SystemController>(QStringLiteral("SystemController"));
+    r.emplace<ReferralController>(QStringLiteral("ReferralController"));
+    r.emplace<ScrollsController>(QStringLiteral("ScrollsController"));
+    r.emplace<EmailController>(QStringLiteral("EmailController"));
+    r.emplace<ShareController>(QStringLiteral("ShareController"));
+    r.emplace<PasswordController>(QStringLiteral("PasswordController"));
+    r.emplace<OrderController>(QStringLiteral("OrderController"));
+    auto& user = r.emplace<UserController>(QStringLiteral("UserController"));
+    // Only a paid user may have the dark theme; until now nobody was.
+    r.find<SystemController>().setIsPaidSource([&user] { return user.isPaid(); });
+    r.emplace<ProductController>(QStringLiteral("ProductController"));
+    r.find<UserController>();
+    r.find<ProductController>();
+    r.emplace<WidgetController>(QStringLiteral("WidgetController"), widgetHooks());
+    r.emplace<NodeController>(QStringLiteral("NodeController"));
+    r.emplace<DevelopController>(QStringLiteral("DevelopController"));
+    r.emplace<MsgController>(QStringLiteral("MsgController"));
+    r.emplace<PermissionHelper>(QStringLiteral("PermissionHelper"));
+    r.emplace<VoucherController>(QStringLiteral("VoucherController"));
+    r.emplace<IAPController>(QStringLiteral("IAPController"));
+    r.emplace<GoogleAnalytics>(QStringLiteral("GoogleAnalytics"));
+}
+
+QCoro::Task<> initController() {
+    fillRegistry(registry());
+
+    // The start-up calls. Without a reachable service the assets and upgrade steps wait
+    // (retrying) until it answers; the sequence then goes on without a restart.
+    detach(homeC().init(), QStringLiteral("HomeController.init"));
+    co_await homeC().startWatch();
+    co_await assetC().init();
+    co_await upgradeC().init();
+    co_await nodeC().init();
+    detach(userC().init(), QStringLiteral("UserController.init"));
+
+    // The store was opened by the entry; a run started without it opens it here.
+    if (AppContext::current().prefs() == nullptr) {
+        AppContext::current().setPrefs(PrefsStore::openGuarded(PrefsStore::defaultPath()));
+    }
+}
+
+QCoro::Task<> initApp() {
+    co_await initController();
+    co_await IsFirstRun::isFirstRun();
+    appInitialized().set(true);
+}
+
+Observable<bool>& appInitialized() {
+    return initState().appInitialized;
+}
+
+bool checkNodeFinish() {
+    return nodeC().appInitDone.get();
+}
+
+PrefsStore& sharedPref() {
+    AppContext& ctx = AppContext::current();
+    if (ctx.prefs() == nullptr) {
+        ctx.setPrefs(PrefsStore::openGuarded(PrefsStore::defaultPath()));
+    }
+    return *ctx.prefs();
+}
+
+Observable<int>& countdown() {
+    return initState().countdown;
+}
+
+void startCountDown() {
+    InitState& state = initState();
+    if (state.countdownTimer == nullptr) {
+        state.countdownTimer = new QTimer();
+        state.countdownTimer->setInterval(1000);
+        QObject::connect(state.countdownTimer, &QTimer::timeout, state.countdownTimer, [&state] {
+            state.countdown.set(state.countdown.get() - 1);
+            if (state.countdown.get() <= 0) {
+                state.countdownTimer->stop();
+            }
+        });
+    }
+    state.countdownTimer->start();
+}
+
+HomeController& homeC() {
+    return controller<HomeController>();
+}
+AssetsController& assetC() {
+    return controller<AssetsController>();
+}
+UpgradeController& upgradeC() {
+    return controller<UpgradeController>();
+}
+UserController& userC() {
+    return controller<UserController>();
+}
+ProductController& productC() {
+    return controller<ProductController>();
+}
+WidgetController& widgetC() {
+    return controller<WidgetController>();
+}
+NodeController& nodeC() {
+    return controller<NodeController>();
+}
+DevelopController& developC() {
+    return controller<DevelopController>();
+}
+MsgController& msgC() {
+    return controller<MsgController>();
+}
+PermissionHelper& permissionC() {
+    return controller<PermissionHelper>();
+}
+VoucherController& voucherC() {
+    return controller<VoucherController>();
+}
+
+}  // namespace init_controller
+
+namespace IsFirstRun {
+
+QCoro::Task<bool> isFirstRun() {
+    InitState& state = initState();
+    if (state.firstRunAnswer) {
+        co_return *state.firstRunAnswer;
+    }
+    PrefsStore& store = init_controller::sharedPref();
+    const bool answer = store.getBool(QStringLiteral("is_first_run")).value_or(true);
+    store.setBool(QStringLiteral("is_first_run"), false);
+    if (!state.firstRunAnswer) {
+        state.firstRunAnswer = answer;
+    }
+    co_return *state.firstRunAnswer;
+}
+
+}  // namespace IsFirstRun

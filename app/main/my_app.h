@@ -1,0 +1,55 @@
+#pragma once
+
+#include "app/shared/observable.h"
+#include "engine/plugins.h"
+
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+class Router;
+class SystemController;
+
+// The application root: the router with its routes and theme, the system tray, and the close
+// handling of the main window (every close request becomes the exit question).
+class MyApp : public QWidget, public engine::WindowListener {
+    Q_OBJECT
+public:
+    static constexpr const char* kTrayIcon = "assets/icon.ico";
+    static constexpr const char* kExitIcon = "assets/dialog_fail.webp";
+
+    explicit MyApp(QWidget* parent = nullptr);
+    ~MyApp() override;
+
+    Router* router() const { return router_; }
+    bool isQuitting() const { return isQuitting_; }
+
+    // The window manager's close event: the exit question.
+    void onWindowClose() override;
+
+    QCoro::Task<> initSystemTray();
+    QCoro::Task<> systemTrayConnect();
+    QCoro::Task<> exitQuestion();
+    // Intercept (true) or allow (false) the closing of the window.
+    QCoro::Task<> _init(bool preventClose);
+
+    void showWindow();
+    // Hides the window to the tray; where no tray stands, minimises it instead so that the
+    // window always stays reachable.
+    void hideWindow();
+    // The tray's quit item.
+    void quitFromTray();
+
+    // Counts the builds of the root after the first: a theme or language change. Screens that
+    // start work on every build of their state follow it.
+    static Observable<int>& rootBuilds();
+
+private:
+    void rebuild();
+    void applyTheme();
+
+    Router* router_;
+    SystemController& systemController_;
+    bool isQuitting_ = false;
+    bool trayReady_ = false;
+};

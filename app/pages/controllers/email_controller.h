@@ -1,0 +1,7 @@
+#pragma once
+
+// Verification links and the account requests' language.
+class EmailController {
+public:
+    EmailController() = default;
+};

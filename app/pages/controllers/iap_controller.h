@@ -1,0 +1,7 @@
+#pragma once
+
+// In-app purchases (phones only).
+class IAPController {
+public:
+    IAPController() = default;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/pages/controllers/assets_controller.h"
+#include "app/pages/controllers/home_controller.h"
+#include "app/pages/controllers/user_controller.h"
+#include "app/pages/controllers/widget_controller.h"
+#include "app/shared/app_context.h"
+#include "app/shared/observable.h"
+
+#include <qcoro/qcorotask.h>
+
+// Nodes, the service's application set-up and the connect watchdog.
+class NodeController {
+public:
+    NodeController() {
+        controller<WidgetController>();
+        controller<UserController>();
+        controller<HomeController>();
+        controller<AssetsController>();
+    }
+
+    // Whether the service reported its application set-up as done.
+    Observable<bool> appInitDone{false};
+
+    // One CheckAppInit, the first node configuration and the start of its watch.
+    QCoro::Task<> init() { co_return; }
+    // 0: WaitAppInit succeeded; 1: no network (status 9); 2: any other failure.
+    QCoro::Task<int> waitAppInit() {
+        appInitDone.set(true);
+        co_return 0;
+    }
+    // Checks six times, 1 s apart, for a running tunnel with an active node.
+    QCoro::Task<> watchmartSelectNote() { co_return; }
+};

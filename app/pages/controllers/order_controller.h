@@ -1,0 +1,7 @@
+#pragma once
+
+// Payment methods and orders.
+class OrderController {
+public:
+    OrderController() = default;
+};

@@ -1,0 +1,7 @@
+#pragma once
+
+// Sharing of the referral text.
+class ShareController {
+public:
+    ShareController() = default;
+};

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "app/pages/views/page_table.h"
+#include "app/shared/observable.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+
+#include <qcoro/qcorotask.h>
+
+class HomeController;
+class UserController;
+class SystemController;
+class UpgradeController;
+class VoucherController;
+class QLabel;
+class QPushButton;
+class QHBoxLayout;
+class QVBoxLayout;
+class TintedIconButton;
+class TwistingDots;
+class Spinner;
+
+// The desktop frame: title bar, navigation rail, the page of HomeController::pageIndex, the
+// home page beside every page but 0 and 19, the collapse tab and the loading indicator.
+class NavRail : public QWidget {
+    Q_OBJECT
+public:
+    explicit NavRail(QWidget* parent = nullptr);
+
+    // A build of the frame's state: starts the two voucher refreshes, then refreshes the view.
+    void build();
+
+    // Rail tap with item i (0 home, 1 subscription, 2 zone picker, 3 account).
+    void railTap(int item);
+    // A tap on the update pill; ignored while a check runs.
+    void updateTap();
+    void copyId();
+
+    Observable<bool> isCheckingUpdate{false};
+    Observable<bool> showUpdateSpinner{false};
+
+    // What the frame shows now, for the screen and its tests.
+    int shownIndex() const { return shownIndex_; }
+    QWidget* currentPage() const { return page_; }
+    QWidget* homePanelPage() const { return homePanelPage_; }
+
+    // The title text for the current user.
+    QString titleText() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* buildAppBar();
+    QWidget* buildRail();
+    void refresh();
+    void buildPages(int index);
+    void applyColours();
+    void placeOverlays();
+    QCoro::Task<> startUpdate();
+
+    HomeController& home_;
+    UserController& user_;
+    SystemController& system_;
+    UpgradeController& upgrade_;
+    VoucherController& voucher_;
+
+    QWidget* appBar_ = nullptr;
+    QWidget* idArea_ = nullptr;
+    QLabel* idLabel_ = nullptr;
+    TintedIconButton* copyButton_ = nullptr;
+    QLabel* userTypeIcon_ = nullptr;
+    QLabel* titleLabel_ = nullptr;
+    QWidget* updateGap_ = nullptr;
+    Spinner* updateSpinner_ = nullptr;
+    QPushButton* updatePill_ = nullptr;
+    QWidget* updateDivider_ = nullptr;
+    QWidget* body_ = nullptr;
+    QWidget* rail_ = nullptr;
+    std::array<TintedIconButton*, 4> railItems_{};
+    TintedIconButton* helpButton_ = nullptr;
+    QWidget* pageArea_ = nullptr;
+    QVBoxLayout* pageLayout_ = nullptr;
+    QWidget* seamDivider_ = nullptr;
+    QWidget* homePanel_ = nullptr;
+    QVBoxLayout* homePanelLayout_ = nullptr;
+    QPushButton* collapseTab_ = nullptr;
+    TwistingDots* loading_ = nullptr;
+
+    QPointer<QWidget> page_;
+    QString pageKey_;
+    QPointer<QWidget> homePanelPage_;
+    int shownIndex_ = -1;
+    bool darkApplied_ = false;
+    bool coloursApplied_ = false;
+};

@@ -1,0 +1,97 @@
+#include "app/pages/views/page_table.h"
+
+#include "app/pages/controllers/user_controller.h"
+#include "app/shared/app_context.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <map>
+
+namespace page_table {
+
+namespace {
+
+struct Row {
+    const char* screen;
+    RailItem highlight;
+    bool homePanel;
+};
+
+// Index by index, 0 to 21. Page 3's screen is chosen by screenFor.
+const Row kRows[] = {
+    {"HomeView", RailItem::home, false},
+    {"VIPView", RailItem::subscription, true},
+    {"SelectorView", RailItem::selector, true},
+    {"LoginView", RailItem::account, true},
+    {"RegisterView", RailItem::account, true},
+    {"ForgetPwdView", RailItem::account, true},
+    {"AccountSettingsView", RailItem::account, true},
+    {"AppSettingsView", RailItem::account, true},
+    {"PurchaseHistoryView", RailItem::account, true},
+    {"HelpCentreView", RailItem::help, true},
+    {"HelpView", RailItem::help, true},
+    {"BindEmailView", RailItem::account, true},
+    {"TabletPasswordView", RailItem::account, true},
+    {"TabletDevicesView", RailItem::account, true},
+    {"TabletRoutingView", RailItem::account, true},
+    {"TabletThemingView", RailItem::account, true},
+    {"TabletAboutView", RailItem::account, true},
+    {"PrivayPolicyView", RailItem::account, true},
+    {"TermofServiceView", RailItem::account, true},
+    {"QivPaymentPage", RailItem::subscription, false},
+    {"VoucherView", RailItem::none, true},
+    {"InboxView", RailItem::none, true},
+};
+
+using Builder = std::function<QWidget*(QWidget*)>;
+
+// The screens built so far, by class name. A later issue adds its screen here.
+const std::map<QString, Builder>& builders() {
+    static const std::map<QString, Builder> table{};
+    return table;
+}
+
+}  // namespace
+
+int normalize(int index) {
+    return index >= 0 && index <= PageIndex::inbox ? index : PageIndex::home;
+}
+
+RailItem highlighted(int index) {
+    return kRows[normalize(index)].highlight;
+}
+
+int railSelection(int index) {
+    index = normalize(index);
+    if ((index >= 4 && index <= 8) || (index >= 11 && index <= 18)) {
+        return 3;
+    }
+    return index < 9 ? index : 0;
+}
+
+bool showsHomePanel(int index) {
+    return kRows[normalize(index)].homePanel;
+}
+
+QString screenFor(int index, bool hasUser, bool isGuest) {
+    index = normalize(index);
+    if (index == PageIndex::account && hasUser && !isGuest) {
+        return QStringLiteral("PreAccountView");
+    }
+    return QString::fromLatin1(kRows[index].screen);
+}
+
+QWidget* buildScreen(const QString& screen, QWidget* parent) {
+    const auto& table = builders();
+    if (auto it = table.find(screen); it != table.end()) {
+        QWidget* page = it->second(parent);
+        page->setObjectName(screen);
+        return page;
+    }
+    auto* empty = new QWidget(parent);
+    empty->setObjectName(screen);
+    return empty;
+}
+
+}  // namespace page_table

@@ -1,0 +1,128 @@
+// The library entry as the host calls it: window set-up through the window manager, the held
+// first frame, the registry, the start-up event and the guarded preference store.
+
+#include "app/main/init_controller.h"
+#include "app/routes/router.h"
+#include "app/shared/app_context.h"
+#include "app/shared/prefs_store.h"
+#include "engine/engine_host.h"
+#include "tests/support/fake_plugins.h"
+#include "tests/support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+
+#include <memory>
+
+extern "C" bool zent_app_entry(engine::EngineHost* host);
+
+class ShellEntryTest : public QObject {
+    Q_OBJECT
+
+    struct Started {
+        fakes::FakePlugins plugins;
+        std::unique_ptr<QWidget> view = std::make_unique<QWidget>();
+        engine::EngineHost host;
+        int framesShown = 0;
+    };
+
+    std::unique_ptr<Started> start() {
+        auto s = std::make_unique<Started>();
+        s->view->resize(1280, 720);
+        s->host.view = s->view.get();
+        s->host.plugins = &s->plugins.registry;
+        s->host.firstFrameRendered = [p = s.get()] { ++p->framesShown; };
+        return s;
+    }
+
+private slots:
+    void cleanup() { QFile::remove(PrefsStore::defaultPath()); }
+
+    void startUpSetsUpTheWindowAndHoldsTheFirstFrame() {
+        testing_support::ConsoleCapture console;
+        auto s = start();
+        QVERIFY(zent_app_entry(&s->host));
+
+        // The window manager: options once ready, frameless, shown, focused, then the flags.
+        QCOMPARE(s->plugins.windowManager.calls.mid(0, 8),
+                 (QStringList{"ensureInitialized", "waitUntilReadyToShow", "setAsFrameless", "show",
+                              "focus", "setMaximizable 0", "setMinimizable 1", "setResizable 0"}));
+        const engine::WindowOptions& o = s->plugins.windowManager.options;
+        QCOMPARE(*o.size, QSizeF(0.6 * 1280, 0.45 * 1280));
+        QVERIFY(o.center);
+        QCOMPARE(*o.backgroundColor, QColor(0, 0, 0, 0));
+        QCOMPARE(*o.skipTaskbar, false);
+        QCOMPARE(o.titleBarStyle, QStringLiteral("normal"));
+        QCOMPARE(*o.windowButtonVisibility, true);
+        // Closing is intercepted from the start.
+        QVERIFY(s->plugins.windowManager.preventClose);
+
+        // The sizes are written back on every start.
+        PrefsStore& prefs = init_controller::sharedPref();
+        QCOMPARE(prefs.getDouble("window_width"), std::optional<double>(768));
+        QCOMPARE(prefs.getDouble("window_height"), std::optional<double>(576));
+
+        // All 23 controllers stand before any screen is built.
+        QCOMPARE(registry().names(), init_controller::registryOrder());
+
+        // The start-up event is sent before the catalogue loads, and fails on the desktop.
+        QVERIFY(console.lines().contains("google analytics send event : qiv_sys_lang_en_US"));
+        QVERIFY(console.contains("google analytics is error: "));
+
+        // The splash page releases the first frame once the start-up has finished.
+        QVERIFY(testing_support::waitUntil([&] { return s->framesShown == 1; }));
+        auto* frameHost = s->view->findChild<QWidget*>("frameHost");
+        QVERIFY(frameHost != nullptr && !frameHost->isHidden());
+        QVERIFY(console.lines().contains("navigatorToNext"));
+        QVERIFY(init_controller::appInitialized().get());
+    }
+
+    void firstRunFlagIsClearedAtStartUp() {
+        auto s = start();
+        QVERIFY(zent_app_entry(&s->host));
+        QVERIFY(testing_support::waitUntil([] { return init_controller::appInitialized().get(); }));
+        QCOMPARE(init_controller::sharedPref().getBool("is_first_run"), std::optional<bool>(false));
+    }
+
+    void damagedStoreIsDeletedAndTheDefaultSizeWritten() {
+        QDir().mkpath(QFileInfo(PrefsStore::defaultPath()).absolutePath());
+        QFile file(PrefsStore::defaultPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{ not json");
+        file.close();
+
+        testing_support::ConsoleCapture console;
+        auto s = start();
+        QVERIFY(zent_app_entry(&s->host));
+        QVERIFY(console.lines().contains("sharedpref deleting file"));
+        QVERIFY(console.lines().contains("sharedpref file deleted"));
+        QVERIFY(console.contains("sharedpref get instance error: "));
+        auto reopened = PrefsStore::open(PrefsStore::defaultPath());
+        QCOMPARE(reopened->getDouble("window_width"), std::optional<double>(768));
+    }
+
+    // A store that cannot be opened even after deleting its file: the app runs on a memory
+    // store for this run instead of stopping at that step.
+    void unopenableStoreStillStartsTheApp() {
+        const QString path = PrefsStore::defaultPath();
+        QDir().mkpath(path + "/blocked");  // a folder where the file should be: cannot be removed
+        auto s = start();
+        QVERIFY(zent_app_entry(&s->host));
+        QCOMPARE(registry().size(), 23);
+        QVERIFY(testing_support::waitUntil([&] { return s->framesShown == 1; }));
+        QVERIFY(init_controller::sharedPref().path().isEmpty());
+        QVERIFY(init_controller::sharedPref().getDouble("window_width").has_value());
+        QDir(path).removeRecursively();
+    }
+
+    void noHostViewIsRefused() {
+        engine::EngineHost host;
+        QVERIFY(!zent_app_entry(&host));
+        QVERIFY(!zent_app_entry(nullptr));
+    }
+};
+
+ZENT_TEST_MAIN(ShellEntryTest)
+#include "test_shell_entry.moc"

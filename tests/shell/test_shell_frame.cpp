@@ -1,0 +1,325 @@
+// The desktop frame: page table, rail, title bar, side panel and loading indicator.
+
+#include "app/main/my_app.h"
+#include "app/pages/controllers/home_controller.h"
+#include "app/pages/controllers/system_controller.h"
+#include "app/pages/controllers/upgrade_controller.h"
+#include "app/pages/controllers/user_controller.h"
+#include "app/pages/controllers/voucher_controller.h"
+#include "app/pages/views/navigation_rail.h"
+#include "app/pages/views/widgets/shell_widgets.h"
+#include "app/theme/theme_default.h"
+#include "tests/shell/shell_env.h"
+#include "tests/support/test_env.h"
+
+#include <QClipboard>
+#include <QLabel>
+#include <QPointer>
+#include <QtTest>
+
+namespace {
+
+vuraze::types::User makeUser(const char* id, vuraze::types::State state,
+                             vuraze::types::ProductLevel level,
+                             vuraze::types::VipType vip = vuraze::types::DEFAULT) {
+    vuraze::types::User u;
+    u.set_user_id(id);
+    u.set_state(state);
+    u.set_product_level(level);
+    u.set_vip_type(vip);
+    return u;
+}
+
+const char* kRail[] = {"railHome", "railVip", "railSelector", "railAccount", "railHelp"};
+
+}  // namespace
+
+namespace {
+Voucher someVoucher() {
+    Voucher v;
+    v.id = 1;
+    v.title = QStringLiteral("v1");
+    return v;
+}
+}  // namespace
+
+class ShellFrameTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ShellEnv> env;
+    std::unique_ptr<NavRail> rail;
+
+    HomeController& home() { return controller<HomeController>(); }
+    UserController& user() { return controller<UserController>(); }
+    VoucherController& vouchers() { return controller<VoucherController>(); }
+
+    void settle() { QCoreApplication::processEvents(); }
+
+    // The rail items drawn in the highlight colour.
+    QStringList lit() {
+        QStringList out;
+        for (const char* name : kRail) {
+            auto* b = rail->findChild<TintedIconButton*>(name);
+            if (b->tint() == theme_default::colors(false).primary) {
+                out << name;
+            }
+        }
+        return out;
+    }
+
+private slots:
+    void init() {
+        env = std::make_unique<ShellEnv>();
+        rail = std::make_unique<NavRail>();
+        toast::ToastOverlay::install(rail.get());
+        rail->resize(1000, 700);
+        rail->show();
+        settle();
+    }
+    void cleanup() {
+        rail.reset();
+        env.reset();
+    }
+
+    void pageTable_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("highlight");
+        QTest::addColumn<int>("selection");
+        QTest::addColumn<bool>("panel");
+        QTest::newRow("0 home") << 0 << "HomeView"
+                                << "railHome" << 0 << false;
+        QTest::newRow("1 vip") << 1 << "VIPView"
+                               << "railVip" << 1 << true;
+        QTest::newRow("2 selector") << 2 << "SelectorView"
+                                    << "railSelector" << 2 << true;
+        QTest::newRow("3 no user") << 3 << "LoginView"
+                                   << "railAccount" << 3 << true;
+        QTest::newRow("4 register") << 4 << "RegisterView"
+                                    << "railAccount" << 3 << true;
+        QTest::newRow("7 app settings") << 7 << "AppSettingsView"
+                                        << "railAccount" << 3 << true;
+        QTest::newRow("8 history") << 8 << "PurchaseHistoryView"
+                                   << "railAccount" << 3 << true;
+        QTest::newRow("9 help centre") << 9 << "HelpCentreView"
+                                       << "railHelp" << 0 << true;
+        QTest::newRow("10 help") << 10 << "HelpView"
+                                 << "railHelp" << 0 << true;
+        QTest::newRow("11 bind email") << 11 << "BindEmailView"
+                                       << "railAccount" << 3 << true;
+        QTest::newRow("18 terms") << 18 << "TermofServiceView"
+                                  << "railAccount" << 3 << true;
+        QTest::newRow("19 payment alone") << 19 << "QivPaymentPage"
+                                          << "railVip" << 0 << false;
+        QTest::newRow("20 voucher") << 20 << "VoucherView"
+                                    << "" << 0 << true;
+        QTest::newRow("21 inbox") << 21 << "InboxView"
+                                  << "" << 0 << true;
+        QTest::newRow("-1 is home") << -1 << "HomeView"
+                                    << "railHome" << 0 << false;
+        QTest::newRow("22 is home") << 22 << "HomeView"
+                                    << "railHome" << 0 << false;
+    }
+    void pageTable() {
+        QFETCH(int, index);
+        QFETCH(QString, page);
+        QFETCH(QString, highlight);
+        QFETCH(int, selection);
+        QFETCH(bool, panel);
+        home().pageIndex.set(index);
+        settle();
+        QCOMPARE(rail->currentPage()->objectName(), page);
+        QCOMPARE(lit(), highlight.isEmpty() ? QStringList() : QStringList{highlight});
+        QCOMPARE(page_table::railSelection(index), selection);
+        QCOMPARE(rail->findChild<QWidget*>("homePanel")->isVisible(), panel);
+        QCOMPARE(rail->findChild<QWidget*>("collapseTab")->isVisible(), panel);
+        QCOMPARE(rail->homePanelPage() != nullptr, panel);
+        // Only one home page: in the page area for 0, in the side panel otherwise.
+        QCOMPARE(rail->findChildren<QWidget*>("HomeView").size(),
+                 page == QLatin1String("HomeView") || panel ? 1 : 0);
+    }
+
+    void accountPageFollowsTheUser() {
+        home().pageIndex.set(3);
+        settle();
+        QCOMPARE(rail->currentPage()->objectName(), QString("LoginView"));
+        user().setUser(makeUser("42", vuraze::types::ENABLE, vuraze::types::COMBO_B));
+        settle();
+        QCOMPARE(rail->currentPage()->objectName(), QString("PreAccountView"));
+        user().setUser(makeUser("43", vuraze::types::INITED, vuraze::types::COMBO_A));  // a guest
+        settle();
+        QCOMPARE(rail->currentPage()->objectName(), QString("LoginView"));
+    }
+
+    void pagesAndSidePanelLiveAsLongAsTheirIndex() {
+        home().pageIndex.set(1);
+        settle();
+        QPointer<QWidget> side = rail->homePanelPage();
+        QPointer<QWidget> vip = rail->currentPage();
+        user().connectBusy.set(true);  // a rebuild that keeps the index keeps the page
+        settle();
+        QCOMPARE(rail->currentPage(), vip.data());
+        home().pageIndex.set(2);  // between two pages with the side panel: same home page
+        settle();
+        QCOMPARE(rail->homePanelPage(), side.data());
+        home().pageIndex.set(0);  // the side panel goes, the page area shows a new home page
+        settle();
+        QTRY_VERIFY(side.isNull());
+        home().pageIndex.set(20);
+        settle();
+        QVERIFY(rail->homePanelPage() != nullptr);
+    }
+
+    void railTaps_data() {
+        QTest::addColumn<int>("item");
+        QTest::addColumn<bool>("guest");
+        QTest::addColumn<int>("page");
+        QTest::newRow("home") << 0 << false << 0;
+        QTest::newRow("vip") << 1 << false << 1;
+        QTest::newRow("selector") << 2 << false << 2;
+        QTest::newRow("account") << 3 << false << 3;
+        QTest::newRow("guest account binds") << 3 << true << 4;
+        QTest::newRow("guest vip") << 1 << true << 1;
+    }
+    void railTaps() {
+        QFETCH(int, item);
+        QFETCH(bool, guest);
+        QFETCH(int, page);
+        user().setUser(guest ? makeUser("7", vuraze::types::INITED, vuraze::types::COMBO_A)
+                             : makeUser("7", vuraze::types::ENABLE, vuraze::types::COMBO_B));
+        home().pageIndex.set(item);  // even a tap on the highlighted item clears the voucher
+        settle();
+        vouchers().selectedVoucher.set(someVoucher());
+        QTest::mouseClick(rail->findChild<QPushButton*>(kRail[item]), Qt::LeftButton);
+        QCOMPARE(home().pageIndex.get(), page);
+        QVERIFY(!vouchers().selectedVoucher.get().has_value());
+    }
+
+    void collapseTabAndHelpKeepTheVoucher() {
+        home().pageIndex.set(7);
+        settle();
+        vouchers().selectedVoucher.set(someVoucher());
+        clickChild(rail.get(), "collapseTab");
+        QCOMPARE(home().pageIndex.get(), 0);
+        clickChild(rail.get(), "railHelp");
+        QCOMPARE(home().pageIndex.get(), 9);
+        QVERIFY(vouchers().selectedVoucher.get().has_value());
+    }
+
+    void title_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("vip");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("no user") << "" << 0 << 0 << 0 << "Zent"
+                                 << "assets/icon.webp";
+        QTest::newRow("guest") << "5" << int(vuraze::types::INITED) << 0 << 0 << "Zent (Guest)"
+                               << "assets/icon.webp";
+        QTest::newRow("free") << "5" << int(vuraze::types::ENABLE) << 0 << 0 << "Zent"
+                              << "assets/icon.webp";
+        QTest::newRow("paid") << "5" << int(vuraze::types::ENABLE) << 2 << 1 << "Zent VIP"
+                              << "assets/vip/vipicon_home_light.webp";
+        QTest::newRow("svip") << "5" << int(vuraze::types::ENABLE) << 3 << 2 << "Zent SVIP"
+                              << "assets/svipicon_light.webp";
+    }
+    void title() {
+        QFETCH(QString, id);
+        QFETCH(int, state);
+        QFETCH(int, level);
+        QFETCH(int, vip);
+        QFETCH(QString, title);
+        QFETCH(QString, icon);
+        user().setUser(makeUser(id.toLatin1().constData(), vuraze::types::State(state),
+                                vuraze::types::ProductLevel(level), vuraze::types::VipType(vip)));
+        settle();
+        QCOMPARE(rail->findChild<QLabel*>("titleLabel")->text(), title);
+        QCOMPARE(rail->findChild<QLabel*>("userTypeIcon")->property("asset").toString(), icon);
+        QCOMPARE(rail->findChild<QWidget*>("idArea")->isVisible(), !id.isEmpty());
+    }
+
+    void idIsCopied() {
+        user().setUser(makeUser("123456", vuraze::types::ENABLE, vuraze::types::COMBO_B));
+        settle();
+        QCOMPARE(rail->findChild<QLabel*>("idLabel")->text(), QString("ID: 123456"));
+        clickChild(rail.get(), "copyIdButton");
+        QCOMPARE(QApplication::clipboard()->text(), QString("123456"));
+        QCOMPARE(toastText(), QString("Your ID has been copied"));
+    }
+
+    void updatePillFollowsTheVersion() {
+        auto& upgrade = controller<UpgradeController>();
+        QVERIFY(!rail->findChild<QWidget*>("updatePill")->isVisible());
+        const int narrow = rail->findChild<QWidget*>("idArea")->maximumWidth();
+        QCOMPARE(narrow, qRound(theme_default::screenAwareWidth(230, rail.get())));
+        upgrade.isNewest.set(false);
+        settle();
+        QVERIFY(rail->findChild<QWidget*>("updatePill")->isVisible());
+        QCOMPARE(rail->findChild<QWidget*>("idArea")->maximumWidth(),
+                 qRound(theme_default::screenAwareWidth(250, rail.get())));
+        rail->showUpdateSpinner.set(true);
+        settle();
+        QVERIFY(!rail->findChild<QWidget*>("updatePill")->isVisible());
+        QVERIFY(rail->findChild<QWidget*>("updateSpinner")->isVisible());
+    }
+
+    void updateTapWhileCheckingDoesNothing() {
+        controller<UpgradeController>().isNewest.set(false);
+        settle();
+        const int builds = vouchers().refreshCount;
+        rail->isCheckingUpdate.set(true);
+        rail->updateTap();
+        QCOMPARE(vouchers().refreshCount, builds);
+        rail->isCheckingUpdate.set(false);
+        clickChild(rail.get(), "updatePill");
+        // The check rebuilds the state before and after it: two builds, flags back down.
+        QTRY_COMPARE(vouchers().refreshCount, builds + 2);
+        QVERIFY(!rail->isCheckingUpdate.get());
+        QVERIFY(!rail->showUpdateSpinner.get());
+    }
+
+    void vouchersRefreshOnEveryBuildNotOnReactiveRebuilds() {
+        QCOMPARE(vouchers().refreshCount, 1);
+        QCOMPARE(vouchers().overviewCount, 1);
+        home().pageIndex.set(5);
+        user().connectBusy.set(true);
+        settle();
+        QCOMPARE(vouchers().refreshCount, 1);
+        MyApp::rootBuilds().set(MyApp::rootBuilds().get() + 1);  // a rebuild from above
+        QCOMPARE(vouchers().refreshCount, 2);
+        QCOMPARE(vouchers().overviewCount, 2);
+    }
+
+    void accountBadgeNeedsAUserAndANewCommonVoucher() {
+        auto* account = rail->findChild<TintedIconButton*>("railAccount");
+        vouchers().hasNewCommon.set(true);
+        settle();
+        QVERIFY(!account->badge());
+        user().setUser(makeUser("9", vuraze::types::ENABLE, vuraze::types::COMBO_A));
+        settle();
+        QVERIFY(account->badge());
+    }
+
+    void loadingIndicatorWhileBusy() {
+        auto* dots = rail->findChild<QWidget*>("loadingIndicator");
+        QVERIFY(!dots->isVisible());
+        user().connectBusy.set(true);
+        settle();
+        QVERIFY(dots->isVisible());
+        QVERIFY(dots->testAttribute(Qt::WA_TransparentForMouseEvents));
+        user().connectBusy.set(false);
+        settle();
+        QVERIFY(!dots->isVisible());
+    }
+
+    void titleBarDragsAndWindowButtonsGoToTheKit() {
+        QTest::mousePress(rail->findChild<QWidget*>("titleBar"), Qt::LeftButton);
+        clickChild(rail.get(), "minimizeButton");
+        clickChild(rail.get(), "closeButton");
+        QCOMPARE(env->plugins.frameKit.calls, (QStringList{"startDrag", "minimize", "close"}));
+    }
+};
+
+ZENT_TEST_MAIN(ShellFrameTest)
+#include "test_shell_frame.moc"

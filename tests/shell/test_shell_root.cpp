@@ -1,0 +1,206 @@
+// The application root: the tray, the close question, the texts of both and the brightness
+// listener.
+
+#include "app/main/my_app.h"
+#include "app/main/platform_brightness.h"
+#include "app/main/shell_texts.h"
+#include "app/pages/controllers/home_controller.h"
+#include "app/pages/controllers/system_controller.h"
+#include "app/pages/controllers/user_controller.h"
+#include "app/shared/consts.h"
+#include "app/shared/detach.h"
+#include "app/shared/dialogs.h"
+#include "tests/shell/shell_env.h"
+#include "tests/support/test_env.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QtTest>
+
+class ShellRootTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ShellEnv> env;
+    std::unique_ptr<MyApp> app;
+
+    fakes::FakeWindowManager& wm() { return env->plugins.windowManager; }
+    fakes::FakeSystemTray& tray() { return env->plugins.tray; }
+
+    void start() {
+        init_controller::appInitialized().set(false);  // the splash page just waits
+        app = std::make_unique<MyApp>();
+        app->resize(800, 600);
+        app->show();
+        QCoreApplication::processEvents();
+    }
+
+    static QString cardMessage() {
+        QWidget* card = openCard();
+        return card ? card->findChild<QLabel*>("message")->text() : QString();
+    }
+
+private slots:
+    void init() { env = std::make_unique<ShellEnv>(); }
+    void cleanup() {
+        if (QWidget* card = openCard()) {
+            clickChild(card, "closeButton");
+        }
+        app.reset();
+        env.reset();
+    }
+
+    void trayIsSetUpWithItsMenu() {
+        start();
+        QCOMPARE(
+            tray().calls.mid(0, 4),
+            (QStringList{"init " + QDir(settings::programDir()).filePath("data/assets/icon.ico"),
+                         "title Zent", "toolTip Zent", "menu"}));
+        QStringList labels;
+        for (const auto& item : tray().menu) {
+            labels << (item.separator ? QStringLiteral("-") : item.label);
+        }
+        QCOMPARE(labels,
+                 (QStringList{"Open Zent", "Minimize", "-", "Connect / Disconnect", "-", "Quit"}));
+
+        tray().emitEvent("click");
+        QCOMPARE(wm().calls.mid(wm().calls.size() - 2), (QStringList{"show", "focus"}));
+        tray().emitEvent("right-click");
+        QCOMPARE(tray().calls.last(), QString("popUp"));
+        QVERIFY(tray().click("Minimize"));
+        QTRY_COMPARE(wm().calls.last(), QString("hide"));
+    }
+
+    void closeAsksAndHidesToTheTray() {
+        start();
+        QVERIFY(wm().preventClose);
+        wm().close();
+        QTRY_VERIFY(openCard() != nullptr);
+        QCOMPARE(cardMessage(), QString("The application will be minimize into the system tray."));
+        QCOMPARE(openCard()->findChild<QLabel*>("title")->text(), QString("Exit Application?"));
+        clickChild(openCard(), "positiveButton");
+        QTRY_COMPARE(wm().calls.last(), QString("hide"));
+        QVERIFY(!wm().closed);
+    }
+
+    void withoutATrayHidingMinimises() {
+        tray().available = false;
+        start();
+        wm().close();
+        QTRY_VERIFY(openCard() != nullptr);
+        clickChild(openCard(), "positiveButton");
+        QTRY_COMPARE(wm().calls.last(), QString("minimize"));
+        QVERIFY(!wm().calls.contains("hide"));
+    }
+
+    void trayQuitAsksAndCloses() {
+        start();
+        QVERIFY(tray().click("Quit"));
+        QVERIFY(app->isQuitting());
+        QTRY_VERIFY(openCard() != nullptr);
+        QVERIFY(wm().calls.contains("show"));
+        QCOMPARE(cardMessage(), QString("You will be exiting the application."));
+        clickChild(openCard(), "positiveButton");
+        QTRY_VERIFY(wm().closed);
+        QVERIFY(wm().calls.contains("setPreventClose 0"));
+    }
+
+    void dismissedQuitQuestionAsksToHideNextTime() {
+        start();
+        tray().click("Quit");
+        QTRY_VERIFY(openCard() != nullptr);
+        clickChild(openCard(), "closeButton");
+        QTRY_VERIFY(!app->isQuitting());
+        QVERIFY(!wm().closed);
+        QTRY_VERIFY(!QivDialog::isDialogShowing);
+        wm().close();
+        QTRY_VERIFY(openCard() != nullptr);
+        QCOMPARE(cardMessage(), QString("The application will be minimize into the system tray."));
+    }
+
+    // The question cannot be shown while another card is open: the quit is dropped and the
+    // next close request is an ordinary one again.
+    void quitThatCannotAskIsReset() {
+        start();
+        detach(QivDialog::showQivTabletDialog(app.get(), "assets/dialog_fail.webp", "other", "OK",
+                                              "Other"),
+               "other card");
+        QTRY_VERIFY(QivDialog::isDialogShowing);
+        tray().click("Quit");
+        QTRY_VERIFY(!app->isQuitting());
+        QCOMPARE(cardMessage(), QString("other"));
+        clickChild(openCard(), "positiveButton");
+        QTRY_VERIFY(!QivDialog::isDialogShowing);
+        wm().close();
+        QTRY_VERIFY(openCard() != nullptr);
+        QCOMPARE(cardMessage(), QString("The application will be minimize into the system tray."));
+    }
+
+    void trayConnectWithoutAPaidUserOnlySwitchesThePage_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<int>("page");
+        QTest::newRow("no user") << "" << 3;
+        QTest::newRow("free user") << "5" << 1;
+    }
+    void trayConnectWithoutAPaidUserOnlySwitchesThePage() {
+        QFETCH(QString, id);
+        QFETCH(int, page);
+        start();
+        vuraze::types::User u;
+        u.set_user_id(id.toStdString());
+        controller<UserController>().setUser(u);
+        const int shows = wm().calls.count("show");
+        tray().click("Connect / Disconnect");
+        QTRY_COMPARE(controller<HomeController>().pageIndex.get(), page);
+        QCOMPARE(wm().calls.count("show"), shows);
+    }
+
+    void texts_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("quit");
+        QTest::addColumn<QString>("hide");
+        QTest::newRow("en_US") << "en_US"
+                               << "Quit"
+                               << "The application will be minimize into the system tray.";
+        QTest::newRow("zh_Hant_HK") << "zh_Hant_HK"
+                                    << "關閉"
+                                    << "應用程序將最小化到系統托盤中。";
+        QTest::newRow("zh_Hant") << "zh_Hant"
+                                 << "關閉"
+                                 << "應用程序將最小化到系統托盤中。";
+        QTest::newRow("zh_Hans_CN") << "zh_Hans_CN"
+                                    << "关闭"
+                                    << "应用程序将最小化到系统托盘中。";
+        QTest::newRow("zh") << "zh"
+                            << "关闭"
+                            << "应用程序将最小化到系统托盘中。";
+    }
+    void texts() {
+        QFETCH(QString, locale);
+        QFETCH(QString, quit);
+        QFETCH(QString, hide);
+        const ShellTexts t = ShellTexts::forLocale(locale);
+        QCOMPARE(t.quit, quit);
+        QCOMPARE(t.exitHide, hide);
+    }
+
+    // The platform's switch to dark mode reaches the theme decision: a paid user with the
+    // automatic theme gets the dark colours.
+    void platformSwitchReachesTheThemeDecision() {
+        vuraze::types::User u;
+        u.set_user_id("8");
+        u.set_product_level(vuraze::types::COMBO_B);
+        controller<UserController>().setUser(u);
+        QObject owner;
+        platform_brightness::installListener(&owner);
+        const QPalette previous = QApplication::palette();
+        QPalette dark = previous;
+        dark.setColor(QPalette::Window, QColor(20, 20, 24));
+        QApplication::setPalette(dark);
+        QTRY_VERIFY(controller<SystemController>().isDark.get());
+        QApplication::setPalette(previous);
+        QTRY_VERIFY(!controller<SystemController>().isDark.get());
+    }
+};
+
+ZENT_TEST_MAIN(ShellRootTest)
+#include "test_shell_root.moc"

@@ -1,0 +1,177 @@
+// Routes, the splash page and the init page.
+
+#include "app/main/first_frame.h"
+#include "app/main/init_controller.h"
+#include "app/pages/controllers/node_controller.h"
+#include "app/pages/views/init_view.h"
+#include "app/pages/views/splash.h"
+#include "app/routes/app_pages.h"
+#include "app/routes/router.h"
+#include "app/shared/consts.h"
+#include "tests/shell/shell_env.h"
+#include "tests/support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QtTest>
+
+class ShellRoutesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void routeTable_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("screen");  // empty: nothing opens
+        QTest::newRow("splash") << "/splash"
+                                << "SplashPage";
+        QTest::newRow("init") << "/init"
+                              << "InitView";
+        QTest::newRow("frame") << "/navigation_rail"
+                               << "NavRail";
+        QTest::newRow("debug page alone") << "/home/debug_version"
+                                          << "DebugVersionView";
+        QTest::newRow("first of two equal names") << "/home/selector"
+                                                  << "SelectorView";
+        QTest::newRow("grandchild") << "/home/account_settings/register"
+                                    << "RegisterView";
+        QTest::newRow("login") << "/home/login"
+                               << "LoginView";
+        QTest::newRow("not in the table") << "/upgrade_vip_now"
+                                          << "";
+        QTest::newRow("phone tab frame") << "/bottom_nav_bar"
+                                         << "";
+        QTest::newRow("prefix of a name") << "/hom"
+                                          << "";
+        QTest::newRow("unknown child") << "/home/nothing"
+                                       << "";
+    }
+    void routeTable() {
+        QFETCH(QString, name);
+        QFETCH(QString, screen);
+        ShellEnv env;
+        const RouteEntry* entry = Router::match(AppPages::routes(), name);
+        QCOMPARE(entry != nullptr, !screen.isEmpty());
+        if (!entry) {
+            return;
+        }
+        std::unique_ptr<QWidget> page(entry->builder(nullptr));
+        QCOMPARE(page->objectName(), screen);
+    }
+
+    void firstSelectorEntryIsFound() {
+        const auto& home = *Router::match(AppPages::routes(), "/home");
+        QCOMPARE(Router::match(AppPages::routes(), "/home/selector"), &home.children[0]);
+    }
+
+    void unknownNameOpensNothing() {
+        ShellEnv env;
+        init_controller::appInitialized().set(false);  // keep the splash page waiting
+        Router router(AppPages::routes());
+        QCOMPARE(router.history(), QStringList{"/splash"});
+        QVERIFY(!router.pushNamed("/upgrade_vip_now"));
+        QVERIFY(!router.pushReplacementNamed("/upgrade_vip_now"));
+        QCOMPARE(router.history(), QStringList{"/splash"});
+    }
+
+    void splashWaitsThenOpensTheFrame() {
+        ShellEnv env;
+        bool released = false;
+        first_frame::hold([&] { released = true; });
+        testing_support::ConsoleCapture console;
+        Router router(AppPages::routes());
+        QTest::qWait(1200);
+        QCOMPARE(router.history(), QStringList{"/splash"});
+        QVERIFY(!released);  // the window shows nothing while the start-up waits
+        QVERIFY(console.lines().count("splash startWatch loop") >= 2);
+
+        init_controller::nodeC().appInitDone.set(true);
+        init_controller::appInitialized().set(true);
+        QVERIFY(testing_support::waitUntil(
+            [&] { return router.history() == QStringList{"/navigation_rail"}; }));
+        QVERIFY(released);
+        // The poll ended with the navigation.
+        const int loops = console.lines().count("splash startWatch loop");
+        QTest::qWait(1100);
+        QCOMPARE(console.lines().count("splash startWatch loop"), loops);
+    }
+
+    void splashOpensTheInitPageWhenTheServiceIsNotSetUp() {
+        ShellEnv env;
+        init_controller::appInitialized().set(true);
+        Router router(AppPages::routes());
+        QVERIFY(testing_support::waitUntil([&] { return router.history().size() == 2; }));
+        QCOMPARE(router.history(), (QStringList{"/splash", "/init"}));
+        // The init page loads the packaged page found beside the program, whatever the
+        // working folder, and leaves for the frame after its wait and at least a second.
+        auto* web = env.plugins.webViews.created.front();
+        const QString expected =
+            QUrl::fromLocalFile(
+                QDir(settings::programDir()).filePath("data/assets/init/index_en.html"))
+                .toString();
+        QVERIFY(web->calls.contains("load " + expected));
+        QVERIFY(web->calls.contains("popups 1"));
+        QVERIFY(testing_support::waitUntil(
+            [&] {
+                return router.history() == QStringList{"/splash", "/navigation_rail"};
+            },
+            6000));
+    }
+
+    void splashPollEndsWithThePage() {
+        ShellEnv env;
+        init_controller::appInitialized().set(false);
+        testing_support::ConsoleCapture console;
+        auto* splash = new SplashPage();
+        QTest::qWait(600);
+        delete splash;
+        const int loops = console.lines().count("splash startWatch loop");
+        QTest::qWait(1100);
+        QCOMPARE(console.lines().count("splash startWatch loop"), loops);
+    }
+
+    void initPageLeavesNothingBehindWhenClosedEarly() {
+        ShellEnv env;
+        testing_support::ConsoleCapture console;
+        Router router(AppPages::routes());
+        router.pushNamed("/init");
+        QTest::qWait(200);
+        router.pop();  // the init page goes while its wait loop sleeps
+        QTest::qWait(2500);
+        QVERIFY(!console.contains("startNodeWatch  "));
+        QVERIFY(!router.history().contains("/navigation_rail"));
+    }
+
+    void initPageFile_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("en") << "en" << false << "assets/init/index_en.html";
+        QTest::newRow("en dark") << "en" << true << "assets/init/index_en_dark.html";
+        QTest::newRow("zh_Hant_CN") << "zh_Hant_CN" << false << "assets/init/index_zht.html";
+        QTest::newRow("zh") << "zh" << false << "assets/init/index_zhs.html";
+        QTest::newRow("zh_Hans_CN") << "zh_Hans_CN" << false << "assets/init/index_zhs.html";
+        QTest::newRow("zh_Hant_HK") << "zh_Hant_HK" << true << "assets/init/index_zhs_dark.html";
+        QTest::newRow("vi") << "vi" << false << "assets/init/index_vi.html";
+    }
+    void initPageFile() {
+        QFETCH(QString, locale);
+        QFETCH(bool, dark);
+        QFETCH(QString, page);
+        QCOMPARE(InitView::pageFor(locale, dark), page);
+        QVERIFY2(QFile::exists(QDir(settings::programDir()).filePath("data/" + page)),
+                 qPrintable(page));
+    }
+
+    void webViewThatCannotStartShowsTheErrorAlert() {
+        ShellEnv env;
+        env.plugins.webViews.initOk = false;
+        InitView view;
+        QVERIFY(testing_support::waitUntil(
+            [&] { return view.findChild<QWidget*>("initErrorAlert") != nullptr; }));
+        auto* alert = view.findChild<QWidget*>("initErrorAlert");
+        QVERIFY(alert->findChildren<QPushButton*>().size() == 1);
+    }
+};
+
+ZENT_TEST_MAIN(ShellRoutesTest)
+#include "test_shell_routes.moc"

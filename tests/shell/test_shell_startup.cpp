@@ -1,0 +1,72 @@
+// The controller registry and the start-up sequence.
+
+#include "app/main/init_controller.h"
+#include "app/pages/controllers/home_controller.h"
+#include "app/pages/controllers/user_controller.h"
+#include "app/shared/app_context.h"
+#include "tests/shell/shell_env.h"
+#include "tests/support/test_env.h"
+
+#include <QtTest>
+
+class ShellStartupTest : public QObject {
+    Q_OBJECT
+private slots:
+    void registryIsFilledInOrderBeforeTheFirstWait() {
+        ShellEnv env(false);
+        auto running = init_controller::initApp();
+        // Registration runs without any wait: every entry stands as soon as the call returns.
+        QCOMPARE(registry().names(), init_controller::registryOrder());
+        QCOMPARE(registry().size(), 23);
+        QVERIFY(testing_support::waitUntil([] { return init_controller::appInitialized().get(); }));
+    }
+
+    void globalsAreTheRegisteredInstances() {
+        ShellEnv env;
+        QCOMPARE(&init_controller::homeC(), &controller<HomeController>());
+        QCOMPARE(&init_controller::userC(), &controller<UserController>());
+    }
+
+    void aConstructorMissingAnEarlierEntryIsAStartUpFault() {
+        ShellEnv env(false);
+        QVERIFY_THROWS_EXCEPTION(MissingControllerError,
+                                 registry().emplace<UserController>("UserController"));
+    }
+
+    void firstRunIsAnsweredOnceAndStoredFalse() {
+        ShellEnv env;
+        PrefsStore& prefs = init_controller::sharedPref();
+        QVERIFY(!prefs.containsKey("is_first_run"));
+        QCOMPARE(testing_support::runTask(IsFirstRun::isFirstRun()), true);
+        QCOMPARE(prefs.getBool("is_first_run"), std::optional<bool>(false));
+        // Same answer in the same process even though false is stored now.
+        QCOMPARE(testing_support::runTask(IsFirstRun::isFirstRun()), true);
+    }
+
+    void laterStartIsNotTheFirst() {
+        ShellEnv env;
+        init_controller::sharedPref().setBool("is_first_run", false);
+        QCOMPARE(testing_support::runTask(IsFirstRun::isFirstRun()), false);
+        QCOMPARE(init_controller::sharedPref().getBool("is_first_run"), std::optional<bool>(false));
+    }
+
+    void valueOfAnotherTypeCountsAsMissing() {
+        ShellEnv env;
+        init_controller::sharedPref().setString("is_first_run", "no");
+        QCOMPARE(testing_support::runTask(IsFirstRun::isFirstRun()), true);
+    }
+
+    void countdownTicksToZeroAndStops() {
+        ShellEnv env;
+        QList<int> seen;
+        QObject::connect(&init_controller::countdown(), &ObservableBase::changed,
+                         [&] { seen << init_controller::countdown().get(); });
+        init_controller::startCountDown();
+        QVERIFY(testing_support::waitUntil([&] { return seen.size() == 3; }, 5000));
+        QTest::qWait(1300);
+        QCOMPARE(seen, (QList<int>{2, 1, 0}));
+    }
+};
+
+ZENT_TEST_MAIN(ShellStartupTest)
+#include "test_shell_startup.moc"
