@@ -2,7 +2,11 @@
 // tests, readiness and zones, preferences, assets and the application.
 
 #include "app/pages/controllers/assets_controller.h"
+#include "app/pages/controllers/email_controller.h"
 #include "app/pages/controllers/home_controller.h"
+#include "app/pages/controllers/password_controller.h"
+#include "app/pages/controllers/scrolls_controller.h"
+#include "app/pages/controllers/system_controller.h"
 #include "app/pages/controllers/user_controller.h"
 #include "app/pages/model/app_model.h"
 #include "app/pages/model/assets_model.h"
@@ -39,10 +43,19 @@ namespace {
 struct Scene {
     ServiceFixture& service;
     AppContext context;
-    UserController& user = registry().emplace<UserController>(QStringLiteral("UserController"));
+    // In the app's registry order: the user controller looks up the ones before it.
+    MiscUtil& misc = registry().emplace<MiscUtil>(QStringLiteral("MiscUtil"));
     HomeController& home = registry().emplace<HomeController>(QStringLiteral("HomeController"));
     AssetsController& assets =
         registry().emplace<AssetsController>(QStringLiteral("AssetsController"));
+    SystemController& system =
+        registry().emplace<SystemController>(QStringLiteral("SystemController"));
+    ScrollsController& scrolls =
+        registry().emplace<ScrollsController>(QStringLiteral("ScrollsController"));
+    EmailController& email = registry().emplace<EmailController>(QStringLiteral("EmailController"));
+    PasswordController& password =
+        registry().emplace<PasswordController>(QStringLiteral("PasswordController"));
+    UserController& user = registry().emplace<UserController>(QStringLiteral("UserController"));
 
     explicit Scene(ServiceFixture& s) : service(s) {
         if (!channelReady(*runTask(MiscUtil::getApiClient()))) {

@@ -17,6 +17,20 @@
 
 using Status = engine::PermissionHandler::Status;
 
+namespace {
+// No service runs in these tests, so the models' own failure lines ("... error. gRPC Error ...")
+// come between the lines under test; they are checked where a service runs.
+QStringList withoutServiceFailures(const QStringList& lines) {
+    QStringList kept;
+    for (const QString& line : lines) {
+        if (!line.contains(QStringLiteral(" error. gRPC Error ("))) {
+            kept << line;
+        }
+    }
+    return kept;
+}
+}  // namespace
+
 class ShellDebugTest : public QObject {
     Q_OBJECT
 
@@ -84,7 +98,8 @@ private slots:
     void forcedRequestModeLogsItsLines() {
         testing_support::ConsoleCapture console;
         testing_support::runTask(develop().setDevModelV2(3));
-        QCOMPARE(console.lines(), (QStringList{"Selected: BackUP", "snapshortsID:"}));
+        QCOMPARE(withoutServiceFailures(console.lines()),
+                 (QStringList{"Selected: BackUP", "snapshortsID:"}));
         QCOMPARE(Logger::rootLevel(), Logger::ALL);
     }
 
@@ -127,7 +142,7 @@ private slots:
         BranchHelper::sendPurchaseEvent("7", 9.99, "42");
         const QString err = env->plugins.analytics.error;
         QCOMPARE(
-            console.lines(),
+            withoutServiceFailures(console.lines()),
             (QStringList{
                 "google analytics send event : qiv_page_home",
                 "google analytics is error: " + err,
