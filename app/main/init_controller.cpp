@@ -80,7 +80,7 @@ WidgetController::Hooks widgetHooks() {
         auto& vouchers = controller<VoucherController>();
         vouchers.selectMode.set(selectMode);
         if (!selectMode) {
-            vouchers.selectedVoucher.set(std::nullopt);
+            vouchers.selectedVoucher.set(nullptr);
         }
     };
     return hooks;
@@ -90,9 +90,13 @@ WidgetController::Hooks widgetHooks() {
 
 void fillRegistry(ControllerRegistry& r) {
     // Each constructor finds only the entries put in before it: the order is binding.
-    r.emplace<AppModel>(QStringLiteral("AppModel"));
+    if (r.tryFind<AppModel>() == nullptr) {  // the first use of AppModel::instance() puts it in
+        r.emplace<AppModel>(QStringLiteral("AppModel"));
+    }
     r.emplace<UserModel>(QStringLiteral("UserModel"));
-    r.emplace<MiscUtil>(QStringLiteral("MiscUtil"));
+    if (r.tryFind<MiscUtil>() == nullptr) {
+        r.emplace<MiscUtil>(QStringLiteral("MiscUtil"));
+    }
     r.emplace<HomeController>(QStringLiteral("HomeController"));
     r.emplace<AssetsController>(QStringLiteral("AssetsController"));
     r.emplace<UpgradeController>(QStringLiteral("UpgradeController"));

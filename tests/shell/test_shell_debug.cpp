@@ -5,10 +5,12 @@
 #include "app/pages/global/google_analytics_helper.h"
 #include "app/pages/global/native_util.h"
 #include "app/pages/global/permission_helper.h"
+#include "app/pages/model/app_model.h"
 #include "app/pages/model/prefs_model.h"
 #include "app/pages/views/debug_version.h"
 #include "app/shared/logger.h"
 #include "tests/shell/shell_env.h"
+#include "tests/support/service_fixture.h"
 #include "tests/support/test_env.h"
 
 #include <QCheckBox>
@@ -17,23 +19,26 @@
 
 using Status = engine::PermissionHandler::Status;
 
-namespace {
-// No service runs in these tests, so the models' own failure lines ("... error. gRPC Error ...")
-// come between the lines under test; they are checked where a service runs.
-QStringList withoutServiceFailures(const QStringList& lines) {
-    QStringList kept;
-    for (const QString& line : lines) {
-        if (!line.contains(QStringLiteral(" error. gRPC Error ("))) {
-            kept << line;
+// The console lines that begin with one of the prefixes (the service and the client print
+// their own lines too).
+QStringList ours(const testing_support::ConsoleCapture& console, const QStringList& prefixes) {
+    QStringList out;
+    for (const QString& line : console.lines()) {
+        for (const QString& prefix : prefixes) {
+            if (line.startsWith(prefix)) {
+                out << line;
+                break;
+            }
         }
     }
-    return kept;
+    return out;
 }
-}  // namespace
 
 class ShellDebugTest : public QObject {
     Q_OBJECT
 
+    // The local service answers the application information and the debug information.
+    std::unique_ptr<testing_support::ServiceFixture> service;
     std::unique_ptr<ShellEnv> env;
 
     DevelopController& develop() { return controller<DevelopController>(); }
@@ -49,7 +54,12 @@ class ShellDebugTest : public QObject {
 
 private slots:
     void init() {
+        service = std::make_unique<testing_support::ServiceFixture>();
         env = std::make_unique<ShellEnv>();
+        // The client reads the port file on its first use; wait until the service answers.
+        QVERIFY(testing_support::waitUntil([] {
+            return !testing_support::runTask(AppModel::instance().getSnapshortInfo()).isEmpty();
+        }));
         auto c = std::make_unique<ManualClock>();
         clock = c.get();
         env->ctx.setClock(std::move(c));
@@ -57,18 +67,35 @@ private slots:
     }
     void cleanup() {
         env.reset();
+        service.reset();
         Logger::setRootLevel(Logger::INFO);
     }
 
     void completedSequenceTogglesDeveloperMode() {
+        PrefsModel::instance().debugUi.set(false);
+        service->clearCalls();
         tapSequence();
         QCOMPARE(Logger::rootLevel(), Logger::ALL);
+        // The switch is written to the service's preferences, with its one mask path.
+        QVERIFY(testing_support::waitUntil([&] { return service->callCount("SetPrefs") == 1; }));
+        const auto request =
+            service->requests<vuraze::services::app_local::SetPrefs_Request>("SetPrefs").first();
+        QVERIFY(request.prefs().internal().debug_ui());
+        QCOMPARE(request.update_mask().paths_size(), 1);
+        QCOMPARE(request.update_mask().paths(0), std::string("internal.debug_ui"));
         QVERIFY(std::all_of(develop().tapCounts().begin(), develop().tapCounts().end(),
                             [](int n) { return n == 0; }));
         // The service echoes the new value; the next sequence switches it off.
         PrefsModel::instance().debugUi.set(true);
         tapSequence();
         QCOMPARE(Logger::rootLevel(), Logger::INFO);
+        QVERIFY(testing_support::waitUntil([&] { return service->callCount("SetPrefs") == 2; }));
+        QVERIFY(!service->requests<vuraze::services::app_local::SetPrefs_Request>("SetPrefs")
+                     .last()
+                     .prefs()
+                     .internal()
+                     .debug_ui());
+        PrefsModel::instance().debugUi.set(false);
     }
 
     void tapOutOfOrderStartsOver() {
@@ -97,9 +124,18 @@ private slots:
 
     void forcedRequestModeLogsItsLines() {
         testing_support::ConsoleCapture console;
+        service->clearCalls();
         testing_support::runTask(develop().setDevModelV2(3));
-        QCOMPARE(withoutServiceFailures(console.lines()),
-                 (QStringList{"Selected: BackUP", "snapshortsID:"}));
+        QVERIFY(testing_support::waitUntil([&] { return service->callCount("SetPrefs") == 1; }));
+        const auto request =
+            service->requests<vuraze::services::app_local::SetPrefs_Request>("SetPrefs").first();
+        QVERIFY(request.prefs().internal().debug_ui());
+        QCOMPARE(request.prefs().internal().request_model(),
+                 vuraze::services::app_local::config::ONLY_BACKUP);
+        QCOMPARE(request.update_mask().paths_size(), 2);
+        QCOMPARE(request.update_mask().paths(1), std::string("internal.request_model"));
+        QCOMPARE(ours(console, {"Selected", "snapshortsID"}),
+                 (QStringList{"Selected: BackUP", "snapshortsID:ns-1"}));
         QCOMPARE(Logger::rootLevel(), Logger::ALL);
     }
 
@@ -117,14 +153,17 @@ private slots:
         page.show();
         QTRY_VERIFY(page.prefsLoaded());
         QVERIFY(page.findChild<QWidget*>("requestModeList")->isVisible());
-        QVERIFY(page.selectedModes().isEmpty());  // no preferences: nothing ticked
+        QCOMPARE(page.selectedModes(), QList<int>{0});  // the service's mode: ALL
+        QVERIFY(page.findChild<QCheckBox*>("mode_All")->isChecked());
         auto* backup = page.findChild<QCheckBox*>("mode_Backup");
         backup->click();
         QCOMPARE(page.selectedModes(), QList<int>{3});
         QVERIFY(backup->isChecked());
         QVERIFY(!page.findChild<QCheckBox*>("mode_All")->isChecked());
         QCOMPARE(page.findChild<QLabel*>("flavorRow")->text(), QString("FLAVOR: official"));
-        QTRY_COMPARE(page.findChild<QLabel*>("appInfoRow")->text(), QString("null"));
+        QTRY_VERIFY(page.findChild<QLabel*>("appInfoRow")->text().startsWith("dev {"));
+        QTRY_COMPARE(page.findChild<QLabel*>("snapshotRow")->text(),
+                     QString("snapshort Id:{ ns-1 }"));
     }
 
     void analyticsLines() {
@@ -142,7 +181,7 @@ private slots:
         BranchHelper::sendPurchaseEvent("7", 9.99, "42");
         const QString err = env->plugins.analytics.error;
         QCOMPARE(
-            withoutServiceFailures(console.lines()),
+            ours(console, {"google analytics", "sendCreateOrderEvent", "sendPurchaseEvent"}),
             (QStringList{
                 "google analytics send event : qiv_page_home",
                 "google analytics is error: " + err,
@@ -168,8 +207,7 @@ private slots:
     void flavourIsAbsentOnTheDesktop() {
         testing_support::ConsoleCapture console;
         QCOMPARE(testing_support::runTask(NativeUtil::getFlavor()), std::optional<QString>());
-        QCOMPARE(console.lines().size(), 1);
-        QVERIFY(console.lines().first().startsWith("flavor error="));
+        QCOMPARE(ours(console, {"flavor error="}).size(), 1);
     }
 
     void permissionFlagsFromStatuses() {
@@ -178,10 +216,11 @@ private slots:
                       {PermissionHelper::photos, Status::limited},
                       {PermissionHelper::appTrackingTransparency, Status::denied}};
         auto& helper = controller<PermissionHelper>();
-        // Without application information the flags stay as they are.
         testing_support::runTask(helper.init({PermissionHelper::location, PermissionHelper::photos,
                                               PermissionHelper::appTrackingTransparency}));
-        QVERIFY(!helper.locationGranted.get());
+        QVERIFY(helper.locationGranted.get());
+        QVERIFY(helper.photosGranted.get());  // limited counts for photos
+        QVERIFY(!helper.trackingGranted.get());
     }
 
     void checkForAGrantedPermissionOnlyOpensTheSettings() {

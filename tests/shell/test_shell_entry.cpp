@@ -7,6 +7,7 @@
 #include "app/shared/prefs_store.h"
 #include "engine/engine_host.h"
 #include "tests/support/fake_plugins.h"
+#include "tests/support/service_fixture.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>
@@ -22,6 +23,7 @@ class ShellEntryTest : public QObject {
     Q_OBJECT
 
     struct Started {
+        testing_support::ServiceFixture service;  // the local service answers
         fakes::FakePlugins plugins;
         std::unique_ptr<QWidget> view = std::make_unique<QWidget>();
         engine::EngineHost host;

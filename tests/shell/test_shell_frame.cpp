@@ -34,15 +34,6 @@ const char* kRail[] = {"railHome", "railVip", "railSelector", "railAccount", "ra
 
 }  // namespace
 
-namespace {
-Voucher someVoucher() {
-    Voucher v;
-    v.id = 1;
-    v.title = QStringLiteral("v1");
-    return v;
-}
-}  // namespace
-
 class ShellFrameTest : public QObject {
     Q_OBJECT
 
@@ -189,21 +180,21 @@ private slots:
                              : makeUser("7", vuraze::types::ENABLE, vuraze::types::COMBO_B));
         home().pageIndex.set(item);  // even a tap on the highlighted item clears the voucher
         settle();
-        vouchers().selectedVoucher.set(someVoucher());
+        vouchers().selectedVoucher.set(std::make_shared<Voucher>());
         QTest::mouseClick(rail->findChild<QPushButton*>(kRail[item]), Qt::LeftButton);
         QCOMPARE(home().pageIndex.get(), page);
-        QVERIFY(!vouchers().selectedVoucher.get().has_value());
+        QVERIFY(vouchers().selectedVoucher.get() == nullptr);
     }
 
     void collapseTabAndHelpKeepTheVoucher() {
         home().pageIndex.set(7);
         settle();
-        vouchers().selectedVoucher.set(someVoucher());
+        vouchers().selectedVoucher.set(std::make_shared<Voucher>());
         clickChild(rail.get(), "collapseTab");
         QCOMPARE(home().pageIndex.get(), 0);
         clickChild(rail.get(), "railHelp");
         QCOMPARE(home().pageIndex.get(), 9);
-        QVERIFY(vouchers().selectedVoucher.get().has_value());
+        QVERIFY(vouchers().selectedVoucher.get() != nullptr);
     }
 
     void title_data() {

@@ -9,6 +9,7 @@
 #include "app/routes/router.h"
 #include "app/shared/consts.h"
 #include "tests/shell/shell_env.h"
+#include "tests/support/service_fixture.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>
@@ -96,9 +97,15 @@ private slots:
     }
 
     void splashOpensTheInitPageWhenTheServiceIsNotSetUp() {
+        testing_support::ServiceFixture service;
+        // The first wait finds no network; the next one succeeds.
+        service.failNext("WaitAppInit", 9, "network is unreachable");
         ShellEnv env;
+        toast::ToastOverlay* overlay = nullptr;
         init_controller::appInitialized().set(true);
         Router router(AppPages::routes());
+        overlay = toast::ToastOverlay::install(&router);
+        Q_UNUSED(overlay);
         QVERIFY(testing_support::waitUntil([&] { return router.history().size() == 2; }));
         QCOMPARE(router.history(), (QStringList{"/splash", "/init"}));
         // The init page loads the packaged page found beside the program, whatever the
@@ -110,11 +117,15 @@ private slots:
                 .toString();
         QVERIFY(web->calls.contains("load " + expected));
         QVERIFY(web->calls.contains("popups 1"));
+        QVERIFY(testing_support::waitUntil([] {
+            return toastText() == "No network available, please check the network settings.";
+        }));
         QVERIFY(testing_support::waitUntil(
             [&] {
                 return router.history() == QStringList{"/splash", "/navigation_rail"};
             },
-            6000));
+            8000));
+        QCOMPARE(service.callCount("WaitAppInit"), 2);
     }
 
     void splashPollEndsWithThePage() {

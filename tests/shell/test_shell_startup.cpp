@@ -2,9 +2,11 @@
 
 #include "app/main/init_controller.h"
 #include "app/pages/controllers/home_controller.h"
+#include "app/pages/controllers/node_controller.h"
 #include "app/pages/controllers/user_controller.h"
 #include "app/shared/app_context.h"
 #include "tests/shell/shell_env.h"
+#include "tests/support/service_fixture.h"
 #include "tests/support/test_env.h"
 
 #include <QtTest>
@@ -13,12 +15,35 @@ class ShellStartupTest : public QObject {
     Q_OBJECT
 private slots:
     void registryIsFilledInOrderBeforeTheFirstWait() {
+        testing_support::ServiceFixture service;
         ShellEnv env(false);
         auto running = init_controller::initApp();
         // Registration runs without any wait: every entry stands as soon as the call returns.
         QCOMPARE(registry().names(), init_controller::registryOrder());
         QCOMPARE(registry().size(), 23);
         QVERIFY(testing_support::waitUntil([] { return init_controller::appInitialized().get(); }));
+        // The service reported its set-up as done.
+        QVERIFY(init_controller::checkNodeFinish());
+        QCOMPARE(service.callCount("CheckAppInit"), 1);
+    }
+
+    // Without the local service the start-up waits (the assets version is asked for again every
+    // second); once the service is there it goes on without a restart.
+    void startUpWaitsForTheServiceAndResumes() {
+        testing_support::ServiceFixture service(false);  // no port file yet
+        ShellEnv env(false);
+        auto running = init_controller::initApp();
+        QCOMPARE(registry().size(), 23);
+        QTest::qWait(1500);
+        QVERIFY(!init_controller::appInitialized().get());
+        QCOMPARE(service.callCount("GetAppInfo"), 0);  // still in the assets step
+        service.writePortFile();
+        QVERIFY(testing_support::waitUntil([] { return init_controller::appInitialized().get(); },
+                                           8000));
+        QVERIFY(service.callCount("WatchAssetsVersion") >= 1);
+        QVERIFY(service.callCount("GetPrefs") >= 1);
+        QCOMPARE(service.callCount("CheckAppInit"), 1);
+        QCOMPARE(init_controller::sharedPref().getBool("is_first_run"), std::optional<bool>(false));
     }
 
     void globalsAreTheRegisteredInstances() {
@@ -30,7 +55,7 @@ private slots:
     void aConstructorMissingAnEarlierEntryIsAStartUpFault() {
         ShellEnv env(false);
         QVERIFY_THROWS_EXCEPTION(MissingControllerError,
-                                 registry().emplace<UserController>("UserController"));
+                                 registry().emplace<NodeController>("NodeController"));
     }
 
     void firstRunIsAnsweredOnceAndStoredFalse() {

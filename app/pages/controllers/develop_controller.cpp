@@ -14,13 +14,6 @@ using vuraze::services::app_local::config::DebugRequestModel;
 using vuraze::services::app_local::config::Prefs;
 
 template <class Message>
-QString textForm(const Message& message) {
-    std::string out;
-    google::protobuf::TextFormat::PrintToString(message, &out);
-    return QString::fromStdString(out);
-}
-
-template <class Message>
 QString textForm(const std::optional<Message>& message) {
     if (!message) {
         return QStringLiteral("null");
@@ -126,8 +119,12 @@ QCoro::Task<QString> DevelopController::getAppInfo() {
 }
 
 QCoro::Task<QString> DevelopController::getAppVersion() {
-    const auto answer = co_await appModel_.getAppVersion();
-    co_return textForm(answer);
+    try {
+        const vuraze::types::AppVersion version = co_await appModel_.getAppVersion();
+        co_return textForm(std::optional(version));
+    } catch (...) {
+        co_return QString();  // shown as an empty row
+    }
 }
 
 QCoro::Task<QString> DevelopController::getAppState() {

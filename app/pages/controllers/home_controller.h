@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/pages/model/state_model.h"
 #include "app/shared/observable.h"
 
 #include "vuraze/services/app-local/types.pb.h"
@@ -22,10 +23,12 @@ public:
     Observable<QString> nodeActive;
     Observable<vuraze::services::app_local::Reason> selectReason{vuraze::services::app_local::None};
 
-    // Waits for the first tunnel status and copies it in.
-    QCoro::Task<> init() { co_return; }
+    StateModel stateModel;
+
+    // Waits for the first tunnel status (asking again every second) and copies it in.
+    QCoro::Task<> init();
     // Starts the endless tunnel-status watch and returns at once.
-    QCoro::Task<> startWatch() { co_return; }
+    QCoro::Task<> startWatch();
     // Starts the tunnel when it is stopped, else stops it.
     QCoro::Task<bool> changeConnect() { co_return false; }
 };

@@ -4,6 +4,7 @@
 #include "app/pages/controllers/home_controller.h"
 #include "app/pages/controllers/user_controller.h"
 #include "app/pages/controllers/widget_controller.h"
+#include "app/pages/model/node_model.h"
 #include "app/shared/app_context.h"
 #include "app/shared/observable.h"
 
@@ -22,13 +23,13 @@ public:
     // Whether the service reported its application set-up as done.
     Observable<bool> appInitDone{false};
 
-    // One CheckAppInit, the first node configuration and the start of its watch.
-    QCoro::Task<> init() { co_return; }
-    // 0: WaitAppInit succeeded; 1: no network (status 9); 2: any other failure.
-    QCoro::Task<int> waitAppInit() {
-        appInitDone.set(true);
-        co_return 0;
-    }
+    NodeModel nodeModel;
+
+    // One CheckAppInit, the first node configuration and the start of its watch; no retry.
+    QCoro::Task<> init();
+    // 0: WaitAppInit succeeded (the set-up is done); 1: no network (status 9); 2: any other
+    // failure.
+    QCoro::Task<int> waitAppInit();
     // Checks six times, 1 s apart, for a running tunnel with an active node.
     QCoro::Task<> watchmartSelectNote() { co_return; }
 };

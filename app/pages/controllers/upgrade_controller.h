@@ -15,8 +15,8 @@ public:
 
     Observable<bool> isNewest{true};
 
-    // Returns once the service answered with the application information.
-    QCoro::Task<> init() { co_return; }
+    // Returns once the service answered with the application information (asked every second).
+    QCoro::Task<> init();
     // Compares versions; a newer one clears isNewest and opens the update dialog.
     QCoro::Task<> checkAppUpdateForAboutPage(QWidget* context) {
         Q_UNUSED(context);

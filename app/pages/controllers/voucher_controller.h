@@ -20,7 +20,8 @@ public:
 
     Observable<bool> hasNewCommon{false};
     Observable<bool> selectMode{false};
-    Observable<std::optional<Voucher>> selectedVoucher;
+    // The voucher chosen for the next order; null: none.
+    Observable<VoucherPtr> selectedVoucher;
 
     QCoro::Task<bool> refreshAllPromotions() {
         ++refreshCount;
