@@ -35,10 +35,10 @@ const char* kRail[] = {"railHome", "railVip", "railSelector", "railAccount", "ra
 }  // namespace
 
 namespace {
-Voucher someVoucher() {
-    Voucher v;
-    v.id = 1;
-    v.title = QStringLiteral("v1");
+VoucherPtr someVoucher() {
+    auto v = std::make_shared<Voucher>();
+    v->id = 1;
+    v->title = QStringLiteral("v1");
     return v;
 }
 }  // namespace
@@ -192,7 +192,7 @@ private slots:
         vouchers().selectedVoucher.set(someVoucher());
         QTest::mouseClick(rail->findChild<QPushButton*>(kRail[item]), Qt::LeftButton);
         QCOMPARE(home().pageIndex.get(), page);
-        QVERIFY(!vouchers().selectedVoucher.get().has_value());
+        QVERIFY(vouchers().selectedVoucher.get() == nullptr);
     }
 
     void collapseTabAndHelpKeepTheVoucher() {
@@ -203,7 +203,7 @@ private slots:
         QCOMPARE(home().pageIndex.get(), 0);
         clickChild(rail.get(), "railHelp");
         QCOMPARE(home().pageIndex.get(), 9);
-        QVERIFY(vouchers().selectedVoucher.get().has_value());
+        QVERIFY(vouchers().selectedVoucher.get() != nullptr);
     }
 
     void title_data() {

@@ -16,6 +16,9 @@ public:
     AssetsController() { controller<MiscUtil>(); }
 
     QCoro::Task<std::optional<QString>> getFlagPath(const QString& flag);
+    // The local file of an asset of the current assets version (one leading "/" dropped), or
+    // none when the service has no such file or the call fails.
+    QCoro::Task<std::optional<QString>> getImagePath(QString path);
 
     // Returns once the service delivered a first assets version and a first set of
     // preferences, with both watches started.

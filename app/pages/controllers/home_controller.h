@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/pages/model/state_model.h"
 #include "app/shared/observable.h"
 
 #include "vuraze/services/app-local/types.pb.h"
@@ -28,4 +29,6 @@ public:
     QCoro::Task<> startWatch() { co_return; }
     // Starts the tunnel when it is stopped, else stops it.
     QCoro::Task<bool> changeConnect() { co_return false; }
+    // Asks the tunnel model to stop the tunnel.
+    QCoro::Task<> disconnect() { co_await StateModel().stopVpn(); }
 };

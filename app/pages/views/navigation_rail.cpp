@@ -387,7 +387,7 @@ bool NavRail::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void NavRail::railTap(int item) {
-    voucher_.selectedVoucher.set(std::nullopt);
+    voucher_.selectedVoucher.set(nullptr);
     if (item == PageIndex::account && user_.isGuest()) {
         item = PageIndex::register_;  // a guest binds the account on the registration page
     }
