@@ -68,6 +68,17 @@ namespace {
 // widget controller in the registry, so it is found when a switch runs.
 WidgetController::Hooks widgetHooks() {
     WidgetController::Hooks hooks;
+    hooks.initGetProduct = [] { controller<ProductController>().initGetProduct(); };
+    hooks.initGetPaymentMethod = [] { controller<ProductController>().initGetPaymentMethod(); };
+    hooks.productsEmpty = [] { return controller<ProductController>().products.get().isEmpty(); };
+    hooks.refreshUserInfo = []() -> QCoro::Task<> {
+        co_await controller<UserController>().refreshInfo();
+    };
+    hooks.clearVipExpired = [] {
+        auto& user = controller<UserController>();
+        user.vipExpired.set(false);
+        user.vipExpiredShown.set(false);
+    };
     hooks.refreshVoucherOverview = [] {
         detach(controller<VoucherController>().refreshVoucherOverview(),
                QStringLiteral("VoucherController.refreshVoucherOverview"));
@@ -108,8 +119,9 @@ void fillRegistry(ControllerRegistry& r) {
     r.emplace<PasswordController>(QStringLiteral("PasswordController"));
     r.emplace<OrderController>(QStringLiteral("OrderController"));
     auto& user = r.emplace<UserController>(QStringLiteral("UserController"));
+    user.onInit();
     // Only a paid user may have the dark theme; until now nobody was.
-    r.find<SystemController>().setIsPaidSource([&user] { return user.isPaid(); });
+    r.find<SystemController>().setIsPaidSource([&user] { return user.isPaid.get(); });
     r.emplace<ProductController>(QStringLiteral("ProductController"));
     r.find<UserController>();
     r.find<ProductController>();

@@ -1,8 +1,8 @@
 // The rules that need no service: user levels, VIP time left, the voucher record, period keys,
 // claimed promotions and the best voucher.
+#include "app/pages/model/records/protobuf_utils.h"
 #include "app/pages/model/user_level.h"
 #include "app/pages/model/voucher.h"
-#include "app/shared/log_json.h"
 #include "tests/state_user/builders.h"
 #include "tests/support/test_env.h"
 
@@ -142,7 +142,9 @@ private slots:
         update.set_old_password("olddigest");
         update.set_new_password("newdigest");
 
-        const QString all = logJson(login) + logJson(orders) + logJson(verify) + logJson(update);
+        const QString all =
+            ProtobufUtils::toProto3Json(login) + ProtobufUtils::toProto3Json(orders) +
+            ProtobufUtils::toProto3Json(verify) + ProtobufUtils::toProto3Json(update);
         for (const char* secret : {"5baa61e4c9b93f3f0682250b6cf8331b7ee68fd8", "pi_123_secret_456",
                                    "MIIT-store-receipt", "olddigest", "newdigest"}) {
             QVERIFY2(!all.contains(QLatin1String(secret)), secret);

@@ -8,3 +8,10 @@ QCoro::Task<std::optional<QString>> AssetsController::getFlagPath(const QString&
     console::printLine(QStringLiteral("getFlagPath: ") + answer.value_or(QStringLiteral("null")));
     co_return answer;
 }
+
+QCoro::Task<std::optional<QString>> AssetsController::getImagePath(QString path) {
+    if (path.startsWith(u'/')) {
+        path.remove(0, 1);
+    }
+    co_return co_await assetsModel.getAssetsFileByPath(path, assetsVersion);
+}

@@ -16,6 +16,9 @@
 class AssetsController {
 public:
     QCoro::Task<std::optional<QString>> getFlagPath(const QString& flag);
+    // The local file of an asset of the current assets version (one leading "/" dropped), or
+    // none when the service has no such file or the call fails.
+    QCoro::Task<std::optional<QString>> getImagePath(QString path);
 
     quint64 assetsVersion = 0;
     AssetsModel assetsModel;

@@ -31,4 +31,6 @@ public:
     QCoro::Task<> startWatch();
     // Starts the tunnel when it is stopped, else stops it.
     QCoro::Task<bool> changeConnect() { co_return false; }
+    // Asks the tunnel model to stop the tunnel.
+    QCoro::Task<> disconnect() { co_await StateModel().stopVpn(); }
 };

@@ -5,7 +5,9 @@
 #include "app/pages/controllers/user_controller.h"
 #include "app/pages/controllers/widget_controller.h"
 #include "app/pages/model/node_model.h"
+#include "app/pages/model/api_client.h"
 #include "app/shared/app_context.h"
+#include "app/shared/misc_util.h"
 #include "app/shared/observable.h"
 
 #include <qcoro/qcorotask.h>
@@ -32,4 +34,17 @@ public:
     QCoro::Task<int> waitAppInit();
     // Checks six times, 1 s apart, for a running tunnel with an active node.
     QCoro::Task<> watchmartSelectNote() { co_return; }
+    // Asks the service to refresh its nodes (no cache), through the node refresh's own client.
+    // Never throws.
+    QCoro::Task<bool> refreshNodes() {
+        try {
+            auto client = co_await misc::getApiClient();
+            vuraze::services::app_local::RefreshNode_Request request;
+            request.set_no_cache(true);
+            co_await client->refreshNode(request);
+            co_return true;
+        } catch (...) {
+            co_return false;
+        }
+    }
 };

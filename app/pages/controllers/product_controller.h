@@ -1,14 +1,88 @@
 #pragma once
 
-#include "app/pages/controllers/user_controller.h"
-#include "app/pages/model/app_model.h"
-#include "app/shared/app_context.h"
+#include "app/pages/model/pricing.h"
+#include "app/shared/observable.h"
 
-// Products and prices.
-class ProductController {
+#include "vuraze/types/order.pb.h"
+#include "vuraze/types/product.pb.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class AppModel;
+
+// The subscription offer: the products the service sells and the selected one, the payment
+// gathers and the selected method, the state of a limited-time discount with the clock of its
+// countdown, and the numbers the subscription page shows for a product.
+class ProductController : public QObject {
+    Q_OBJECT
 public:
-    ProductController() {
-        controller<AppModel>();
-        controller<UserController>();
-    }
+    ProductController();
+    ~ProductController() override;
+
+    QList<vuraze::types::Product> cachedProducts;
+    Observable<QList<vuraze::types::Product>> products;
+    Observable<vuraze::types::Product> curProduct;
+    Observable<bool> productsLoaded{false};
+    Observable<bool> paymentMethodsLoaded{false};
+    Observable<QList<vuraze::types::PayGather>> payGathers;
+    Observable<vuraze::types::PayMethod> curPayMethod{vuraze::types::CARD};
+    Observable<vuraze::types::OrderVendor> curOrderVendor{vuraze::types::OTHER};
+    Observable<bool> isPromotion{false};
+    Observable<qint64> promotionEnd{0};
+    Observable<QDateTime> now;
+    Observable<QList<bool>> expandedTiles;
+    Observable<QList<int>> tileKeys;
+    // The home page marks here that the list holds a one-month plan; nothing reads it.
+    Observable<bool> productsAvailable{false};
+
+    // Nothing to prepare on the desktop.
+    void init() {}
+    // Starts loading the products and applies the answer; returns at once.
+    void initGetProduct();
+    // The cached list, or the list the service answers (products without a price left out).
+    QCoro::Task<QList<vuraze::types::Product>> getProducts();
+    // Starts loading the payment gathers and applies the answer; returns at once.
+    void initGetPaymentMethod();
+
+    // Applies a product answer: the list, and the default selection while none is made.
+    void applyProducts(const QList<vuraze::types::Product>& list);
+    // Applies a payment-gather answer: the gathers and the first method of the first gather.
+    void applyPayGathers(const QList<vuraze::types::PayGather>& gathers);
+
+    // "3 Months", "1 Week", "7 天": the number and unit of the product's normal period.
+    QString getCurPlanItem(const QObject* context, const vuraze::types::Product& product) const;
+    // The price per day of a product at the given price, cut to the cent; 0 for plans counted
+    // in years, hours or minutes.
+    static money::Cents getPricePerDay(const vuraze::types::Product& product, money::Cents price);
+    // Two digits after the point, the rest cut off (not rounded).
+    static QString formatNum(double number);
+
+    // The product's discount when its window is open now; nothing otherwise.
+    std::optional<money::Decimal> activeDiscount(const vuraze::types::Product& product) const;
+    // Sets isPromotion and promotionEnd from this product's own window, judged now.
+    void setIsPromotion(const vuraze::types::Product& product);
+    // The local date-time of a Unix second.
+    static QDateTime getTime(qint64 unixSeconds);
+    // One block (days, hours, minutes or seconds by its unit label) of the countdown to end;
+    // zero once the end has passed. Keeps the one-second clock running while the offer runs.
+    int getBlockTime(const QObject* context, qint64 end, const QString& unitLabel);
+
+    // The products of a reply that can be sold: those priced above zero. One without any price
+    // is left out on its own.
+    static QList<vuraze::types::Product> sellable(
+        const google::protobuf::RepeatedPtrField<vuraze::types::Product>& reply);
+
+private:
+    void tick();
+
+    AppModel& appModel_;
+    QTimer clock_;
 };

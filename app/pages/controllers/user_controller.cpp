@@ -2,54 +2,554 @@
 
 #include "app/pages/controllers/assets_controller.h"
 #include "app/pages/controllers/email_controller.h"
+#include "app/pages/controllers/home_controller.h"
+#include "app/pages/controllers/msg_controller.h"
+#include "app/pages/controllers/node_controller.h"
 #include "app/pages/controllers/password_controller.h"
 #include "app/pages/controllers/scrolls_controller.h"
 #include "app/pages/controllers/system_controller.h"
+#include "app/pages/controllers/voucher_controller.h"
+#include "app/pages/controllers/widget_controller.h"
+#include "app/pages/global/google_analytics_helper.h"
+#include "app/pages/model/api_client.h"
+#include "app/pages/model/google_analytics.h"
+#include "app/pages/model/records/protobuf_utils.h"
 #include "app/shared/app_context.h"
+#include "app/shared/console.h"
+#include "app/shared/detach.h"
+#include "app/shared/dialogs.h"
+#include "app/shared/misc_util.h"
+#include "app/shared/prefs_store.h"
+#include "app/shared/toasts.h"
+#include "app/theme/theme_manager.h"
 
-UserController::UserController() {
-    // The entries this controller works with stand before it in the registry.
-    controller<ScrollsController>();
-    controller<SystemController>();
-    controller<EmailController>();
-    controller<PasswordController>();
-    controller<AssetsController>();
+#include "l10n.h"
+
+#include <QDateTime>
+
+#include <qcoro/qcoroasyncgenerator.h>
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+using vuraze::types::User;
+
+namespace {
+
+const QString kUserIdKey = QStringLiteral("user.userid");
+const QString kShowOpenAppAdKey = QStringLiteral("showopenappad");
+const QString kLastReminderKey = QStringLiteral("vipexpirationlastcheckdate");
+const QString kVipExpiredFlagKey = QStringLiteral("user_vip_expired");
+const QString kAlertIcon = QStringLiteral("assets/tablet_alert_icon.svg");
+
+// The fields of the service's user that the mirror follows, in the order they are compared.
+constexpr const char* kMirroredFields[] = {
+    "user_id", "email",         "begin_time", "expire_time",    "product_level",
+    "state",   "emailverified", "vip_type",   "vip_begin_time", "vip_expire_time"};
+
+const google::protobuf::FieldDescriptor* userField(const char* name) {
+    return User::descriptor()->FindFieldByName(name);
 }
 
-void UserController::setUser(const vuraze::types::User& value) {
+bool sameField(const User& a, const User& b, const char* name) {
+    const auto* field = userField(name);
+    const auto* r = User::GetReflection();
+    switch (field->cpp_type()) {
+        case google::protobuf::FieldDescriptor::CPPTYPE_STRING:
+            return r->GetString(a, field) == r->GetString(b, field);
+        case google::protobuf::FieldDescriptor::CPPTYPE_INT64:
+            return r->GetInt64(a, field) == r->GetInt64(b, field);
+        case google::protobuf::FieldDescriptor::CPPTYPE_ENUM:
+            return r->GetEnumValue(a, field) == r->GetEnumValue(b, field);
+        case google::protobuf::FieldDescriptor::CPPTYPE_BOOL:
+            return r->GetBool(a, field) == r->GetBool(b, field);
+        default:
+            return true;
+    }
+}
+
+void copyField(const User& from, User& to, const char* name) {
+    const auto* field = userField(name);
+    const auto* r = User::GetReflection();
+    switch (field->cpp_type()) {
+        case google::protobuf::FieldDescriptor::CPPTYPE_STRING:
+            r->SetString(&to, field, r->GetString(from, field));
+            break;
+        case google::protobuf::FieldDescriptor::CPPTYPE_INT64:
+            r->SetInt64(&to, field, r->GetInt64(from, field));
+            break;
+        case google::protobuf::FieldDescriptor::CPPTYPE_ENUM:
+            r->SetEnumValue(&to, field, r->GetEnumValue(from, field));
+            break;
+        case google::protobuf::FieldDescriptor::CPPTYPE_BOOL:
+            r->SetBool(&to, field, r->GetBool(from, field));
+            break;
+        default:
+            break;
+    }
+}
+
+constexpr int kAccountPage = 3;
+constexpr qint64 kReminderPauseHours = 20;
+constexpr int kReminderDaysLeft = 3;
+
+// The app's preference store; opened the guarded way when nobody has opened it yet.
+PrefsStore& prefs() {
+    AppContext& context = AppContext::current();
+    if (context.prefs() == nullptr) {
+        context.setPrefs(PrefsStore::openGuarded(PrefsStore::defaultPath()));
+    }
+    return *context.prefs();
+}
+
+}  // namespace
+
+// ---- construction ---------------------------------------------------------------------------
+
+UserController::UserController()
+    : systemController_(controller<SystemController>()),
+      emailController_(controller<EmailController>()),
+      passwordController_(controller<PasswordController>()),
+      assetsController_(controller<AssetsController>()),
+      scrollsController_(controller<ScrollsController>()) {
+    countdown_.setInterval(1000);
+    connect(&countdown_, &QTimer::timeout, this,
+            [this] { detach(countdownTick(), QStringLiteral("VIP countdown")); });
+}
+
+UserController::~UserController() = default;
+
+void UserController::onInit() {
+    for (Observable<QString>* input :
+         {&loginAccountController, &loginPasswordController, &registerPasswordController,
+          &registerConfirmController, &registerEmailController, &referralCodeController,
+          &forgetEmailController, &resetIdController, &newPasswordController,
+          &confirmNewPasswordController}) {
+        input->set(QString());
+    }
+}
+
+void UserController::setUser(const User& value) {
     user.set(value);
-    const QString id = QString::fromStdString(value.user_id());
-    hasUser.set(!id.isEmpty() && id != QLatin1String("-1"));
+    hasUser.set(user_level::hasRealId(value));
+    isPaid.set(user_level::isPaid(value));
 }
+
+// ---- the user stream ------------------------------------------------------------------------
+
+QCoro::Task<> UserController::init() {
+    QPointer<UserController> self(this);
+    logger.info(QStringLiteral("init"));
+    detach(getUser(), QStringLiteral("getUser"));
+    prefs();
+    for (;;) {
+        bool failed = false;
+        QString failure;
+        try {
+            auto client = co_await MiscUtil::getApiClient();
+            if (!self) {
+                co_return;
+            }
+            auto stream = client->watchUser(google::protobuf::Empty());
+            auto it = co_await stream.begin();
+            while (self && it != stream.end()) {
+                onStreamUser(*it);
+                co_await ++it;
+            }
+            // A normal end: the generator goes out of scope (cancelling the call) and the
+            // stream is opened again at once.
+        } catch (...) {
+            failed = true;
+            failure = describeError(std::current_exception());
+        }
+        if (!self) {
+            co_return;
+        }
+        if (failed) {
+            console::printLine(QStringLiteral("watchUser is error ") + failure);
+            co_await QCoro::sleepFor(2s);
+            if (!self) {
+                co_return;
+            }
+        }
+    }
+}
+
+void UserController::copyAllFields(const User& from) {
+    user.update([&from](User& u) {
+        for (const char* name : kMirroredFields) {
+            copyField(from, u, name);
+        }
+    });
+}
+
+void UserController::copyChangedFields(const User& from) {
+    // One notification per field that differs, in this order.
+    for (const char* name : kMirroredFields) {
+        if (!sameField(from, user.get(), name)) {
+            user.update([&from, name](User& u) { copyField(from, u, name); });
+        }
+    }
+}
+
+void UserController::onStreamUser(const User& delivered) {
+    PrefsStore& store = prefs();
+    if (!user_level::hasRealId(delivered)) {
+        store.setBool(kShowOpenAppAdKey, true);
+        if (!user_level::hasRealId(user.get())) {
+            return;
+        }
+        // The user is gone: signed out, deleted, or the service was reset.
+        hasUser.set(false);
+        copyAllFields(delivered);
+        detach(refreshInfo(), QStringLiteral("refreshInfo"));
+        if (auto* vouchers = registry().tryFind<VoucherController>()) {
+            detach(vouchers->init(), QStringLiteral("VoucherController::init"));
+        }
+        detach(controller<MsgController>().init(), QStringLiteral("MsgController::init"));
+        return;
+    }
+
+    if (!store.setBool(kShowOpenAppAdKey, delivered.product_level() == vuraze::types::COMBO_A)) {
+        console::printLine(QStringLiteral("set showopenappad exception ") +
+                           QStringLiteral("the preference store could not be written"));
+    }
+    console::printLine(QStringLiteral("watchUser get userId: ") +
+                       ProtobufUtils::toProto3Json(delivered));
+
+    const QString id = QString::fromStdString(delivered.user_id());
+    if (id != lastUserId) {
+        store.setString(kUserIdKey, id);
+        lastUserId = id;
+    }
+
+    if (user_level::hasRealId(user.get())) {
+        copyChangedFields(delivered);
+    } else {
+        // The first user after start-up or after a sign-out.
+        hasUser.set(true);
+        copyAllFields(delivered);
+        QTimer::singleShot(2000, this, [] {
+            if (auto* vouchers = registry().tryFind<VoucherController>()) {
+                detach(vouchers->refreshAllPromotions(),
+                       QStringLiteral("VoucherController::refreshAllPromotions"));
+            }
+        });
+    }
+
+    detach(controller<MsgController>().init(), QStringLiteral("MsgController::init"));
+    shouldRefreshNodes(delivered.expire_time());
+}
+
+void UserController::shouldRefreshNodes(qint64 expireTime) {
+    if (appClock().wallSeconds() > expireTime) {
+        detach(controller<NodeController>().refreshNodes(),
+               QStringLiteral("NodeController::refreshNodes"));
+    }
+}
+
+// ---- refreshes ------------------------------------------------------------------------------
+
+QCoro::Task<> UserController::getUser(bool noCache) {
+    try {
+        auto client = co_await MiscUtil::getApiClient();
+        vuraze::services::app_local::GetUser::Request request;
+        request.set_force(true);
+        if (noCache) {
+            request.set_no_cache(true);
+        }
+        co_await client->getUser(request);
+        console::printLine(QStringLiteral("getUser Success"));
+    } catch (...) {
+        detach(
+            QivToast::showDebugNetWorkError(std::current_exception(), QStringLiteral("get user")),
+            QStringLiteral("QivToast"));
+    }
+}
+
+QCoro::Task<bool> UserController::refresh(bool withTheme) {
+    QPointer<UserController> self(this);
+    try {
+        if (withTheme) {
+            detach(controller<NodeController>().refreshNodes(),
+                   QStringLiteral("NodeController::refreshNodes"));
+        } else {
+            detach(QivToast::showDebugNetWorkSucStr(
+                       QString::fromStdString(vuraze::types::VipType_Name(user.get().vip_type())),
+                       QStringLiteral("用户类型")),
+                   QStringLiteral("QivToast"));
+            co_await controller<NodeController>().refreshNodes();
+            if (!self) {
+                co_return true;
+            }
+        }
+        co_await getUser();
+        if (!self) {
+            co_return true;
+        }
+        // The service pushes the refreshed user on the stream; give it the time to arrive.
+        co_await QCoro::sleepFor(withTheme ? 1000ms : 250ms);
+        if (!self) {
+            co_return true;
+        }
+        if (withTheme) {
+            systemController_.getTheme();
+        }
+        isPaid.set(user_level::isPaid(user.get()));
+    } catch (...) {
+        const auto error = std::current_exception();
+        if (self) {
+            logger.info(QStringLiteral("refreshInfo: exception: ") + describeError(error) +
+                        QStringLiteral(", stack: "));
+        }
+        detach(QivToast::showDebugNetWorkError(
+                   error, withTheme ? QStringLiteral("refresh info")
+                                    : QStringLiteral("refresh info without ctae")),
+               QStringLiteral("QivToast"));
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> UserController::refreshInfo() {
+    return refresh(true);
+}
+
+QCoro::Task<bool> UserController::refreshInfoWithoutCTA() {
+    return refresh(false);
+}
+
+// ---- level tests ----------------------------------------------------------------------------
 
 bool UserController::isGuest() const {
-    const auto& u = user.get();
-    const QString id = QString::fromStdString(u.user_id());
-    return !id.isEmpty() && id != QLatin1String("-1") && u.state() == vuraze::types::INITED &&
-           u.product_level() == vuraze::types::COMBO_A;
+    return user_level::isGuest(user.get());
 }
 
-bool UserController::isPaid() const {
-    return hasUser.get() && user.get().product_level() != vuraze::types::COMBO_A;
+bool UserController::checkGuest() const {
+    return user_level::isGuest(user.get());
+}
+
+bool UserController::checkVIP() const {
+    return user_level::isPaid(user.get());
+}
+
+bool UserController::checkSVIP() const {
+    return user_level::isSvip(user.get());
 }
 
 bool UserController::isUserSVIP() const {
-    return hasUser.get() && user.get().vip_type() == vuraze::types::SVIP;
+    return user_level::hasSvipType(user.get());
 }
 
 UserEnum UserController::checkUserType() const {
-    if (isUserSVIP()) {
-        return UserEnum::svip;
-    }
-    if (isPaid()) {
-        return UserEnum::vip;
-    }
-    if (isGuest()) {
-        return UserEnum::guest;
-    }
-    return UserEnum::normal;
+    return user_level::kindOf(user.get());
 }
 
-QCoro::Task<> UserController::init() {
-    co_return;
+QCoro::Task<bool> UserController::allowUserConnect() {
+    // A paid user may always connect. Otherwise the phones ask the build flavour; the desktop
+    // has no flavour and never refuses.
+    co_return true;
+}
+
+// ---- VIP time left --------------------------------------------------------------------------
+
+void UserController::setTimeLeft(const TimeLeft& left) {
+    vipDaysLeft.set(left.days);
+    vipHoursLeft.set(left.hours);
+    vipMinutesLeft.set(left.minutes);
+    vipSecondsLeft.set(left.seconds);
+}
+
+void UserController::retrieveVIPTimeLeft(bool force) {
+    const User& u = user.get();
+    if (u.expire_time() == 0 && !force) {
+        setTimeLeft({});
+        return;
+    }
+    setTimeLeft(TimeLeft::fromSeconds(user_level::countedExpiry(u) - appClock().wallSeconds()));
+}
+
+void UserController::getVIPDaysLeft(QWidget* context) {
+    retrieveVIPTimeLeft(false);
+    if (countdownRunning) {
+        return;
+    }
+    countdownRunning = true;
+    countdownContext_ = context;
+    countdown_.start();
+}
+
+bool UserController::svipEndedWithPaidTimeLeft(const User& u) {
+    return user_level::hasSvipType(u) && u.expire_time() > u.vip_expire_time();
+}
+
+void UserController::stopCountdown() {
+    countdownRunning = false;
+    countdown_.stop();
+}
+
+QCoro::Task<> UserController::countdownTick() {
+    countdownRunning = true;
+    retrieveVIPTimeLeft(false);
+    const User& u = user.get();
+    // Without an expiry (signed out) there is nothing to count: that ends the countdown too.
+    const qint64 expiry = u.expire_time() == 0 ? 0 : user_level::countedExpiry(u);
+    const qint64 remaining = expiry == 0 ? 0 : expiry - appClock().wallSeconds();
+    if (remaining > 0) {
+        if (vipDaysLeft.get() > 0 || vipHoursLeft.get() > 0 || vipMinutesLeft.get() > 0) {
+            checkVIPdaysLeft(countdownContext_);
+        }
+        co_return;
+    }
+    // The first tick at or past the expiry handles it, however late the tick came; later ticks
+    // for the same expiry (overlapping ones included) do not handle it again.
+    if (handledExpiry_ == expiry) {
+        if (!svipEndedWithPaidTimeLeft(u)) {
+            stopCountdown();
+        }
+        co_return;
+    }
+    handledExpiry_ = expiry;
+    co_await countdownExpired(expiry);
+}
+
+QCoro::Task<> UserController::countdownExpired(qint64 expiry) {
+    QPointer<UserController> self(this);
+    if (svipEndedWithPaidTimeLeft(user.get())) {
+        // The SVIP time ended but paid time remains: count that down instead.
+        co_await refreshInfoWithoutCTA();
+        if (!self) {
+            co_return;
+        }
+        retrieveVIPTimeLeft(true);
+    } else {
+        stopCountdown();
+        if (expiry > 0) {
+            vipExpired.set(true);
+        }
+        co_await refreshInfoWithoutCTA();
+        if (!self) {
+            co_return;
+        }
+        co_await QCoro::sleepFor(1s);
+        if (!self) {
+            co_return;
+        }
+    }
+    ThemeManager().toggleTheme();
+    detach(controller<HomeController>().disconnect(), QStringLiteral("HomeController::disconnect"));
+}
+
+// ---- reminders ------------------------------------------------------------------------------
+
+void UserController::checkVIPdaysLeft(QWidget* context) {
+    if (!user_level::hasRealId(user.get()) || vipDaysLeft.get() >= kReminderDaysLeft) {
+        return;
+    }
+    if (controller<HomeController>().pageIndex.get() != kAccountPage) {
+        return;
+    }
+    PrefsStore& store = prefs();
+    const QDateTime now = appClock().now();
+    if (const auto stored = store.getString(kLastReminderKey)) {
+        const QDateTime last = QDateTime::fromString(*stored, Qt::ISODateWithMs);
+        if (last.isValid() && last.secsTo(now) / 3600 < kReminderPauseHours) {
+            return;
+        }
+    }
+    const S& s = S::current();
+    const QString title = s.importnote();
+    const QString message = s.vipalmostexpirednote();
+    const QString button = s.extendnow();
+    const QString decidedAt = now.toString(Qt::ISODateWithMs);
+    QPointer<QWidget> ctx(context);
+    QPointer<UserController> self(this);
+    QTimer::singleShot(20, this, [=] {
+        if (!self) {
+            return;
+        }
+        const auto remember = [decidedAt] { prefs().setString(kLastReminderKey, decidedAt); };
+        QivDialog::TabletActions actions;
+        actions.onPositiveButtonPressed = [=] {
+            remember();
+            if (self) {
+                self->openPurchaseFrom(ctx, QStringLiteral("vip_expiring_extend_now"), true);
+            }
+        };
+        actions.onClosebuttonPressed = remember;
+        detach(QivDialog::showQivTabletDialog(ctx, kAlertIcon, message, button, title, actions),
+               QStringLiteral("VIP expiring reminder"));
+    });
+}
+
+void UserController::openPurchaseFrom(QWidget* context, const QString& payingSrc,
+                                      bool refreshUser) {
+    controller<GoogleAnalytics>().payingSrc = payingSrc;
+    if (payingSrc == QLatin1String("free_user_network_issue")) {
+        detach(googleAnalyticsHelper::sensorFreeUserNetworkIssue(payingSrc),
+               QStringLiteral("analytics"));
+    } else {
+        const QString event =
+            payingSrc == QLatin1String("vip_expired_extend_now")
+                ? GoogleAnalysisEventConstants::QIV_PAGE_HOME_VIP_EXPITRED_EXTEND_NOW()
+                : GoogleAnalysisEventConstants::QIV_PAGE_HOME_VIP_EXPIRING_EXTEND_NOW();
+        detach(googleAnalyticsHelper::sensorPageHomeVipExtendNow(event, payingSrc),
+               QStringLiteral("analytics"));
+    }
+    if (refreshUser) {
+        detach(getUser(), QStringLiteral("getUser"));
+    }
+    controller<WidgetController>().goToVIPPage(context);
+}
+
+void UserController::showVIPExpiredDialog(QWidget* context) {
+    const S& s = S::current();
+    const QString title = s.importnote();
+    const QString message = s.vipExpiredMessage();
+    const QString button = s.extendnow();
+    QPointer<QWidget> ctx(context);
+    QPointer<UserController> self(this);
+    QTimer::singleShot(1000, this, [=] {
+        QivDialog::TabletActions actions;
+        actions.onPositiveButtonPressed = [=] {
+            if (self) {
+                self->openPurchaseFrom(ctx, QStringLiteral("vip_expired_extend_now"), true);
+            }
+        };
+        detach(QivDialog::showQivTabletDialog(ctx, kAlertIcon, message, button, title, actions),
+               QStringLiteral("VIP expired card"));
+    });
+}
+
+void UserController::showVIPPurchaseDialogForFreeUserNetworkIssue(QWidget* context) {
+    if (checkVIP()) {
+        return;
+    }
+    const S& s = S::current();
+    QPointer<QWidget> ctx(context);
+    QPointer<UserController> self(this);
+    QivDialog::TabletActions actions;
+    actions.onPositiveButtonPressed = [=] {
+        if (self) {
+            self->openPurchaseFrom(ctx, QStringLiteral("free_user_network_issue"), false);
+        }
+    };
+    detach(QivDialog::showQivTabletDialog(ctx, kAlertIcon, s.freeUserNetworkIssue(),
+                                          s.billingPlan(), s.importnote(), actions),
+           QStringLiteral("free user network card"));
+}
+
+void UserController::initVIPdaysLeftCheckStatus(PrefsStore& store) {
+    store.remove(kLastReminderKey);
+}
+
+void UserController::initVIPdaysLeftFlagExpiration(PrefsStore& store) {
+    store.remove(kVipExpiredFlagKey);
+}
+
+void UserController::delayedCtaHome() {
+    if (checkVIP()) {
+        return;
+    }
+    QTimer::singleShot(3000, this, [this] { vipExpiredShown.set(vipExpired.get()); });
 }

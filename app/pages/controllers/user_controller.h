@@ -1,34 +1,147 @@
 #pragma once
 
-#include "app/shared/enums.h"
+#include "app/pages/model/user_level.h"
+#include "app/shared/logger.h"
 #include "app/shared/observable.h"
 
+#include "vuraze/types/app.pb.h"
+#include "vuraze/types/order.pb.h"
 #include "vuraze/types/user.pb.h"
 
+#include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
+#include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
-// The signed-in user as the service streams it, and the level tests the screens use.
-class UserController {
-public:
-    UserController();
+class AssetsController;
+class EmailController;
+class PasswordController;
+class PrefsStore;
+class ScrollsController;
+class SystemController;
 
+// The one controller of the account: the current user exactly as the local service streams it,
+// the level tests, the shared account state that screens read (busy flags, form inputs, devices,
+// orders) and the VIP time left with its countdown and reminders.
+class UserController : public QObject {
+    Q_OBJECT
+public:
+    // Looks up the controllers it works with; all stand before it in the registry.
+    UserController();
+    ~UserController() override;
+
+    Logger logger{QStringLiteral("UserController")};
+
+    // While true, the home page fetches the "connected" notification once the tunnel runs.
+    Observable<bool> connectNotifyPending{true};
+    // The current user; changed only in place, and every change notifies.
     Observable<vuraze::types::User> user;
     Observable<bool> hasUser{false};
-    // Raised while a tunnel start or stop is on its way; the frame shows a loading overlay.
+    // The last real user id written to "user.userid".
+    QString lastUserId;
+    Observable<QList<vuraze::types::AppInfo_Dev>> userDevices;
+    Observable<QList<vuraze::types::Order>> userOrders;
+    Observable<bool> isPaid{false};
+    Observable<bool> settingsActionBusy{false};
+    Observable<bool> openAppNotifyShown{false};
+    // A tunnel start is under way: the frame covers the window with a loading overlay.
     Observable<bool> connectBusy{false};
-    // The help article the help page shows.
+
+    // The text inputs of the account forms, renewed (emptied) by their reset operations.
+    Observable<QString> loginAccountController;
+    Observable<QString> loginPasswordController;
+    Observable<QString> registerPasswordController;
+    Observable<QString> registerConfirmController;
+    Observable<QString> registerEmailController;
+    Observable<QString> referralCodeController;
+    Observable<QString> forgetEmailController;
+    Observable<QString> resetIdController;
+    Observable<QString> newPasswordController;
+    Observable<QString> confirmNewPasswordController;
+
+    Observable<bool> isLoginLoading{false};
+    Observable<bool> isResetLoading{false};
+    Observable<bool> isRegisterLoading{false};
+
+    Observable<int> vipDaysLeft{0};
+    Observable<int> vipHoursLeft{0};
+    Observable<int> vipMinutesLeft{0};
+    Observable<int> vipSecondsLeft{0};
+    bool countdownRunning = false;
+
+    // The paid-time-ended notice of the home page, and the help page's topic.
+    Observable<bool> vipExpired{false};
+    Observable<bool> vipExpiredShown{false};
     Observable<QString> helpTopic;
 
-    // Replaces the user and derives hasUser from its id ("" and "-1" mean no user).
+    // Creates the text inputs, each empty.
+    void onInit();
+    // Replaces the user at once and sets hasUser and isPaid as the stream and the refresh after
+    // it would; for screens' tests, which run without the service.
     void setUser(const vuraze::types::User& value);
 
+    // Follows the user stream for the whole run; never completes.
+    QCoro::Task<> init();
+    // Asks the service to push the user again on the stream. Never fails.
+    QCoro::Task<> getUser(bool noCache = false);
+    // Refreshes nodes and user, waits for the stream, reloads the theme and sets isPaid.
+    QCoro::Task<bool> refreshInfo();
+    // As refreshInfo, waiting for the node refresh and without the theme reload.
+    QCoro::Task<bool> refreshInfoWithoutCTA();
+
     bool isGuest() const;
-    bool isPaid() const;
+    bool checkGuest() const;
+    bool checkVIP() const;
+    bool checkSVIP() const;
     bool isUserSVIP() const;
     UserEnum checkUserType() const;
+    // May the tunnel be started for this user? Always true on the desktop.
+    QCoro::Task<bool> allowUserConnect();
+    // Refreshes the nodes when the given expiry (Unix seconds) has passed.
+    void shouldRefreshNodes(qint64 expireTime);
 
-    // Asks for the user once and then follows the user stream.
-    QCoro::Task<> init();
+    // VIP time left: computes it now and starts the one countdown unless it runs.
+    void getVIPDaysLeft(QWidget* context);
+    void retrieveVIPTimeLeft(bool force);
+    // The VIP-expiring reminder: at most once per 20 hours while fewer than 3 days are left,
+    // and only on the account page.
+    void checkVIPdaysLeft(QWidget* context);
+    void showVIPExpiredDialog(QWidget* context);
+    void showVIPPurchaseDialogForFreeUserNetworkIssue(QWidget* context);
+    static void initVIPdaysLeftCheckStatus(PrefsStore& store);
+    static void initVIPdaysLeftFlagExpiration(PrefsStore& store);
+    // For a user who is not paid, shows the paid-time-ended notice 3 s later.
+    void delayedCtaHome();
+
+    // The handling of one user delivered by the stream; waits for nothing.
+    void onStreamUser(const vuraze::types::User& delivered);
+    // One tick of the VIP countdown; the countdown's timer runs it every second.
+    QCoro::Task<> countdownTick();
+
+private:
+    // The button of a reminder card: records which prompt led to the purchase, reports it and
+    // opens the subscription page.
+    void openPurchaseFrom(QWidget* context, const QString& payingSrc, bool refreshUser);
+    QCoro::Task<bool> refresh(bool withTheme);
+    QCoro::Task<> countdownExpired(qint64 expiry);
+    void stopCountdown();
+    static bool svipEndedWithPaidTimeLeft(const vuraze::types::User& u);
+    void setTimeLeft(const TimeLeft& left);
+    void copyAllFields(const vuraze::types::User& from);
+    void copyChangedFields(const vuraze::types::User& from);
+
+    SystemController& systemController_;
+    EmailController& emailController_;
+    PasswordController& passwordController_;
+    AssetsController& assetsController_;
+    ScrollsController& scrollsController_;
+
+    QTimer countdown_;
+    QPointer<QWidget> countdownContext_;
+    // The expiry whose end the countdown has handled; each expiry is handled once.
+    std::optional<qint64> handledExpiry_;
 };

@@ -6,6 +6,7 @@
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
+#include <google/protobuf/util/json_util.h>
 
 #include <memory>
 #include <vector>
@@ -78,6 +79,15 @@ QString ProtobufUtils::protobufToJson(const Message& message) {
     std::unique_ptr<Message> copy;
     const QJsonObject json = proto_decoding::toFieldNumberJson(printable(message, copy));
     return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
+}
+
+QString ProtobufUtils::toProto3Json(const Message& message) {
+    std::unique_ptr<Message> copy;
+    std::string out;
+    if (!google::protobuf::util::MessageToJsonString(printable(message, copy), &out).ok()) {
+        return QStringLiteral("{}");
+    }
+    return QString::fromStdString(out);
 }
 
 QString ProtobufUtils::toText(const Message& message) {

@@ -14,6 +14,9 @@ public:
     // The runtime's JSON layout keyed by field numbers (see proto_decoding.h), on one line.
     static QString protobufToJson(const google::protobuf::Message& message);
 
+    // The proto3 JSON form (the protocol-buffers JSON mapping), on one line.
+    static QString toProto3Json(const google::protobuf::Message& message);
+
     // The text form, on one line.
     static QString toText(const google::protobuf::Message& message);
 };
