@@ -5,6 +5,7 @@
 #include "app/pages/controllers/user_controller.h"
 #include "app/shared/app_context.h"
 #include "tests/shell/shell_env.h"
+#include "tests/support/service_fixture.h"
 #include "tests/support/test_env.h"
 
 #include <QtTest>
@@ -13,6 +14,7 @@ class ShellStartupTest : public QObject {
     Q_OBJECT
 private slots:
     void registryIsFilledInOrderBeforeTheFirstWait() {
+        testing_support::ServiceFixture service;  // the start-up's calls wait for it
         ShellEnv env(false);
         auto running = init_controller::initApp();
         // Registration runs without any wait: every entry stands as soon as the call returns.
