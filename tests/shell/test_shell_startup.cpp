@@ -15,7 +15,7 @@ class ShellStartupTest : public QObject {
     Q_OBJECT
 private slots:
     void registryIsFilledInOrderBeforeTheFirstWait() {
-        testing_support::ServiceFixture service;
+        testing_support::ServiceFixture service;  // the start-up's calls wait for it
         ShellEnv env(false);
         auto running = init_controller::initApp();
         // Registration runs without any wait: every entry stands as soon as the call returns.

@@ -1,15 +1,274 @@
 #include "app/pages/controllers/upgrade_controller.h"
 
+#include "app/l10n/composed_texts.h"
+#include "app/pages/model/app_model.h"
+#include "app/pages/views/widgets/already_newest_toast.h"
+#include "app/shared/app_context.h"
+#include "app/shared/console.h"
+#include "app/shared/detach.h"
+#include "app/shared/logger.h"
+#include "app/shared/misc.h"
+#include "app/shared/qiv_manager.h"
+#include "app/shared/semantic_version.h"
+#include "app/shared/toasts.h"
+#include "app/shared/update_dialog.h"
+#include "app/theme/theme_default.h"
+
+#include "l10n.h"
+
+#include <qcoro/qcoroasyncgenerator.h>
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
-#include <chrono>
+#include <QWidget>
+
+#include <stdexcept>
+
+using vuraze::types::AppVersion;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString boolText(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+SemanticVersion parseOrThrow(const QString& text, const char* which) {
+    if (auto version = SemanticVersion::parse(text)) {
+        return *version;
+    }
+    throw std::invalid_argument(std::string(which) + " version does not parse: \"" +
+                                text.toStdString() + "\"");
+}
+
+}  // namespace
+
+const Logger UpgradeController::log(QStringLiteral("UpgradeController"));
+
+UpgradeController::UpgradeController() : appModel_(AppModel::instance()) {}
+
+const AppVersion& UpgradeController::appVer() const {
+    if (!appVer_) {
+        throw std::logic_error("no app version has been received yet");
+    }
+    return *appVer_;
+}
+
+bool UpgradeController::dialogShowing() const {
+    return updateDialog != nullptr && updateDialog->isShowing();
+}
 
 QCoro::Task<> UpgradeController::init() {
-    while (true) {
-        const auto info = co_await controller<AppModel>().getAppInfo();
-        if (info) {
+    QPointer<UpgradeController> self(this);
+    std::optional<vuraze::types::AppInfo> info = co_await appModel_.getAppInfo();
+    while (self && !info) {
+        co_await QCoro::sleepFor(1s);
+        if (!self) {
             co_return;
         }
-        co_await QCoro::sleepFor(std::chrono::seconds(1));
+        info = co_await appModel_.getAppInfo();
     }
+    if (self) {
+        localVersion.set(QString::fromStdString(info->app().version().main()));
+    }
+}
+
+QCoro::Task<> UpgradeController::watchAppVersion(QWidget* context) {
+    if (context != nullptr && watchContext_.isNull()) {
+        watchContext_ = context;
+    }
+    if (watching_) {
+        co_return;
+    }
+    watching_ = true;
+    QPointer<UpgradeController> self(this);
+    while (self) {
+        co_await subscribeOnce();
+        if (!self) {
+            co_return;
+        }
+        co_await QCoro::sleepFor(kResubscribePause);
+        if (!self) {
+            co_return;
+        }
+        emit watchPassEnded();
+    }
+}
+
+QCoro::Task<> UpgradeController::watchAppVersionImpl(QWidget* context) {
+    QPointer<UpgradeController> self(this);
+    if (!watching_) {
+        detach(watchAppVersion(context), QStringLiteral("UpgradeController::watchAppVersion"));
+    } else if (context != nullptr && watchContext_.isNull()) {
+        watchContext_ = context;
+    }
+    if (self) {
+        co_await qCoro(this, &UpgradeController::watchPassEnded);
+    }
+}
+
+QCoro::Task<> UpgradeController::subscribeOnce() {
+    QPointer<UpgradeController> self(this);
+    std::exception_ptr error;
+    try {
+        auto stream = appModel_.watchAppVersion();
+        QCORO_FOREACH(const AppVersion& version, stream) {
+            if (!self) {
+                co_return;
+            }
+            onVersion(version);
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error && self) {
+        console::printLine(QStringLiteral("watch to get app version error ") +
+                           describeError(error));
+    }
+}
+
+void UpgradeController::onVersion(const AppVersion& version) {
+    appVer_ = version;
+    checkAppUpdate(watchContext_);
+    console::printLine(QStringLiteral("==========watch app version==== ") +
+                       QString::fromStdString(version.ShortDebugString()));
+}
+
+void UpgradeController::checkAppUpdate(QWidget* context) {
+    if (dialogShowing() || !appVer_) {
+        return;
+    }
+    const auto local = SemanticVersion::parse(localVersion.get());
+    if (!local) {
+        return;
+    }
+    const QString remoteText = QString::fromStdString(appVer_->windows().version());
+    const QString hash = QString::fromStdString(appVer_->windows().package().hash());
+    packageHash = hash;
+    const auto remote = SemanticVersion::parse(remoteText);
+    if (!remote) {
+        return;
+    }
+    const bool newer = *local < *remote;
+    if (newer) {
+        GlobalStaticVariable::latestVersion = false;
+        isNewest.set(false);
+        if (updateDialog == nullptr) {
+            showUpdateDialoT(context, remoteText, false, QString(), hash);
+        }
+    }
+    console::printLine(QStringLiteral("====already newest== ") + boolText(newer) +
+                       QStringLiteral("==") + boolText(isNewest.get()));
+}
+
+QCoro::Task<> UpgradeController::checkAppUpdateForAboutPage(QWidget* context) {
+    if (dialogShowing()) {
+        co_return;
+    }
+    const AppVersion& version = appVer();
+    const SemanticVersion local = parseOrThrow(localVersion.get(), "local");
+    const QString remoteText = QString::fromStdString(version.windows().version());
+    const QString hash = QString::fromStdString(version.windows().package().hash());
+    const SemanticVersion remote = parseOrThrow(remoteText, "remote");
+    const bool newer = local < remote;
+    // Whatever is offered or found current, the hash and the version come from one message.
+    packageHash = hash;
+    if (newer) {
+        GlobalStaticVariable::latestVersion = false;
+        isNewest.set(false);
+        showUpdateDialoT(context, remoteText, false, QString(), hash);
+    }
+    console::printLine(QStringLiteral("====already newest== ") + boolText(newer) +
+                       QStringLiteral("=="));
+    if (!newer) {
+        toast::ToastOverlay* overlay = toast::ToastOverlay::current();
+        const QSize area = overlay != nullptr && overlay->root() != nullptr
+                               ? overlay->root()->size()
+                               : QSize(400, 300);
+        toast::showToastWidget(new AlreadyNewestToast(S::current().alreadyNewest(), area), 2s);
+    }
+}
+
+void UpgradeController::showUpdateDialoT(QWidget* context, const QString& version, bool force,
+                                         const QString& downloadPageUrl,
+                                         const QString& offeredPackageHash) {
+    if (dialogShowing()) {
+        return;
+    }
+    const S& texts = S::current();
+    UpdateWidget::Params params;
+    params.updateText = texts.updateApp();
+    params.content = composed::fillNewVersion(texts.newVersion(), version);
+    params.browserText = texts.siteDownload();
+    params.width = theme_default::windowSizeOf(context).width() / 2 - 5;
+    params.contentFontSize = theme_default::screenAwareSize(12, context);
+    params.buttonFontSize = theme_default::screenAwareSize(10, context);
+    params.contentTopGap = theme_default::screenAwareSize(8, context);
+    params.showBrowserButton = !downloadPageUrl.isEmpty();
+    params.onBrowserDownload = [downloadPageUrl] { misc::launchUrl(downloadPageUrl); };
+    params.force = force;
+    // The button acts on the dialog it belongs to, with the package of the version it names.
+    auto holder = std::make_shared<std::weak_ptr<UpdateDialog>>();
+    QPointer<UpgradeController> self(this);
+    params.onUpdate = [self, force, offeredPackageHash, holder] {
+        if (self) {
+            detach(self->runUpdateButton(force, offeredPackageHash, *holder),
+                   QStringLiteral("UpgradeController::doUpdate"));
+        }
+    };
+    updateDialog = UpdateDialog::showUpdate(context, std::move(params));
+    *holder = updateDialog;
+}
+
+QCoro::Task<> UpgradeController::runUpdateButton(bool force, QString hash,
+                                                 std::weak_ptr<UpdateDialog> dialog) {
+    if (updating) {
+        co_return;
+    }
+    updating = true;
+    QPointer<UpgradeController> self(this);
+    std::exception_ptr error;
+    try {
+        // Named first: no temporary of an awaited expression is handed to another coroutine.
+        QCoro::Task<> step = doUpdate(force, hash, dialog.lock());
+        co_await std::move(step);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (self) {
+        updating = false;
+    }
+    if (error) {
+        std::rethrow_exception(error);
+    }
+}
+
+QCoro::Task<> UpgradeController::doUpdate(bool force, QString offeredPackageHash,
+                                          std::shared_ptr<UpdateDialog> dialog) {
+    if (dialog == nullptr) {
+        co_return;
+    }
+    QPointer<UpgradeController> self(this);
+    QCoro::Task<bool> download = appModel_.startDownloadApp(offeredPackageHash, dialog.get());
+    // True only when the service ended the download normally. False is a failure while the
+    // dialog is on screen; with the dialog closed, it is the user who stopped the download.
+    const bool completed = co_await std::move(download);
+    if (!self) {
+        co_return;
+    }
+    if (!completed && dialog->isShowing()) {
+        toast::showToast(S::current().downloadFailed(), 2s);
+    }
+    // Only a whole package is handed to the installer: never after a failed or stopped download.
+    if (completed) {
+        const qiv_manager::InstallOutcome outcome = qiv_manager::runInstall();
+        if (outcome.result != qiv_manager::InstallResult::ran) {
+            log.warning(QStringLiteral("installer not available: ") + outcome.error);
+            co_return;
+        }
+    }
+    if (!force) {
+        detach(dialog->dismiss(), QStringLiteral("UpdateDialog::dismiss"));
+    }
+    console::printLine(QStringLiteral("update instating"));
 }

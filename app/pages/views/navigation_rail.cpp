@@ -345,8 +345,8 @@ void NavRail::applyColours() {
                       " border-radius: 6px; font-size: 16px; }"
                       "#collapseTab:hover { color: %6; }")
                       .arg(c.background.name(), c.canvas.name(), c.divider.name(), c.text.name(),
-                           c.textMuted.name(), c.primary.name(), c.onPrimary.name(),
-                           c.error.name(), c.secondary.name()));
+                           c.textMuted.name(), c.primary.name(), c.onPrimary.name(), c.error.name(),
+                           c.secondary.name()));
     updateSpinner_->setColour(c.primary);
     loading_->setColours(c.primary, c.error);
 }
@@ -406,13 +406,23 @@ QCoro::Task<> NavRail::startUpdate() {
     showUpdateSpinner.set(true);
     isCheckingUpdate.set(true);
     build();
-    co_await upgrade_.checkAppUpdateForAboutPage(this);
-    if (!self) {
-        co_return;
+    // A check that fails (no version from the service yet, one that does not parse) must not
+    // leave the spinner turning and the pill locked: the flags come down either way.
+    std::exception_ptr error;
+    try {
+        QCoro::Task<> check = upgrade_.checkAppUpdateForAboutPage(this);
+        co_await std::move(check);
+    } catch (...) {
+        error = std::current_exception();
     }
-    showUpdateSpinner.set(false);
-    isCheckingUpdate.set(false);
-    build();
+    if (self) {
+        showUpdateSpinner.set(false);
+        isCheckingUpdate.set(false);
+        build();
+    }
+    if (error) {
+        std::rethrow_exception(error);
+    }
 }
 
 void NavRail::copyId() {

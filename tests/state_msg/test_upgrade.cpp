@@ -1,0 +1,240 @@
+// The update check against the stand-in service: the running version, the one version watch,
+// the offer, the check on request, and the update step with its download. No installer library
+// lies beside this program: a finished download ends at the missing installer (log only).
+#include "app/pages/views/widgets/already_newest_toast.h"
+#include "tests/state_msg/upgrade_scene.h"
+
+#include "app/shared/detach.h"
+
+using testing_support::ConsoleCapture;
+using testing_support::runTask;
+using testing_support::waitUntil;
+using upgrade_test::Scene;
+using upgrade_test::windowsVersion;
+
+class UpgradeTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Scene> scene;
+
+    void startWatch() {
+        detach(scene->upgrade->watchAppVersion(scene->page.get()), QStringLiteral("watch"));
+    }
+
+private slots:
+    void init() { scene = std::make_unique<Scene>(); }
+    void cleanup() { scene.reset(); }
+
+    void initReadsTheRunningVersionAndRetries() {
+        vuraze::types::AppInfo info;
+        info.mutable_app()->mutable_version()->set_main("1.0.3");
+        scene->service.state().setAppInfo(info);
+        scene->service.failNext(QStringLiteral("GetAppInfo"), 14, QStringLiteral("down"), 1);
+        runTask(scene->upgrade->init(), 5000);
+        QCOMPARE(scene->upgrade->localVersion.get(), QStringLiteral("1.0.3"));
+        QCOMPARE(scene->service.callCount(QStringLiteral("GetAppInfo")), 2);
+    }
+
+    void oneWatchOffersTheUpdateOnce() {
+        ConsoleCapture console;
+        scene->upgrade->localVersion.set(QStringLiteral("1.0.0"));
+        scene->publish(windowsVersion("1.1.0", "hash-110"));
+        startWatch();
+        QVERIFY(waitUntil([&] { return scene->dialogShowing(); }));
+        QVERIFY(!scene->upgrade->isNewest.get());
+        QVERIFY(!GlobalStaticVariable::latestVersion);
+        QVERIFY(console.contains(QStringLiteral("====already newest== true==false")));
+        QVERIFY(console.contains(QStringLiteral("==========watch app version==== ")));
+        QCOMPARE(scene->upgrade->appVer().windows().version(), "1.1.0");
+        auto* message = scene->upgrade->updateDialog->widget()->findChild<QLabel*>(
+            QStringLiteral("updateMessage"));
+        QCOMPARE(message->text(), QStringLiteral("Please Install The New Version: v1.1.0"));
+
+        // Pages that ask for the watch again open no stream of their own.
+        startWatch();
+        detach(scene->upgrade->watchAppVersionImpl(scene->page.get()), QStringLiteral("impl"));
+        QTest::qWait(50);
+        QCOMPARE(scene->service.openStreams(QStringLiteral("WatchAppVersion")), 1);
+        QCOMPARE(scene->service.callCount(QStringLiteral("WatchAppVersion")), 1);
+
+        // Closed, then an even newer version: the stream offers no second dialog.
+        QVERIFY(runTask(scene->upgrade->updateDialog->dismiss()));
+        QVERIFY(waitUntil([] { return !QivDialog::isDialogShowing; }));
+        console.clear();
+        scene->publish(windowsVersion("1.2.0", "hash-120"));
+        QVERIFY(waitUntil(
+            [&] { return console.contains(QStringLiteral("====already newest== true==false")); }));
+        QVERIFY(!scene->dialogShowing());
+        QCOMPARE(scene->upgrade->packageHash, QStringLiteral("hash-120"));
+    }
+
+    void theWatchSubscribesAgainAfterAnErrorOrAnEnd() {
+        ConsoleCapture console;
+        scene->upgrade->localVersion.set(QStringLiteral("1.1.0"));
+        startWatch();
+        QVERIFY(waitUntil(
+            [&] { return scene->service.openStreams(QStringLiteral("WatchAppVersion")) == 1; }));
+        bool passEnded = false;
+        connect(scene->upgrade, &UpgradeController::watchPassEnded, this,
+                [&] { passEnded = true; });
+        scene->service.failStreams(QStringLiteral("WatchAppVersion"), 14, QStringLiteral("gone"));
+        QVERIFY(waitUntil(
+            [&] { return console.contains(QStringLiteral("watch to get app version error ")); }));
+        // 2 s later a new subscription, and no second stream beside it.
+        QVERIFY(waitUntil([&] { return passEnded; }, 4000));
+        QVERIFY(waitUntil([&] {
+            return scene->service.callCount(QStringLiteral("WatchAppVersion")) == 2 &&
+                   scene->service.openStreams(QStringLiteral("WatchAppVersion")) == 1;
+        }));
+        // Even a service that refuses the subscription is asked again.
+        scene->service.failNext(QStringLiteral("WatchAppVersion"), 14, QStringLiteral("no"), 1);
+        scene->service.endStreams(QStringLiteral("WatchAppVersion"));
+        QVERIFY(waitUntil(
+            [&] {
+                return scene->service.callCount(QStringLiteral("WatchAppVersion")) == 4 &&
+                       scene->service.openStreams(QStringLiteral("WatchAppVersion")) == 1;
+            },
+            7000));
+    }
+
+    void aVersionThatDoesNotParseIsPassedOver() {
+        ConsoleCapture console;
+        scene->upgrade->localVersion.set(QStringLiteral("1.0.0"));
+        scene->publish(windowsVersion("", "hash-x"));
+        startWatch();
+        QVERIFY(waitUntil(
+            [&] { return console.contains(QStringLiteral("==========watch app version==== ")); }));
+        QVERIFY(!console.contains(QStringLiteral("====already newest==")));
+        QVERIFY(scene->upgrade->isNewest.get());
+        QVERIFY_THROWS_EXCEPTION(
+            std::invalid_argument,
+            runTask(scene->upgrade->checkAppUpdateForAboutPage(scene->page.get())));
+        QVERIFY(scene->upgrade->updateDialog == nullptr);
+    }
+
+    void checkOnRequest() {
+        ConsoleCapture console;
+        scene->upgrade->localVersion.set(QStringLiteral("1.2.3"));
+        // Nothing received yet: the check fails and shows nothing.
+        QVERIFY_THROWS_EXCEPTION(
+            std::logic_error,
+            runTask(scene->upgrade->checkAppUpdateForAboutPage(scene->page.get())));
+        scene->publish(windowsVersion("1.2.3+7", "hash-same"));
+        startWatch();
+        QVERIFY(waitUntil([&] { return scene->upgrade->hasAppVer(); }));
+        runTask(scene->upgrade->checkAppUpdateForAboutPage(scene->page.get()));
+        QVERIFY(console.contains(QStringLiteral("====already newest== false==")));
+        QVERIFY(!scene->dialogShowing());
+        QList<QWidget*> toasts = toast::ToastOverlay::current()->customToasts();
+        QCOMPARE(toasts.size(), 1);
+        auto* notice = qobject_cast<AlreadyNewestToast*>(toasts.first());
+        QVERIFY(notice != nullptr);
+        QCOMPARE(notice->text(), QStringLiteral("Zent is up to date"));
+
+        // A newer version: each request offers a dialog of its own.
+        scene->publish(windowsVersion("1.3.0-rc.1", "hash-rc"));
+        QVERIFY(waitUntil([&] { return scene->dialogShowing(); }));
+        const auto first = scene->upgrade->updateDialog;
+        QVERIFY(runTask(first->dismiss()));
+        QVERIFY(waitUntil([] { return !QivDialog::isDialogShowing; }));
+        runTask(scene->upgrade->checkAppUpdateForAboutPage(scene->page.get()));
+        QVERIFY(scene->dialogShowing());
+        QVERIFY(scene->upgrade->updateDialog != first);
+        // While it is open, checks of either kind do nothing, not even their line.
+        console.clear();
+        runTask(scene->upgrade->checkAppUpdateForAboutPage(scene->page.get()));
+        scene->upgrade->checkAppUpdate(scene->page.get());
+        QVERIFY(!console.contains(QStringLiteral("====already newest==")));
+    }
+
+    void theOfferDownloadsItsOwnPackage() {
+        // The stream delivers before the running version is known: the stream check cannot
+        // compare and takes no hash. The check on request must download the package of the
+        // version it names, not whatever hash an earlier check left behind.
+        scene->publish(windowsVersion("9.9.9", "hash-stale"));
+        startWatch();
+        QVERIFY(waitUntil([&] { return scene->upgrade->hasAppVer(); }));
+        auto latest = scene->service.state().appVersion();
+        latest.mutable_windows()->set_version("1.1.0");
+        latest.mutable_windows()->mutable_package()->set_hash("hash-offered");
+        scene->publish(latest);
+        QVERIFY(waitUntil(
+            [&] { return scene->upgrade->appVer().windows().package().hash() == "hash-offered"; }));
+        scene->upgrade->localVersion.set(QStringLiteral("1.0.0"));
+        runTask(scene->upgrade->checkAppUpdateForAboutPage(scene->page.get()));
+        QVERIFY(scene->dialogShowing());
+        QTest::mouseClick(scene->updateButton(), Qt::LeftButton);
+        QVERIFY(waitUntil(
+            [&] { return scene->service.callCount(QStringLiteral("DownloadApp")) == 1; }));
+        const auto requests = scene->service.requests<vuraze::types::AppVersion_Package>(
+            QStringLiteral("DownloadApp"));
+        QCOMPARE(requests.first().hash(), "hash-offered");
+    }
+
+    void finishedDownloadWithoutInstallerOnlyLogs() {
+        ConsoleCapture console;
+        devservice::Timing timing = scene->service.state().timing();
+        timing.downloadStepMs = 100;  // long enough for a second tap to land while it runs
+        scene->service.state().setTiming(timing);
+        scene->upgrade->localVersion.set(QStringLiteral("1.0.0"));
+        startWatch();  // the service's own 1.1.0 with its known package
+        QVERIFY(waitUntil([&] { return scene->dialogShowing(); }));
+        QTest::mouseClick(scene->updateButton(), Qt::LeftButton);
+        // A second tap while the step runs starts nothing.
+        scene->upgrade->updateDialog->widget()->params().onUpdate();
+        QVERIFY(scene->upgrade->updating);
+        QVERIFY(waitUntil([&] { return !scene->upgrade->updating; }, 5000));
+        QCOMPARE(scene->service.callCount(QStringLiteral("DownloadApp")), 1);
+        QVERIFY(scene->bar() != nullptr);
+        QCOMPARE(scene->bar()->value(), 1.0);
+        QVERIFY(console.contains(
+            QStringLiteral("WARNING: UpgradeController: installer not available: ")));
+        // The step ended at the missing installer: the dialog stays, no closing line.
+        QVERIFY(scene->dialogShowing());
+        QVERIFY(!console.contains(QStringLiteral("update instating")));
+        QVERIFY(toast::ToastOverlay::current()->textToast() == nullptr);
+    }
+
+    void failedDownloadShowsTheToastAndNeverInstalls() {
+        ConsoleCapture console;
+        scene->upgrade->localVersion.set(QStringLiteral("1.0.0"));
+        scene->service.failNext(QStringLiteral("DownloadApp"), 13, QStringLiteral("disk full"));
+        startWatch();
+        QVERIFY(waitUntil([&] { return scene->dialogShowing(); }));
+        QTest::mouseClick(scene->updateButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return !scene->upgrade->updating; }));
+        QWidget* text = toast::ToastOverlay::current()->textToast();
+        QVERIFY(text != nullptr);
+        QCOMPARE(qobject_cast<QLabel*>(text)->text(),
+                 QStringLiteral("Download failed. Please try again."));
+        QVERIFY(console.contains(QStringLiteral("print prefs error ")));
+        QVERIFY(!console.contains(QStringLiteral("installer not available")));
+        QVERIFY(waitUntil([&] { return !scene->dialogShowing(); }));
+        QVERIFY(console.contains(QStringLiteral("update instating")));
+    }
+
+    void closingTheDialogStopsTheDownload() {
+        ConsoleCapture console;
+        devservice::Timing timing = scene->service.state().timing();
+        timing.downloadStepMs = 300;
+        scene->service.state().setTiming(timing);
+        scene->upgrade->localVersion.set(QStringLiteral("1.0.0"));
+        startWatch();
+        QVERIFY(waitUntil([&] { return scene->dialogShowing(); }));
+        QTest::mouseClick(scene->updateButton(), Qt::LeftButton);
+        QVERIFY(waitUntil(
+            [&] { return scene->service.openStreams(QStringLiteral("DownloadApp")) == 1; }));
+        auto* close = scene->upgrade->updateDialog->widget()->findChild<QPushButton*>(
+            QStringLiteral("updateClose"));
+        QTest::mouseClick(close, Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return !scene->upgrade->updating; }, 3000));
+        QVERIFY(waitUntil(
+            [&] { return scene->service.openStreams(QStringLiteral("DownloadApp")) == 0; }));
+        QVERIFY(toast::ToastOverlay::current()->textToast() == nullptr);
+        QVERIFY(!console.contains(QStringLiteral("installer not available")));
+        QVERIFY(console.contains(QStringLiteral("update instating")));
+    }
+};
+
+ZENT_TEST_MAIN(UpgradeTest)
+#include "test_upgrade.moc"

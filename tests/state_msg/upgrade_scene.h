@@ -1,0 +1,99 @@
+#pragma once
+
+// The update check against the stand-in service: an app context with the update controller, a
+// page to offer the dialog over (with the toast overlay) and the service's version stream.
+
+#include "app/l10n/app_locale.h"
+#include "app/pages/controllers/upgrade_controller.h"
+#include "app/pages/model/api_client.h"
+#include "app/shared/channel.h"
+#include "app/shared/dialogs.h"
+#include "app/shared/misc.h"
+#include "app/shared/misc_util.h"
+#include "app/shared/prefs_store.h"
+#include "app/shared/toasts.h"
+#include "app/shared/update_dialog.h"
+#include "tests/support/fake_plugins.h"
+#include "tests/support/service_fixture.h"
+#include "tests/support/test_env.h"
+
+#include "l10n.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <memory>
+
+namespace upgrade_test {
+
+using testing_support::waitUntil;
+
+// A version message for the desktop with its package.
+inline vuraze::types::AppVersion windowsVersion(const char* version, const char* hash) {
+    vuraze::types::AppVersion v;
+    v.mutable_windows()->set_version(version);
+    v.mutable_windows()->mutable_package()->set_hash(hash);
+    return v;
+}
+
+struct Scene {
+    testing_support::ServiceFixture service;
+    fakes::FakePlugins plugins;
+    AppContext context;
+    UpgradeController* upgrade = nullptr;
+    std::unique_ptr<QWidget> page;
+
+    Scene() {
+        S::load(AppLocale::fromSubtags(QStringLiteral("en")));
+        devservice::Timing timing = service.state().timing();
+        timing.downloadStepMs = 10;
+        service.state().setTiming(timing);
+        context.setPlugins(&plugins.registry);
+        context.setPrefs(PrefsStore::inMemory());
+        upgrade =
+            &context.registry().emplace<UpgradeController>(QStringLiteral("UpgradeController"));
+        page = std::make_unique<QWidget>();
+        page->resize(1000, 700);
+        page->show();
+        toast::ToastOverlay::install(page.get());
+        GlobalStaticVariable::latestVersion = true;
+        // The channel reads the port file on its own time; calls before that fail at once.
+        const std::shared_ptr<ApiClient> client =
+            testing_support::runTask(MiscUtil::getApiClient());
+        waitUntil([&] { return client->channel()->stub() != nullptr; });
+    }
+
+    ~Scene() {
+        if (upgrade->updateDialog && upgrade->updateDialog->isShowing()) {
+            testing_support::runTask(upgrade->updateDialog->dismiss());
+        }
+        waitUntil([] { return !QivDialog::isDialogShowing; });
+        page.reset();
+    }
+
+    // Publishes a version on the service's stream (and as the version new streams start with).
+    void publish(const vuraze::types::AppVersion& version) {
+        service.state().setAppVersion(version);
+    }
+
+    QString serviceHash() const {
+        return QString::fromStdString(
+            const_cast<Scene*>(this)->service.state().appVersion().windows().package().hash());
+    }
+
+    bool dialogShowing() const {
+        return upgrade->updateDialog != nullptr && upgrade->updateDialog->isShowing();
+    }
+
+    QPushButton* updateButton() const {
+        return upgrade->updateDialog->widget()->findChild<QPushButton*>(
+            QStringLiteral("updateButton"));
+    }
+
+    NumberProgress* bar() const {
+        UpdateWidget* body = upgrade->updateDialog->widget();
+        return body != nullptr ? body->findChild<NumberProgress*>() : nullptr;
+    }
+};
+
+}  // namespace upgrade_test
