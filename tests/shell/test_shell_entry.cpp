@@ -2,7 +2,6 @@
 // first frame, the registry, the start-up event and the guarded preference store.
 
 #include "app/main/init_controller.h"
-#include "app/pages/global/google_analytics_helper.h"
 #include "app/routes/router.h"
 #include "app/shared/app_context.h"
 #include "app/shared/prefs_store.h"
@@ -23,11 +22,6 @@ extern "C" bool zent_app_entry(engine::EngineHost* host);
 class ShellEntryTest : public QObject {
     Q_OBJECT
 
-    // The start-up waits for the local service (the running version, among others). One service
-    // for the whole program: each start replaces the previous start's context, whose streams
-    // must not see their service vanish while that context still runs.
-    std::unique_ptr<testing_support::ServiceFixture> service;
-
     struct Started {
         testing_support::ServiceFixture service;  // the local service answers
         fakes::FakePlugins plugins;
@@ -36,10 +30,7 @@ class ShellEntryTest : public QObject {
         int framesShown = 0;
     };
 
-    bool started = false;
-
     std::unique_ptr<Started> start() {
-        started = true;
         auto s = std::make_unique<Started>();
         s->view->resize(1280, 720);
         s->host.view = s->view.get();
@@ -49,22 +40,7 @@ class ShellEntryTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { service = std::make_unique<testing_support::ServiceFixture>(); }
-    void cleanup() {
-        // The next start replaces this start's context: first let the start-up's calls to the
-        // service (the running version, the analytics device id) come back to the context
-        // that made them.
-        if (started) {
-            QVERIFY(testing_support::waitUntil(
-                [] {
-                    return init_controller::appInitialized().get() &&
-                           googleAnalyticsHelper::deviceId().has_value();
-                },
-                10000));
-            started = false;
-        }
-        QFile::remove(PrefsStore::defaultPath());
-    }
+    void cleanup() { QFile::remove(PrefsStore::defaultPath()); }
 
     void startUpSetsUpTheWindowAndHoldsTheFirstFrame() {
         testing_support::ConsoleCapture console;
