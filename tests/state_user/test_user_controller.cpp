@@ -352,14 +352,26 @@ private slots:
         QVERIFY(scene->waitForCalls("StopTunnel", 1));
     }
 
+    // Every sign-out ends the countdown that runs then, with its refresh and the tunnel's stop;
+    // the end of an earlier countdown does not count for a later one.
     void aSignOutEndsTheCountdown() {
-        user->user.set(account("5", vuraze::types::COMBO_B, scene->nowSeconds() + kDay));
-        user->getVIPDaysLeft(nullptr);
-        QVERIFY(user->countdownRunning);
-        user->user.set(User());
-        runTask(user->countdownTick(), 5000);
-        QVERIFY(!user->countdownRunning);
-        QVERIFY(!user->vipExpired.get());  // nobody's VIP ended
+        const QString id = scene->state().addAccount(
+            account("5", vuraze::types::COMBO_B, scene->nowSeconds() + kDay));
+        startStream();
+        for (int signOut = 1; signOut <= 2; ++signOut) {
+            scene->state().setCurrentUser(id);
+            QVERIFY(waitUntil([&] { return user->hasUser.get(); }));
+            user->getVIPDaysLeft(nullptr);
+            QVERIFY(user->countdownRunning);
+            runTask(user->countdownTick(), 5000);
+            QVERIFY(user->countdownRunning);
+            scene->state().setCurrentUser(QString());
+            QVERIFY(waitUntil([&] { return !user->hasUser.get(); }));
+            runTask(user->countdownTick(), 5000);
+            QVERIFY(!user->countdownRunning);
+            QVERIFY(!user->vipExpired.get());  // nobody's VIP ended
+            QVERIFY(scene->waitForCalls("StopTunnel", signOut));
+        }
     }
 
     // ---- the VIP-expiring reminder ----
@@ -471,6 +483,40 @@ private slots:
                  QStringLiteral("free_user_network_issue"));
         QTest::qWait(50);
         QCOMPARE(scene->service().callCount("GetUser"), getUserBefore);  // no user refresh
+    }
+
+    void theExpiredCardComesASecondLaterAndRefreshesTheUser() {
+        user->user.set(account("5", vuraze::types::COMBO_A, scene->nowSeconds() - kDay));
+        QElapsedTimer sinceAsked;
+        sinceAsked.start();
+        user->showVIPExpiredDialog(nullptr);
+        QVERIFY(waitUntil([] { return openCard() != nullptr; }, 3000));
+        QVERIFY2(sinceAsked.elapsed() >= 900, "shown before its second");
+        QVERIFY(cardShows(openCard(), S::current().vipExpiredMessage()));
+        QVERIFY(cardShows(openCard(), S::current().importnote()));
+        const int getUserBefore = scene->service().callCount("GetUser");
+        cardButton(openCard(), S::current().extendnow(), false)->click();
+        QVERIFY(waitUntil([] { return controller<HomeController>().pageIndex.get() == 1; }));
+        QCOMPARE(controller<GoogleAnalytics>().payingSrc, QStringLiteral("vip_expired_extend_now"));
+        QVERIFY(scene->waitForCalls("GetUser", getUserBefore + 1));
+    }
+
+    // Paid users may always connect; the others are asked about the build flavour, which the
+    // desktop does not have, so they may connect too.
+    void allowUserConnect_data() {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("flavorAsked");
+        QTest::newRow("paid") << int(vuraze::types::COMBO_B) << false;
+        QTest::newRow("free") << int(vuraze::types::COMBO_A) << true;
+    }
+    void allowUserConnect() {
+        QFETCH(int, level);
+        QFETCH(bool, flavorAsked);
+        ConsoleCapture console;
+        user->user.set(account("5", static_cast<vuraze::types::ProductLevel>(level),
+                               scene->nowSeconds() + kDay));
+        QVERIFY(runTask(user->allowUserConnect()));
+        QCOMPARE(console.contains(QStringLiteral("flavor error=")), flavorAsked);
     }
 
     void signInForgetsTheReminderState() {

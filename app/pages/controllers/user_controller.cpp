@@ -11,7 +11,9 @@
 #include "app/pages/controllers/voucher_controller.h"
 #include "app/pages/controllers/widget_controller.h"
 #include "app/pages/global/google_analytics_helper.h"
+#include "app/pages/global/native_util.h"
 #include "app/pages/model/api_client.h"
+#include "app/pages/model/app_model.h"
 #include "app/pages/model/google_analytics.h"
 #include "app/pages/model/records/protobuf_utils.h"
 #include "app/shared/app_context.h"
@@ -91,6 +93,8 @@ void copyField(const User& from, User& to, const char* name) {
 }
 
 constexpr int kAccountPage = 3;
+// The distribution flavour whose free users may not start the tunnel.
+constexpr const char* kRefusedFlavor = "storefree";
 constexpr qint64 kReminderPauseHours = 20;
 constexpr int kReminderDaysLeft = 3;
 
@@ -346,9 +350,19 @@ UserEnum UserController::checkUserType() const {
 }
 
 QCoro::Task<bool> UserController::allowUserConnect() {
-    // A paid user may always connect. Otherwise the phones ask the build flavour; the desktop
-    // has no flavour and never refuses.
-    co_return true;
+    if (checkVIP() || AppModel::isIOS()) {
+        co_return true;
+    }
+    // A free user of the one distribution flavour that sells no free use is refused; the
+    // desktop has no flavour handler, so its answer is nothing and the user may connect.
+    try {
+        const std::optional<QString> flavor = co_await NativeUtil::getFlavor();
+        co_return !(flavor && *flavor == QLatin1String(kRefusedFlavor));
+    } catch (...) {
+        console::printLine(QStringLiteral("allowUserConnect error: ") +
+                           describeError(std::current_exception()));
+        co_return true;
+    }
 }
 
 // ---- VIP time left --------------------------------------------------------------------------
@@ -396,6 +410,8 @@ QCoro::Task<> UserController::countdownTick() {
     const qint64 expiry = u.expire_time() == 0 ? 0 : user_level::countedExpiry(u);
     const qint64 remaining = expiry == 0 ? 0 : expiry - appClock().wallSeconds();
     if (remaining > 0) {
+        // Time is left again (a new user, a renewal): the next end is a new one to handle.
+        handledExpiry_.reset();
         if (vipDaysLeft.get() > 0 || vipHoursLeft.get() > 0 || vipMinutesLeft.get() > 0) {
             checkVIPdaysLeft(countdownContext_);
         }
