@@ -1,6 +1,7 @@
 // The update check against the stand-in service: the running version, the one version watch,
 // the offer, the check on request, and the update step with its download. No installer library
 // lies beside this program: a finished download ends at the missing installer (log only).
+#include "app/pages/model/app_model.h"
 #include "app/pages/views/widgets/already_newest_toast.h"
 #include "tests/state_msg/upgrade_scene.h"
 
@@ -233,6 +234,39 @@ private slots:
         QVERIFY(toast::ToastOverlay::current()->textToast() == nullptr);
         QVERIFY(!console.contains(QStringLiteral("installer not available")));
         QVERIFY(console.contains(QStringLiteral("update instating")));
+    }
+
+    // A dialog closed at the last report stops the download even though the service then ends
+    // the stream normally: only a download the user let finish counts as complete.
+    void aDownloadCountsOnlyWithTheDialogStillOpen_data() {
+        QTest::addColumn<bool>("closeAtTheEnd");
+        QTest::addColumn<bool>("completed");
+        QTest::newRow("left open") << false << true;
+        QTest::newRow("closed at 100%") << true << false;
+    }
+    void aDownloadCountsOnlyWithTheDialogStillOpen() {
+        QFETCH(bool, closeAtTheEnd);
+        QFETCH(bool, completed);
+        struct Dialog {
+            struct Body {
+                Dialog* dialog;
+                void update(double value) {
+                    if (value >= 1.0 && dialog->closeAtTheEnd) {
+                        dialog->showing = false;
+                    }
+                }
+            };
+            bool closeAtTheEnd = false;
+            bool showing = true;
+            Body body{this};
+            bool isShowing() const { return showing; }
+            void update(double) {}
+            Body* widget() { return &body; }
+        } dialog;
+        dialog.closeAtTheEnd = closeAtTheEnd;
+        const QString hash = scene->serviceHash();
+        QCOMPARE(runTask(AppModel::instance().startDownloadApp(hash, &dialog)), completed);
+        QCOMPARE(scene->service.callCount(QStringLiteral("DownloadApp")), 1);
     }
 };
 

@@ -47,8 +47,9 @@ public:
 
     // Downloads the package with this hash, showing the progress on the update dialog (anything
     // with isShowing(), update(double) and widget()->update(double), held by a pointer that stays
-    // valid while the download runs). True only when the service ended the stream normally; a
-    // dialog closed during the download cancels it and answers false, as does an error.
+    // valid while the download runs). True only when the service ended the stream normally with
+    // the dialog still open; a dialog closed during the download cancels it and answers false,
+    // as does an error.
     template <class DialogPtr>
     QCoro::Task<bool> startDownloadApp(QString hash, DialogPtr dialog);
 
@@ -74,7 +75,8 @@ QCoro::Task<bool> AppModel::startDownloadApp(QString hash, DialogPtr dialog) {
             }
             co_await ++it;
         }
-        co_return true;
+        // A dialog closed after the last report is a download the user stopped as well.
+        co_return dialog->isShowing();
     } catch (...) {
         reportCallFailure(QStringLiteral("print prefs error "), QStringLiteral("download App"));
         co_return false;
