@@ -83,6 +83,21 @@ class UserControllerTest : public QObject {
         QVERIFY(waitUntil([&] { return scene->service().openStreams("WatchUser") == 1; }));
     }
 
+    // Presses the open card's button and checks that it led to the subscription page, naming
+    // its prompt, with or without a refresh of the user.
+    void pressForPurchase(const QString& button, const QString& payingSrc, bool refreshesUser) {
+        const int getUserBefore = scene->service().callCount("GetUser");
+        cardButton(openCard(), button, false)->click();
+        QVERIFY(waitUntil([] { return controller<HomeController>().pageIndex.get() == 1; }));
+        QCOMPARE(controller<GoogleAnalytics>().payingSrc, payingSrc);
+        if (refreshesUser) {
+            QVERIFY(scene->waitForCalls("GetUser", getUserBefore + 1));
+        } else {
+            QTest::qWait(50);
+            QCOMPARE(scene->service().callCount("GetUser"), getUserBefore);
+        }
+    }
+
 private slots:
     void init() {
         scene = std::make_unique<Scene>();
@@ -448,13 +463,8 @@ private slots:
         user->getVIPDaysLeft(nullptr);
         runTask(user->countdownTick());
         QVERIFY(waitUntil([] { return openCard() != nullptr; }));
-        const int getUserBefore = scene->service().callCount("GetUser");
-        cardButton(openCard(), S::current().extendnow(), false)->click();
-        QVERIFY(waitUntil([] { return controller<HomeController>().pageIndex.get() == 1; }));
-        QCOMPARE(controller<GoogleAnalytics>().payingSrc,
-                 QStringLiteral("vip_expiring_extend_now"));
+        pressForPurchase(S::current().extendnow(), QStringLiteral("vip_expiring_extend_now"), true);
         QVERIFY(scene->prefs().getString("vipexpirationlastcheckdate").has_value());
-        QVERIFY(scene->waitForCalls("GetUser", getUserBefore + 1));
     }
 
     void theFreeRouteCardIsForFreeUsersOnly_data() {
@@ -476,13 +486,8 @@ private slots:
         }
         QVERIFY(waitUntil([] { return openCard() != nullptr; }));
         QVERIFY(cardShows(openCard(), S::current().freeUserNetworkIssue()));
-        const int getUserBefore = scene->service().callCount("GetUser");
-        cardButton(openCard(), S::current().billingPlan(), false)->click();
-        QVERIFY(waitUntil([] { return controller<HomeController>().pageIndex.get() == 1; }));
-        QCOMPARE(controller<GoogleAnalytics>().payingSrc,
-                 QStringLiteral("free_user_network_issue"));
-        QTest::qWait(50);
-        QCOMPARE(scene->service().callCount("GetUser"), getUserBefore);  // no user refresh
+        pressForPurchase(S::current().billingPlan(), QStringLiteral("free_user_network_issue"),
+                         false);
     }
 
     void theExpiredCardComesASecondLaterAndRefreshesTheUser() {
@@ -494,11 +499,7 @@ private slots:
         QVERIFY2(sinceAsked.elapsed() >= 900, "shown before its second");
         QVERIFY(cardShows(openCard(), S::current().vipExpiredMessage()));
         QVERIFY(cardShows(openCard(), S::current().importnote()));
-        const int getUserBefore = scene->service().callCount("GetUser");
-        cardButton(openCard(), S::current().extendnow(), false)->click();
-        QVERIFY(waitUntil([] { return controller<HomeController>().pageIndex.get() == 1; }));
-        QCOMPARE(controller<GoogleAnalytics>().payingSrc, QStringLiteral("vip_expired_extend_now"));
-        QVERIFY(scene->waitForCalls("GetUser", getUserBefore + 1));
+        pressForPurchase(S::current().extendnow(), QStringLiteral("vip_expired_extend_now"), true);
     }
 
     // Paid users may always connect; the others are asked about the build flavour, which the
