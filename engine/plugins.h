@@ -92,6 +92,17 @@ public:
     virtual void setPopupWindowPolicy(PopupPolicy policy) = 0;
     virtual void loadUrl(const QString& url) = 0;
     virtual void setLoadingStateHandler(std::function<void(LoadingState)> handler) = 0;
+
+    // A page asking for a permission (camera, microphone, ...). The handler answers through
+    // reply, at once or later; none leaves the decision to the view's default. A view whose pages
+    // can ask for nothing never calls it.
+    enum class PermissionDecision { none, allow, deny };
+    using PermissionReply = std::function<void(PermissionDecision)>;
+    using PermissionRequestHandler = std::function<void(const QString& origin, const QString& kind,
+                                                        bool userInitiated, PermissionReply reply)>;
+    virtual void setPermissionRequestHandler(PermissionRequestHandler handler) {
+        Q_UNUSED(handler);
+    }
 };
 
 class WebViewFactory {

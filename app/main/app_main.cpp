@@ -8,6 +8,7 @@
 #include "app/pages/global/google_analytics_helper.h"
 #include "app/shared/app_context.h"
 #include "app/shared/detach.h"
+#include "app/shared/licences.h"
 #include "app/shared/logger.h"
 #include "app/shared/plugin_access.h"
 #include "app/theme/theme_default.h"
@@ -89,6 +90,9 @@ QCoro::Task<> _main(engine::EngineHost* host) {
     // 9. The registry and the start-up calls; registration runs without a wait, so every
     // controller stands before any screen is built.
     detach(init_controller::initApp(), QStringLiteral("init_controller.initApp"));
+
+    // 10. The licence of the packaged fonts, read when the licences are first listed.
+    licences::addLicence(&licences::packagedFonts);
 
     // 11. The platform's light or dark mode.
     platform_brightness::installListener(frameHost);

@@ -99,15 +99,15 @@ WidgetController::Hooks widgetHooks() {
 
 }  // namespace
 
-void fillRegistry(ControllerRegistry& r) {
-    // Each constructor finds only the entries put in before it: the order is binding.
-    if (r.tryFind<AppModel>() == nullptr) {  // the first use of AppModel::instance() puts it in
-        r.emplace<AppModel>(QStringLiteral("AppModel"));
-    }
+void fillRegistry() {
+    ControllerRegistry& r = registry();
+    // Each constructor finds only the entries put in before it: the order is binding. The two
+    // process-wide singletons are the ones their instance() answers (it puts them here on first
+    // use), so the registry and every other caller share one application model and one cache of
+    // the service client.
+    AppModel::instance();
     r.emplace<UserModel>(QStringLiteral("UserModel"));
-    if (r.tryFind<MiscUtil>() == nullptr) {
-        r.emplace<MiscUtil>(QStringLiteral("MiscUtil"));
-    }
+    MiscUtil::instance();
     r.emplace<HomeController>(QStringLiteral("HomeController"));
     r.emplace<AssetsController>(QStringLiteral("AssetsController"));
     r.emplace<UpgradeController>(QStringLiteral("UpgradeController"));
@@ -136,7 +136,7 @@ void fillRegistry(ControllerRegistry& r) {
 }
 
 QCoro::Task<> initController() {
-    fillRegistry(registry());
+    fillRegistry();
 
     // The start-up calls. Without a reachable service the assets and upgrade steps wait
     // (retrying) until it answers; the sequence then goes on without a restart.

@@ -9,7 +9,6 @@
 
 #include <qcoro/qcorotask.h>
 
-class ControllerRegistry;
 class HomeController;
 class AssetsController;
 class UpgradeController;
@@ -30,8 +29,8 @@ namespace init_controller {
 // The registry's entries, in their order.
 QStringList registryOrder();
 
-// Fills the registry with every controller, in order, without any wait.
-void fillRegistry(ControllerRegistry& registry);
+// Fills the current context's registry with every controller, in order, without any wait.
+void fillRegistry();
 
 // initController, then the first-run step, then appInitialized.
 QCoro::Task<> initApp();

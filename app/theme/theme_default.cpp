@@ -1,9 +1,12 @@
 #include "app/theme/theme_default.h"
 
 #include "app/shared/app_context.h"
+#include "app/shared/misc.h"
 #include "app/shared/plugin_access.h"
 #include "engine/plugins.h"
 
+#include <QDir>
+#include <QFontDatabase>
 #include <QVariant>
 #include <QWidget>
 
@@ -271,7 +274,24 @@ int toPixels(double size) {
     return std::max(1, static_cast<int>(std::lround(size)));
 }
 
+namespace {
+// The packaged typeface (data/assets/fonts beside the program), made known to the font database
+// once per process; without it the families after Inter stand in.
+void loadPackagedFonts() {
+    static bool loaded = false;
+    if (loaded) {
+        return;
+    }
+    loaded = true;
+    const QDir fonts(misc::assetPath(QStringLiteral("assets/fonts")));
+    for (const QString& file : fonts.entryList({QStringLiteral("*.otf")}, QDir::Files)) {
+        QFontDatabase::addApplicationFont(fonts.filePath(file));
+    }
+}
+}  // namespace
+
 QFont baseFont() {
+    loadPackagedFonts();
     QFont font;
     font.setFamilies(
         {QStringLiteral("Inter"), QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")});

@@ -11,7 +11,8 @@
 namespace host {
 
 // The embedded view of packaged pages: a text browser that shows local HTML files (no scripts,
-// no network). It never opens a window of its own, and follows only links to local files.
+// no network). It never opens a window of its own, and follows only links to local files. As its
+// pages run no scripts they never ask for a permission: the interface's default serves.
 class TextBrowserWebView final : public QObject, public engine::WebView {
     Q_OBJECT
 public:

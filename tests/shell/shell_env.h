@@ -24,7 +24,7 @@ struct ShellEnv {
         ctx.setPrefs(PrefsStore::inMemory());
         AppLocalizationDelegate::load(AppLocale::fromSubtags(QStringLiteral("en")));
         if (fillRegistry) {
-            init_controller::fillRegistry(ctx.registry());
+            init_controller::fillRegistry();
         }
     }
 };

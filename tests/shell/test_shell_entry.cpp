@@ -4,6 +4,7 @@
 #include "app/main/init_controller.h"
 #include "app/routes/router.h"
 #include "app/shared/app_context.h"
+#include "app/shared/licences.h"
 #include "app/shared/prefs_store.h"
 #include "engine/engine_host.h"
 #include "tests/support/fake_plugins.h"
@@ -65,6 +66,11 @@ private slots:
         PrefsStore& prefs = init_controller::sharedPref();
         QCOMPARE(prefs.getDouble("window_width"), std::optional<double>(768));
         QCOMPARE(prefs.getDouble("window_height"), std::optional<double>(576));
+
+        // The packaged fonts' licence is listed, read from the packaged assets.
+        const QList<LicenceEntry> listed = licences::list();
+        QCOMPARE(listed.size(), 1);
+        QVERIFY(listed[0].text.contains("Open Font License"));
 
         // All 23 controllers stand before any screen is built.
         QCOMPARE(registry().names(), init_controller::registryOrder());

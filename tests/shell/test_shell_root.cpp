@@ -1,6 +1,7 @@
 // The application root: the tray, the close question, the texts of both and the brightness
 // listener.
 
+#include "app/main/app_frame.h"
 #include "app/main/my_app.h"
 #include "app/main/platform_brightness.h"
 #include "app/main/shell_texts.h"
@@ -47,6 +48,26 @@ private slots:
         }
         app.reset();
         env.reset();
+    }
+
+    // The window is frameless and transparent: the outer frame's grey border and rounded
+    // corners are its edge, and the application is clipped to them.
+    void outerFrameIsTheWindowsEdge() {
+        auto* content = new QWidget;
+        content->setAutoFillBackground(true);
+        QPalette red;
+        red.setColor(QPalette::Window, Qt::red);
+        content->setPalette(red);
+        AppFrame frame(content);
+        frame.resize(200, 120);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        const QImage image = frame.grab().toImage();
+        QCOMPARE(image.pixelColor(100, 0), QColor(188, 188, 188));  // the 1 px border
+        QCOMPARE(image.pixelColor(199, 60), QColor(188, 188, 188));
+        QCOMPARE(image.pixelColor(0, 0).alpha(), 0);           // a rounded corner
+        QCOMPARE(image.pixelColor(100, 60), QColor(Qt::red));  // the application
+        QVERIFY(image.pixelColor(2, 2) != QColor(Qt::red));    // clipped at the corner
     }
 
     void trayIsSetUpWithItsMenu() {

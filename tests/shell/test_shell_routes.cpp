@@ -12,9 +12,13 @@
 #include "tests/support/service_fixture.h"
 #include "tests/support/test_env.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class ShellRoutesTest : public QObject {
@@ -101,6 +105,11 @@ private slots:
         // The first wait finds no network; the next one succeeds.
         service.failNext("WaitAppInit", 9, "network is unreachable");
         ShellEnv env;
+        // Started from another folder: the packaged page is still the one beside the program.
+        QTemporaryDir elsewhere;
+        const QString startFolder = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(elsewhere.path()));
+        auto back = qScopeGuard([&] { QDir::setCurrent(startFolder); });
         toast::ToastOverlay* overlay = nullptr;
         init_controller::appInitialized().set(true);
         Router router(AppPages::routes());
@@ -171,6 +180,42 @@ private slots:
         QCOMPARE(InitView::pageFor(locale, dark), page);
         QVERIFY2(QFile::exists(QDir(settings::programDir()).filePath("data/" + page)),
                  qPrintable(page));
+    }
+
+    // A page in the init page's web view that asks for a permission gets the user's answer;
+    // an alert that goes without a choice leaves the view's default.
+    void webPagePermissionIsTheUsersChoice_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("decision");
+        using D = engine::WebView::PermissionDecision;
+        QTest::newRow("allow") << "allowButton" << static_cast<int>(D::allow);
+        QTest::newRow("deny") << "denyButton" << static_cast<int>(D::deny);
+        QTest::newRow("page closes first") << "" << static_cast<int>(D::none);
+    }
+    void webPagePermissionIsTheUsersChoice() {
+        QFETCH(QString, action);
+        QFETCH(int, decision);
+        ShellEnv env;
+        auto view = std::make_unique<InitView>();
+        view->show();
+        QVERIFY(testing_support::waitUntil([&] { return !env.plugins.webViews.created.empty(); }));
+        QList<int> answers;
+        env.plugins.webViews.created.front()->askPermission(
+            "file://", "microphone",
+            [&](engine::WebView::PermissionDecision d) { answers << static_cast<int>(d); });
+        auto* alert = view->findChild<QMessageBox*>("webPermissionAlert");
+        QVERIFY(alert != nullptr);
+        QCOMPARE(alert->windowTitle(), QString("WebView permission requested"));
+        QCOMPARE(alert->text(), QString("WebView has requested permission 'microphone'"));
+        QVERIFY(answers.isEmpty());  // nothing is decided before the user answers
+        if (action.isEmpty()) {
+            view.reset();
+        } else {
+            alert->findChild<QAbstractButton*>(action)->click();
+        }
+        QVERIFY(testing_support::waitUntil([&] { return !answers.isEmpty(); }));
+        QTest::qWait(20);
+        QCOMPARE(answers, QList<int>{decision});  // answered once
     }
 
     void webViewThatCannotStartShowsTheErrorAlert() {

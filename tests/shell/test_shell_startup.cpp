@@ -4,7 +4,9 @@
 #include "app/pages/controllers/home_controller.h"
 #include "app/pages/controllers/node_controller.h"
 #include "app/pages/controllers/user_controller.h"
+#include "app/pages/model/app_model.h"
 #include "app/shared/app_context.h"
+#include "app/shared/misc_util.h"
 #include "tests/shell/shell_env.h"
 #include "tests/support/service_fixture.h"
 #include "tests/support/test_env.h"
@@ -50,6 +52,9 @@ private slots:
         ShellEnv env;
         QCOMPARE(&init_controller::homeC(), &controller<HomeController>());
         QCOMPARE(&init_controller::userC(), &controller<UserController>());
+        // One application model and one client cache: the ones every caller reaches.
+        QCOMPARE(&AppModel::instance(), &controller<AppModel>());
+        QCOMPARE(&MiscUtil::instance(), &controller<MiscUtil>());
     }
 
     void aConstructorMissingAnEarlierEntryIsAStartUpFault() {

@@ -31,7 +31,7 @@ public:
     Scene() : clock_(new ManualClock(kStartMs)), context_(std::unique_ptr<Clock>(clock_)) {
         context_.setPrefs(PrefsStore::inMemory());
         S::load(AppLocale::fromSubtags(QStringLiteral("en"), std::nullopt, QStringLiteral("US")));
-        init_controller::fillRegistry(context_.registry());
+        init_controller::fillRegistry();
         service_.state().setCurrentUser(QString());  // the demo starts with a guest signed in
         toast::ToastOverlay::install(&root_);
         // Both client caches, with their channels on the port file, before the test begins.

@@ -1,5 +1,7 @@
 #include "tests/support/fake_plugins.h"
 
+#include "engine/plugin_set.h"
+
 #include <algorithm>
 
 namespace fakes {
@@ -35,14 +37,7 @@ void FakeWindowManager::removeListener(engine::WindowListener* l) {
 }
 
 FakePlugins::FakePlugins() {
-    registry.add<engine::WindowFrameKit>(QStringLiteral("window_frame_kit"), &frameKit);
-    registry.add<engine::AnalyticsCore>(QStringLiteral("analytics_core"), &analytics);
-    registry.add<engine::PermissionHandler>(QStringLiteral("permission_handler"), &permissions);
-    registry.add<engine::ScreenInfo>(QStringLiteral("screen_info"), &screen);
-    registry.add<engine::SystemTray>(QStringLiteral("system_tray"), &tray);
-    registry.add<engine::UrlLauncher>(QStringLiteral("url_launcher"), &urls);
-    registry.add<engine::WebViewFactory>(QStringLiteral("web_view"), &webViews);
-    registry.add<engine::WindowManager>(QStringLiteral("window_manager"), &windowManager);
+    engine::registerPluginSet(registry, *this);
 }
 
 }  // namespace fakes

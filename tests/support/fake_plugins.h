@@ -126,6 +126,16 @@ public:
     void setLoadingStateHandler(std::function<void(LoadingState)> h) override {
         handler = std::move(h);
     }
+    PermissionRequestHandler permissionHandler;
+    void setPermissionRequestHandler(PermissionRequestHandler h) override {
+        permissionHandler = std::move(h);
+    }
+    // The page asks for a permission; the answer arrives in reply.
+    void askPermission(const QString& origin, const QString& kind, PermissionReply reply) {
+        if (permissionHandler) {
+            permissionHandler(origin, kind, true, std::move(reply));
+        }
+    }
 
 private:
     QWidget* widget_;

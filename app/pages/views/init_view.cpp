@@ -14,14 +14,17 @@
 #include "app/shared/toasts.h"
 #include "l10n.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <memory>
 
 #include <qcoro/qcorotimer.h>
 
@@ -98,6 +101,15 @@ QCoro::Task<> InitView::initPlatformState() {
             self->progress_->setVisible(state == engine::WebView::LoadingState::loading);
         }
     });
+    webView_->setPermissionRequestHandler([self](const QString& origin, const QString& kind,
+                                                 bool userInitiated,
+                                                 engine::WebView::PermissionReply reply) {
+        if (self) {
+            self->_onPermissionRequested(origin, kind, userInitiated, std::move(reply));
+        } else if (reply) {
+            reply(engine::WebView::PermissionDecision::none);
+        }
+    });
     getfilePath();
     co_return;
 }
@@ -115,6 +127,40 @@ void InitView::displayWindowWebView(const QString& assetPath) {
     if (webView_) {
         webView_->loadUrl(addressFor(assetPath));
     }
+}
+
+void InitView::_onPermissionRequested(const QString& origin, const QString& kind,
+                                      bool userInitiated, engine::WebView::PermissionReply reply) {
+    Q_UNUSED(origin);
+    Q_UNUSED(userInitiated);
+    using Decision = engine::WebView::PermissionDecision;
+    // Answered exactly once: by a button, or with none when the alert goes without a choice.
+    auto answer = std::make_shared<engine::WebView::PermissionReply>(std::move(reply));
+    auto give = [answer](Decision decision) {
+        if (*answer) {
+            auto once = std::move(*answer);
+            *answer = nullptr;
+            once(decision);
+        }
+    };
+    auto* box = new QMessageBox(
+        QMessageBox::NoIcon, QStringLiteral("WebView permission requested"),
+        QStringLiteral("WebView has requested permission '") + kind + QStringLiteral("'"),
+        QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("webPermissionAlert"));
+    QAbstractButton* deny = box->addButton(QStringLiteral("Deny"), QMessageBox::RejectRole);
+    QAbstractButton* allow = box->addButton(QStringLiteral("Allow"), QMessageBox::AcceptRole);
+    deny->setObjectName(QStringLiteral("denyButton"));
+    allow->setObjectName(QStringLiteral("allowButton"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, box, [box, allow, deny, give] {
+        const QAbstractButton* clicked = box->clickedButton();
+        give(clicked == allow  ? Decision::allow
+             : clicked == deny ? Decision::deny
+                               : Decision::none);
+    });
+    connect(box, &QObject::destroyed, [give] { give(Decision::none); });
+    box->open();
 }
 
 void InitView::showPlatformError(const QString& code, const QString& message) {

@@ -31,6 +31,11 @@ public:
     // The address the web view loads for an asset path: the file beside the program.
     static QString addressFor(const QString& assetPath);
 
+    // The page in the web view asks for a permission: an alert lets the user allow or deny it.
+    // An alert that goes without a choice (the page closes) answers none, the view's default.
+    void _onPermissionRequested(const QString& origin, const QString& kind, bool userInitiated,
+                                engine::WebView::PermissionReply reply);
+
 private:
     QCoro::Task<> initPlatformState();
     QString getfilePath();
