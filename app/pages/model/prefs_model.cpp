@@ -37,14 +37,16 @@ QCoro::Task<std::optional<PrefsModel::Prefs>> PrefsModel::getPrefs() {
     }
 }
 
-QCoro::Task<> PrefsModel::setPrefs(vuraze::services::app_local::SetPrefs_Request request) {
+QCoro::Task<bool> PrefsModel::setPrefs(vuraze::services::app_local::SetPrefs_Request request) {
     try {
         const std::shared_ptr<ApiClient> client = co_await MiscUtil::getApiClient();
         co_await client->setPrefs(request);
+        co_return true;
     } catch (...) {
         reportCallFailure(QStringLiteral("set prefs error. "), QStringLiteral("set prefs"),
                           QStringLiteral(",  req: ") + ProtobufUtils::toText(request));
     }
+    co_return false;
 }
 
 QCoro::AsyncGenerator<PrefsModel::Prefs> PrefsModel::getPrefsStream() {
@@ -52,7 +54,8 @@ QCoro::AsyncGenerator<PrefsModel::Prefs> PrefsModel::getPrefsStream() {
 }
 
 QCoro::Task<> PrefsModel::startWatch(Observable<RoutingRule>& routingRule,
-                                     Observable<QString>& zoneSelected) {
+                                     Observable<QString>& zoneSelected,
+                                     std::function<void()> delivered) {
     const QPointer<Observable<RoutingRule>> ruleCell(&routingRule);
     const QPointer<Observable<QString>> zoneCell(&zoneSelected);
     const auto alive = [&] { return ruleCell && zoneCell; };
@@ -73,6 +76,9 @@ QCoro::Task<> PrefsModel::startWatch(Observable<RoutingRule>& routingRule,
                                    ProtobufUtils::toText(prefs) + QStringLiteral("==") +
                                    flag(debugUi.get()) + QStringLiteral("===") +
                                    flag(captcha.get()));
+                if (delivered) {
+                    delivered();
+                }
             }
         } catch (...) {
             reportCallFailure(QStringLiteral("watch prefs error "), QStringLiteral("watch prefs"));

@@ -12,6 +12,7 @@
 #include "l10n.h"
 
 #include <QPointer>
+#include <QSignalBlocker>
 
 #include <qcoro/qcorotimer.h>
 
@@ -74,8 +75,32 @@ QCoro::AsyncGenerator<StateModel::TunnelStatus> StateModel::getStateStream() {
     return subscribe(&ApiClient::watchTunnelStatus);
 }
 
+void StateModel::applyStatus(const TunnelStatus& status, Observable<State>& state,
+                             Observable<QString>& nodeActive, Observable<Reason>& selectReason) {
+    bool stateChanged = false;
+    bool reasonChanged = false;
+    bool nodeChanged = false;
+    {
+        const QSignalBlocker holdState(&state);
+        const QSignalBlocker holdReason(&selectReason);
+        const QSignalBlocker holdNode(&nodeActive);
+        stateChanged = state.set(status.state());
+        reasonChanged = selectReason.set(status.select_reason());
+        nodeChanged = nodeActive.set(QString::fromStdString(status.node_active().value()));
+    }
+    if (stateChanged) {
+        emit state.changed();
+    }
+    if (reasonChanged) {
+        emit selectReason.changed();
+    }
+    if (nodeChanged) {
+        emit nodeActive.changed();
+    }
+}
+
 QCoro::Task<> StateModel::startWatch(Observable<State>& state, Observable<QString>& nodeActive,
-                                     Observable<Reason>& selectReason) {
+                                     Observable<Reason>& selectReason, WatchHooks hooks) {
     const QPointer<Observable<State>> stateCell(&state);
     const QPointer<Observable<QString>> nodeCell(&nodeActive);
     const QPointer<Observable<Reason>> reasonCell(&selectReason);
@@ -89,9 +114,10 @@ QCoro::Task<> StateModel::startWatch(Observable<State>& state, Observable<QStrin
                     co_return;
                 }
                 const TunnelStatus& status = *it;
-                stateCell->set(status.state());
-                reasonCell->set(status.select_reason());
-                nodeCell->set(QString::fromStdString(status.node_active().value()));
+                applyStatus(status, *stateCell, *nodeCell, *reasonCell);
+                if (hooks.statusApplied) {
+                    hooks.statusApplied();
+                }
                 console::printLine(QStringLiteral("===========watch vpn state===state: ") +
                                    QString::fromStdString(
                                        vuraze::services::app_local::State_Name(status.state())) +
@@ -116,6 +142,9 @@ QCoro::Task<> StateModel::startWatch(Observable<State>& state, Observable<QStrin
                         showConnectError();
                         lowerConnectBusy();
                         detach(self.stopVpn(), QStringLiteral("stopVpn"));
+                        if (hooks.stoppedForFailure) {
+                            hooks.stoppedForFailure();
+                        }
                     }
                 }
             }

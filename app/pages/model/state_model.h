@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include <qcoro/qcoroasyncgenerator.h>
 #include <qcoro/qcorotask.h>
 
@@ -26,10 +28,25 @@ public:
     // A new WatchTunnelStatus subscription.
     QCoro::AsyncGenerator<TunnelStatus> getStateStream();
 
+    // What the caller of the watch learns besides the three values.
+    struct WatchHooks {
+        // After each status has been written, before its failure test.
+        std::function<void()> statusApplied;
+        // The watch stopped the tunnel itself: a status reported a failed node selection and the
+        // network test that followed failed.
+        std::function<void()> stoppedForFailure;
+    };
+
     // Mirrors every status into the three observables, re-subscribing 2 s after the stream ends
     // or fails, for as long as the observables live.
     QCoro::Task<> startWatch(Observable<State>& state, Observable<QString>& nodeActive,
-                             Observable<Reason>& selectReason);
+                             Observable<Reason>& selectReason, WatchHooks hooks = {});
+
+    // Writes one status into the three observables: state, reason, then the active node ("" when
+    // absent). Their readers are told only once all three hold the new status, so nothing ever
+    // sees a state of one status beside the node of another.
+    static void applyStatus(const TunnelStatus& status, Observable<State>& state,
+                            Observable<QString>& nodeActive, Observable<Reason>& selectReason);
 
 private:
     static void showConnectError();
