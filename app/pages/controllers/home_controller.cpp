@@ -1,42 +1,135 @@
 #include "app/pages/controllers/home_controller.h"
 
+#include "app/pages/controllers/user_controller.h"
+#include "app/shared/app_context.h"
 #include "app/shared/console.h"
 #include "app/shared/detach.h"
+#include "app/shared/misc_util.h"
+#include "app/shared/toasts.h"
 
 #include <QPointer>
 
 #include <qcoro/qcorotimer.h>
 
 #include <chrono>
+#include <stdexcept>
+
+using namespace std::chrono_literals;
+namespace api = vuraze::services::app_local;
+
+HomeController::HomeController(QObject* parent) : QObject(parent) {
+    MiscUtil::instance();  // the client cache the tunnel model calls through
+    connect(&reconnectPending, &ObservableBase::changed, this, [this] {
+        if (reconnectPending.get()) {
+            ++restartEpoch_;  // a new zone change may restart once more
+        }
+    });
+}
+
+void HomeController::noteStatus() {
+    ++statusCount_;
+    ++restartEpoch_;
+}
+
+bool HomeController::takeRestartTurn() {
+    if (restartTaken_ == restartEpoch_) {
+        return false;
+    }
+    restartTaken_ = restartEpoch_;
+    return true;
+}
 
 QCoro::Task<> HomeController::init() {
-    // The first tunnel status, asked for again every second until one arrives (or the
-    // controller is gone).
     QPointer<HomeController> self(this);
-    while (self) {
+    for (;;) {
+        std::exception_ptr error;
         try {
             auto stream = stateModel.getStateStream();
             auto it = co_await stream.begin();
+            if (it == stream.end()) {
+                throw std::runtime_error("the status stream ended before its first status");
+            }
             if (!self) {
                 co_return;
             }
-            if (it != stream.end()) {
-                const vuraze::services::app_local::TunnelStatus status = *it;
-                vpnState.set(status.state());
-                nodeActive.set(QString::fromStdString(status.node_active().value()));
-                selectReason.set(status.select_reason());
-                co_return;
+            // The watch subscribed after this stream: what it delivered is at least as new.
+            if (!watchDelivered_) {
+                StateModel::applyStatus(*it, vpnState, nodeActive, selectReason);
+                noteStatus();
             }
+            break;  // leaving the stream ends the subscription
         } catch (...) {
-            console::printLine(QStringLiteral("get first tunnel status error ") +
-                               describeError(std::current_exception()));
+            error = std::current_exception();
+            console::printLine(QStringLiteral("get first vpn stat is error ") +
+                               describeError(error));
         }
-        co_await QCoro::sleepFor(std::chrono::seconds(1));
+        co_await QCoro::sleepFor(1s);
+        if (!self) {
+            co_return;
+        }
+        detach(
+            QivToast::showDebugNetWorkError(error, QStringLiteral("get first vpn stat is error")),
+            QStringLiteral("QivToast.showDebugNetWorkError"));
     }
+    co_await autoDisconnectWatch();
 }
 
 QCoro::Task<> HomeController::startWatch() {
-    detach(stateModel.startWatch(vpnState, nodeActive, selectReason),
+    QPointer<HomeController> self(this);
+    StateModel::WatchHooks hooks;
+    hooks.statusApplied = [self] {
+        if (self) {
+            self->watchDelivered_ = true;
+            self->noteStatus();
+        }
+    };
+    // The watch stopped the tunnel on its own (no network after a failed node selection): a
+    // pending zone change must not start it again.
+    hooks.stoppedForFailure = [self] {
+        if (self) {
+            self->reconnectPending.set(false);
+        }
+    };
+    detach(stateModel.startWatch(vpnState, nodeActive, selectReason, std::move(hooks)),
            QStringLiteral("StateModel.startWatch"));
     co_return;
+}
+
+QCoro::Task<bool> HomeController::changeConnect() {
+    auto& user = controller<UserController>();
+    switch (vpnState.get()) {
+        case api::STOPPED:
+            user.connectBusy.set(true);
+            detach(stateModel.startVpn(), QStringLiteral("StateModel.startVpn"));
+            break;
+        case api::RUNNING:
+            user.connectBusy.set(true);
+            detach(stateModel.stopVpn(), QStringLiteral("StateModel.stopVpn"));
+            reconnectPending.set(false);
+            break;
+        default:
+            // Starting or stopping: nothing is sent, so nothing is shown as busy.
+            user.connectBusy.set(false);
+            break;
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> HomeController::changeConnectFromSelector(QWidget* context) {
+    Q_UNUSED(context);  // other platforms show their cards with it
+    const State state = vpnState.get();
+    if (state == api::STOPPED || (state == api::RUNNING && nodeActive.get().isEmpty())) {
+        detach(stateModel.startVpn(), QStringLiteral("StateModel.startVpn"));
+    }
+    co_return false;
+}
+
+QCoro::Task<> HomeController::disconnect() {
+    detach(stateModel.stopVpn(), QStringLiteral("StateModel.stopVpn"));
+    reconnectPending.set(false);
+    co_return;
+}
+
+QCoro::Task<> HomeController::autoDisconnectWatch() {
+    co_return;  // the flavour deny list concerns phone builds only
 }

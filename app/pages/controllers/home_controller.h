@@ -7,30 +7,70 @@
 
 #include <QObject>
 #include <QString>
+#include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
-// The home controller as far as the shell needs it: the desktop page index, which every area
-// writes to switch the visible page (0 to 21; any other value shows the home page), the tunnel
-// state mirror and the start-up calls.
+// The tunnel as the user interface sees it, and the one place that asks the local service to
+// start or stop it; also the desktop page index that every area writes to switch pages. The
+// tunnel state is only ever what the service last streamed: a request changes it only when the
+// service reports the new state.
 class HomeController : public QObject {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    using State = vuraze::services::app_local::State;
+    using Reason = vuraze::services::app_local::Reason;
 
+    // Makes its StateModel on the registry's client cache (MiscUtil).
+    explicit HomeController(QObject* parent = nullptr);
+
+    // Tab index of the phone layout; nothing on the desktop reads it.
+    Observable<int> bottomNavIndex{0};
+    // The page the desktop frame shows (0 to 21; any other value shows the home page).
     Observable<int> pageIndex{0};
-    Observable<vuraze::services::app_local::State> vpnState{vuraze::services::app_local::STOPPED};
+    Observable<State> vpnState{vuraze::services::app_local::STOPPED};
     Observable<QString> nodeActive;
-    Observable<vuraze::services::app_local::Reason> selectReason{vuraze::services::app_local::None};
-
+    Observable<Reason> selectReason{vuraze::services::app_local::None};
     StateModel stateModel;
+    // The zone picker stopped the tunnel for a zone change: the home page starts it again.
+    Observable<bool> reconnectPending{false};
 
-    // Waits for the first tunnel status (asking again every second) and copies it in.
+    // Waits for the service's first tunnel status and mirrors it, retrying every second; a
+    // status that the watch delivered meanwhile is newer and stays.
     QCoro::Task<> init();
-    // Starts the endless tunnel-status watch and returns at once.
+    // Starts the endless status watch and returns.
     QCoro::Task<> startWatch();
-    // Starts the tunnel when it is stopped, else stops it.
-    QCoro::Task<bool> changeConnect() { co_return false; }
-    // Asks the tunnel model to stop the tunnel.
-    QCoro::Task<> disconnect() { co_await StateModel().stopVpn(); }
+    // The start button's toggle: starts a stopped tunnel, stops a running one (clearing the
+    // reconnect), sends nothing while it starts or stops. Always false.
+    QCoro::Task<bool> changeConnect();
+    // The restart after a zone change: starts a stopped tunnel, and starts again one that runs
+    // without a node. Always false.
+    QCoro::Task<bool> changeConnectFromSelector(QWidget* context = nullptr);
+    // Stops the tunnel and clears the reconnect.
+    QCoro::Task<> disconnect();
+    // The automatic disconnection of some phone builds; nothing on the desktop.
+    QCoro::Task<> autoDisconnectWatch();
+
+    // Statuses mirrored so far (the first one and every one of the watch).
+    quint64 statusCount() const { return statusCount_; }
+    // The automatic restart for a pending zone change runs at most once per status and per
+    // raise of reconnectPending: true the first time it is asked since either, false after
+    // that. Page rebuilds that come without a new status start nothing more.
+    bool takeRestartTurn();
+
+    // What the home page remembers across its instances (it is created anew on page switches).
+    struct HomePageMemory {
+        bool connectedSeen = false;        // the first Connected of the process was handled
+        bool versionWatchStarted = false;  // the version watch runs
+        bool inNetworkIssue = false;       // the no-network state was handled since its entry
+    };
+    HomePageMemory homePage;
+
+private:
+    void noteStatus();
+
+    quint64 statusCount_ = 0;
+    quint64 restartEpoch_ = 0;  // moves with every status and every raise of reconnectPending
+    quint64 restartTaken_ = 0;  // the epoch whose restart ran
+    bool watchDelivered_ = false;
 };

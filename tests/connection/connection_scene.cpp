@@ -1,0 +1,91 @@
+#include "tests/connection/connection_scene.h"
+
+#include "app/main/init_controller.h"
+#include "app/shared/detach.h"
+#include "app/shared/dialogs.h"
+
+#include <QApplication>
+
+namespace connection_test {
+
+using testing_support::waitUntil;
+
+QDialog* openCard() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()) {
+            return dialog;
+        }
+    }
+    return nullptr;
+}
+
+bool pressCardButton(const QString& objectName) {
+    QDialog* card = openCard();
+    if (card == nullptr) {
+        return false;
+    }
+    auto* button = card->findChild<QPushButton*>(objectName);
+    if (button == nullptr) {
+        return false;
+    }
+    button->click();
+    return true;
+}
+
+void closeCards() {
+    while (QDialog* card = openCard()) {
+        card->reject();
+        QApplication::processEvents();
+    }
+    waitUntil([] { return !QivDialog::isDialogShowing; }, 1000);
+}
+
+Scene::Scene()
+    : context(std::make_unique<ManualClock>()),
+      clock(static_cast<ManualClock&>(context.clock())),
+      home((context.setPlugins(&plugins.registry), context.setPrefs(PrefsStore::inMemory()),
+            init_controller::fillRegistry(context.registry()), controller<HomeController>())),
+      users(controller<UserController>()) {
+    const QList<QHostAddress> up{QHostAddress(QStringLiteral("93.184.216.34"))};
+    dns.table->answers.insert(settings::nettestStartHost(), up);
+    dns.table->answers.insert(settings::nettestFailureHost(), up);
+    if (!client_test::channelReady(*testing_support::runTask(MiscUtil::getApiClient()))) {
+        throw std::runtime_error("the channel did not read the port file");
+    }
+}
+
+Scene::~Scene() {
+    closeCards();
+}
+
+void Scene::startMirrors() {
+    detach(home.init(), QStringLiteral("HomeController.init"));
+    testing_support::runTask(home.startWatch());
+    if (!waitUntil([this] { return home.statusCount() > 0; })) {
+        throw std::runtime_error("no tunnel status arrived");
+    }
+}
+
+bool Scene::mirrors(const api::TunnelStatus& s) const {
+    return home.vpnState.get() == s.state() &&
+           home.nodeActive.get() == QString::fromStdString(s.node_active().value()) &&
+           home.selectReason.get() == s.select_reason();
+}
+
+void Scene::setTunnel(const api::TunnelStatus& s) {
+    service.state().setTunnelStatus(s);
+    if (!waitUntil([&] { return mirrors(s); })) {
+        throw std::runtime_error("the tunnel status did not arrive");
+    }
+}
+
+void Scene::setNetwork(bool up) {
+    if (up) {
+        dns.table->failing.removeAll(settings::nettestStartHost());
+        dns.table->failing.removeAll(settings::nettestFailureHost());
+    } else {
+        dns.table->failing << settings::nettestStartHost() << settings::nettestFailureHost();
+    }
+}
+
+}  // namespace connection_test
