@@ -40,11 +40,16 @@ public:
     // instance per type, made on first use, gone with the context, so each test starts afresh.
     template <class T>
     T& state() {
+        return *sharedState<T>();
+    }
+    // The same, held: code that waits keeps it valid after the context has ended.
+    template <class T>
+    std::shared_ptr<T> sharedState() {
         auto it = states_.find(std::type_index(typeid(T)));
         if (it == states_.end()) {
             it = states_.emplace(std::type_index(typeid(T)), std::make_shared<T>()).first;
         }
-        return *static_cast<T*>(it->second.get());
+        return std::static_pointer_cast<T>(it->second);
     }
 
 private:

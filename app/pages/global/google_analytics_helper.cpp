@@ -83,7 +83,10 @@ bool googleAnalyticsHelper::initialized() {
 }
 
 QCoro::Task<> googleAnalyticsHelper::ensureInitialized() {
-    AnalyticsState& state = analyticsState();
+    // Held across the wait: the context (and this state) may end while the service answers.
+    const std::shared_ptr<AnalyticsState> held =
+        AppContext::current().sharedState<AnalyticsState>();
+    AnalyticsState& state = *held;
     if (state.initialized) {
         co_return;
     }
@@ -91,6 +94,9 @@ QCoro::Task<> googleAnalyticsHelper::ensureInitialized() {
         const auto info = co_await controller<AppModel>().getAppInfo();
         state.deviceId =
             info ? std::optional<QString>(QString::fromStdString(info->dev().id())) : std::nullopt;
+        if (!AppContext::exists() || &AppContext::current().state<AnalyticsState>() != &state) {
+            co_return;  // a context that has ended binds nothing
+        }
     }
     bindAnalytics();
 }

@@ -50,8 +50,9 @@ QString PermissionHelper::testedPermission(const QString& kind) {
 }
 
 QCoro::Task<> PermissionHelper::init(QStringList permissions) {
+    const std::weak_ptr<bool> alive = alive_;
     const auto info = co_await appModel_.getAppInfo();
-    if (!info) {
+    if (alive.expired() || !info) {
         co_return;
     }
     for (const QString& p : permissions) {

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 #include <qcoro/qcorotask.h>
 
@@ -44,4 +45,7 @@ private:
     static QString testedPermission(const QString& kind);
 
     AppModel& appModel_;
+    // The flags are set after a wait for the service: a helper ended meanwhile (its registry
+    // ended) is not touched.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

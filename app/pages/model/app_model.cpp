@@ -17,10 +17,11 @@ AppModel& AppModel::instance() {
 
 QCoro::Task<std::optional<AppModel::AppInfo>> AppModel::getAppInfo() {
     AppModel* self = this;
+    const std::weak_ptr<bool> alive = alive_;
     try {
         const std::shared_ptr<ApiClient> client = co_await MiscUtil::getApiClient();
         AppInfo info = co_await client->getAppInfo(Empty());
-        if (!self->appInfo) {
+        if (!alive.expired() && !self->appInfo) {
             self->appInfo = info;
         }
         co_return info;

@@ -14,6 +14,7 @@
 #include <qcoro/qcoroasyncgenerator.h>
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 
 // The service's calls about the application itself: this installation, debug information, the
@@ -55,6 +56,11 @@ public:
 
     static bool isIOS() { return false; }
     static bool isGooglePlay() { return false; }
+
+private:
+    // The answer is kept only by a model that still lives when it arrives (a registry may end
+    // while the call runs).
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 template <class DialogPtr>
