@@ -45,7 +45,9 @@ Scene::Scene()
       clock(static_cast<ManualClock&>(context.clock())),
       home((context.setPlugins(&plugins.registry), context.setPrefs(PrefsStore::inMemory()),
             init_controller::fillRegistry(context.registry()), controller<HomeController>())),
-      users(controller<UserController>()) {
+      assets(controller<AssetsController>()),
+      users(controller<UserController>()),
+      nodes(controller<NodeController>()) {
     const QList<QHostAddress> up{QHostAddress(QStringLiteral("93.184.216.34"))};
     dns.table->answers.insert(settings::nettestStartHost(), up);
     dns.table->answers.insert(settings::nettestFailureHost(), up);
@@ -59,10 +61,19 @@ Scene::~Scene() {
 }
 
 void Scene::startMirrors() {
+    detach(users.init(), QStringLiteral("UserController.init"));
     detach(home.init(), QStringLiteral("HomeController.init"));
     testing_support::runTask(home.startWatch());
     if (!waitUntil([this] { return home.statusCount() > 0; })) {
         throw std::runtime_error("no tunnel status arrived");
+    }
+}
+
+void Scene::signIn(const types::User& account) {
+    const QString id = service.state().addAccount(account);
+    service.state().setCurrentUser(id);
+    if (!waitUntil([&] { return users.user.get().user_id() == id.toStdString(); })) {
+        throw std::runtime_error("the user did not arrive");
     }
 }
 

@@ -4,7 +4,9 @@
 // their registry order, a clock the test moves, a DNS whose answers the test decides, the user
 // and tunnel mirrors started, and helpers to arrange users and tunnel states.
 
+#include "app/pages/controllers/assets_controller.h"
 #include "app/pages/controllers/home_controller.h"
+#include "app/pages/controllers/node_controller.h"
 #include "app/pages/controllers/user_controller.h"
 #include "app/shared/app_context.h"
 #include "app/shared/consts.h"
@@ -65,10 +67,14 @@ public:
     AppContext context;
     ManualClock& clock;
     HomeController& home;
+    AssetsController& assets;
     UserController& users;
+    NodeController& nodes;
 
-    // The tunnel mirror (first status and watch), waited for.
+    // The user stream and the tunnel mirror (first status and watch), waited for.
     void startMirrors();
+    // Signs a new account in and waits until the client has it.
+    void signIn(const types::User& account);
     // Arranges the tunnel in the service and waits until the client mirrors it.
     void setTunnel(const api::TunnelStatus& status);
     bool mirrors(const api::TunnelStatus& status) const;

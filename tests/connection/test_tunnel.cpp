@@ -1,11 +1,15 @@
-// The tunnel as the UI drives it (HomeController), against the fixture service: start and stop
-// requests by tunnel state, and the status mirror.
+// The tunnel as the UI drives it (HomeController) and the node side (NodeController): start and
+// stop requests by tunnel state, the status mirror, the connect watchdog with its cards, and the
+// throttled node refresh, against the fixture service.
 #include "app/l10n/app_locale.h"
 #include "app/shared/detach.h"
 #include "app/shared/dialogs.h"
 #include "tests/connection/connection_scene.h"
 
 #include "l10n.h"
+
+#include <QLabel>
+#include <QTimer>
 
 using namespace connection_test;
 using testing_support::runTask;
@@ -25,6 +29,18 @@ struct RaiseCounter {
     ~RaiseCounter() { QObject::disconnect(connection); }
 };
 
+bool cardSays(const QString& text) {
+    QDialog* card = openCard();
+    if (card == nullptr) {
+        return false;
+    }
+    for (QLabel* label : card->findChildren<QLabel*>()) {
+        if (label->text() == text) {
+            return true;
+        }
+    }
+    return false;
+}
 }  // namespace
 
 class TunnelTest : public QObject {
@@ -161,6 +177,7 @@ private slots:
     // it is dropped.
     void theFirstStatusNeverOverwritesTheWatch() {
         Scene scene;
+        detach(scene.users.init(), QStringLiteral("UserController.init"));
         // init's first subscription fails, so it asks again a second later.
         scene.service.failNext(QStringLiteral("WatchTunnelStatus"), 14, QStringLiteral("down"));
         detach(scene.home.init(), QStringLiteral("HomeController.init"));
@@ -199,6 +216,174 @@ private slots:
         QVERIFY(waitUntil([&] { return scene.home.vpnState.get() == api::STOPPED; }));
         QTest::qWait(100);
         QCOMPARE(scene.service.callCount(QStringLiteral("StartTunnel")), 0);
+    }
+
+    // Six checks one interval apart (at 0 to 5 intervals), then the verdict at 6.
+    void watchdog_data() {
+        QTest::addColumn<bool>("paid");
+        QTest::addColumn<int>("changeAt");  // in tenths of an interval; -1: no change
+        QTest::addColumn<api::State>("changeTo");
+        QTest::addColumn<QString>("changeNode");
+        QTest::addColumn<QString>("card");  // "smart", "purchase" or ""
+        QTest::newRow("node at the sixth check") << true << 45 << api::RUNNING << "jp-tyo-01"
+                                                 << "";
+        QTest::newRow("node in the last interval") << true << 55 << api::RUNNING << "jp-tyo-01"
+                                                   << "";
+        QTest::newRow("no node, paid") << true << -1 << api::RUNNING << ""
+                                       << "smart";
+        QTest::newRow("no node, free") << false << -1 << api::RUNNING << ""
+                                       << "purchase";
+        QTest::newRow("stopped meanwhile") << true << 30 << api::STOPPED << ""
+                                           << "";
+        QTest::newRow("still starting") << true << 30 << api::STARTING << ""
+                                        << "";
+    }
+    void watchdog() {
+        QFETCH(bool, paid);
+        QFETCH(int, changeAt);
+        QFETCH(api::State, changeTo);
+        QFETCH(QString, changeNode);
+        QFETCH(QString, card);
+        constexpr int kInterval = 300;
+        Scene scene;
+        scene.nodes.watchdogIntervalMs = kInterval;
+        scene.startMirrors();
+        scene.signIn(
+            user(paid ? types::COMBO_B : types::COMBO_A, scene.clock.wallSeconds() + 86400 * 30));
+        scene.setTunnel(status(api::RUNNING, {}, api::Better));
+        bool done = false;
+        auto run = [&]() -> QCoro::Task<> {
+            co_await scene.nodes.watchmartSelectNote();
+            done = true;
+        };
+        auto running = run();
+        if (changeAt >= 0) {
+            QTimer::singleShot(changeAt * kInterval / 10, [&] {
+                scene.service.state().setTunnelStatus(status(changeTo, changeNode));
+            });
+        }
+        QVERIFY(waitUntil([&] { return done || openCard() != nullptr; }, 6 * kInterval + 2000));
+        QTest::qWait(50);
+        if (card.isEmpty()) {
+            QVERIFY(openCard() == nullptr);
+        } else if (card == QLatin1String("smart")) {
+            QVERIFY(
+                cardSays(QStringLiteral("Unable to connect? Switch to the fastest server now! ")));
+            QVERIFY(cardSays(QStringLiteral("Important Reminder")));
+        } else {
+            QVERIFY(openCard() != nullptr);
+            QVERIFY(
+                !cardSays(QStringLiteral("Unable to connect? Switch to the fastest server now! ")));
+        }
+        QCOMPARE(scene.service.callCount(QStringLiteral("StopTunnel")), 0);
+    }
+
+    // Confirm: Smart Connect is stored and marked, the tunnel is stopped, and started again
+    // only once the stop has been answered.
+    void smartConnectConfirm() {
+        Scene scene;
+        scene.nodes.watchdogIntervalMs = 20;
+        scene.startMirrors();
+        scene.signIn(user(types::COMBO_C, scene.clock.wallSeconds() + 86400));
+        scene.setTunnel(status(api::RUNNING));
+        scene.assets.zoneSelected.set(QStringLiteral("jp"));
+        detach(scene.nodes.watchmartSelectNote(), QStringLiteral("watchdog"));
+        QVERIFY(waitUntil([] { return openCard() != nullptr; }));
+        scene.service.clearCalls();
+        scene.service.hold(QStringLiteral("StopTunnel"));
+        QVERIFY(pressCardButton(QStringLiteral("positiveButton")));
+        QVERIFY(
+            waitUntil([&] { return scene.service.callCount(QStringLiteral("StopTunnel")) == 1; }));
+        QCOMPARE(scene.users.connectBusy.get(), true);
+        QCOMPARE(scene.nodes.smartSelected.get(), true);
+        QCOMPARE(scene.assets.zoneSelected.get(), QString());
+        QVERIFY(
+            waitUntil([&] { return scene.service.callCount(QStringLiteral("SetPrefs")) == 1; }));
+        const auto write =
+            scene.service.requests<api::SetPrefs_Request>(QStringLiteral("SetPrefs"));
+        QCOMPARE(write.first().prefs().user().zone_selected().value(), std::string());
+        QCOMPARE(write.first().update_mask().paths_size(), 1);
+        QCOMPARE(write.first().update_mask().paths(0), std::string("user.zone_selected"));
+        QTest::qWait(150);
+        QCOMPARE(scene.service.callCount(QStringLiteral("StartTunnel")), 0);
+        scene.service.release(QStringLiteral("StopTunnel"));
+        QVERIFY(
+            waitUntil([&] { return scene.service.callCount(QStringLiteral("StartTunnel")) == 1; }));
+        const QStringList calls = scene.service.calls();
+        QVERIFY(calls.indexOf(QStringLiteral("StopTunnel")) <
+                calls.indexOf(QStringLiteral("StartTunnel")));
+        QVERIFY(waitUntil([&] { return !scene.users.connectBusy.get(); }));
+    }
+
+    // The refresh: one at a time, and a new one only more than 5000 ms (monotonic) after the
+    // last allowed start.
+    void refreshThrottle() {
+        Scene scene;
+        QCOMPARE(runTask(scene.nodes.refreshNodes()), true);
+        const auto sent =
+            scene.service.requests<api::RefreshNode_Request>(QStringLiteral("RefreshNode"));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().no_cache(), true);
+        QCOMPARE(runTask(scene.nodes.refreshNodes()), false);
+        scene.clock.advance(5000);
+        QCOMPARE(runTask(scene.nodes.refreshNodes()), false);
+        scene.clock.setWallMs(0);  // a wall clock stepped back changes nothing
+        scene.clock.advance(1);
+        QCOMPARE(runTask(scene.nodes.refreshNodes()), true);
+        QCOMPARE(scene.service.callCount(QStringLiteral("RefreshNode")), 2);
+
+        // While one waits for the service, the next is refused, however late.
+        scene.clock.advance(6000);
+        scene.service.hold(QStringLiteral("RefreshNode"));
+        bool first = false;
+        bool firstDone = false;
+        auto refresh = [&]() -> QCoro::Task<> {  // outlives its coroutine
+            first = co_await scene.nodes.refreshNodes();
+            firstDone = true;
+        };
+        auto pending = refresh();
+        QVERIFY(
+            waitUntil([&] { return scene.service.callCount(QStringLiteral("RefreshNode")) == 3; }));
+        scene.clock.advance(6000);
+        QCOMPARE(runTask(scene.nodes.refreshNodes()), false);
+        scene.service.release(QStringLiteral("RefreshNode"));
+        QVERIFY(waitUntil([&] { return firstDone; }));
+        QCOMPARE(first, true);
+
+        // A failed refresh answers false and lets the next one through after the interval.
+        scene.clock.advance(5001);
+        scene.service.failNext(QStringLiteral("RefreshNode"), 13, QStringLiteral("boom"));
+        QCOMPARE(runTask(scene.nodes.refreshNodes()), false);
+        QCOMPARE(runTask(scene.nodes.refreshNodes()), false);
+        scene.clock.advance(5001);
+        QCOMPARE(runTask(scene.nodes.refreshNodes()), true);
+    }
+
+    // After the service moved to a new port, the refresh reaches it there.
+    void refreshFollowsThePortFile() {
+        Scene scene;
+        QCOMPARE(runTask(scene.nodes.refreshNodes()), true);
+        const auto before = MiscUtil::instance().apiClient;
+        scene.service.restartOnNewPort();
+        QVERIFY(waitUntil([&] { return MiscUtil::instance().apiClient != before; }));
+        QVERIFY(client_test::channelReady(*MiscUtil::instance().apiClient));
+        scene.clock.advance(5001);
+        scene.service.clearCalls();
+        QCOMPARE(runTask(scene.nodes.refreshNodes()), true);
+        QCOMPARE(scene.service.callCount(QStringLiteral("RefreshNode")), 1);
+    }
+
+    void waitAppInit() {
+        Scene scene;
+        scene.service.state().setNetworkUp(false);
+        QCOMPARE(runTask(scene.nodes.waitAppInit()), 1);
+        QCOMPARE(scene.nodes.appInitDone.get(), false);
+        scene.service.failNext(QStringLiteral("WaitAppInit"), 14, QStringLiteral("away"));
+        QCOMPARE(runTask(scene.nodes.waitAppInit()), 2);
+        QCOMPARE(scene.nodes.appInitDone.get(), false);
+        scene.service.state().setNetworkUp(true);
+        QCOMPARE(runTask(scene.nodes.waitAppInit()), 0);
+        QCOMPARE(scene.nodes.appInitDone.get(), true);
     }
 };
 

@@ -43,7 +43,7 @@ private slots:
         QVERIFY(testing_support::waitUntil([] { return init_controller::appInitialized().get(); },
                                            8000));
         QVERIFY(service.callCount("WatchAssetsVersion") >= 1);
-        QVERIFY(service.callCount("GetPrefs") >= 1);
+        QVERIFY(service.callCount("WatchPrefs") >= 1);
         QCOMPARE(service.callCount("CheckAppInit"), 1);
         QCOMPARE(init_controller::sharedPref().getBool("is_first_run"), std::optional<bool>(false));
     }

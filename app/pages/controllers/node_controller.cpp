@@ -1,18 +1,161 @@
 #include "app/pages/controllers/node_controller.h"
 
+#include "app/pages/controllers/assets_controller.h"
+#include "app/pages/controllers/home_controller.h"
+#include "app/pages/controllers/user_controller.h"
+#include "app/pages/controllers/widget_controller.h"
+#include "app/pages/model/api_client.h"
+#include "app/shared/app_context.h"
+#include "app/shared/console.h"
 #include "app/shared/detach.h"
+#include "app/shared/dialogs.h"
+#include "app/shared/misc_util.h"
+#include "app/shared/toasts.h"
+
+#include "l10n.h"
+
+#include <google/protobuf/util/json_util.h>
+
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+
+namespace api = vuraze::services::app_local;
+
+NodeController::NodeController()
+    : assetsController(controller<AssetsController>()),
+      homeController(controller<HomeController>()),
+      widgetController(controller<WidgetController>()),
+      userController(controller<UserController>()) {}
 
 QCoro::Task<> NodeController::init() {
+    QPointer<NodeController> self(this);
+    console::printLine(QStringLiteral("==========check node init status start======"));
     const bool done = co_await nodeModel.CheckAppInit();
-    appInitDone.set(done);
-    co_await nodeModel.getWatchNodeConf();  // the first configuration, then a 1 s pause
+    if (!self) {
+        co_return;
+    }
+    if (done) {
+        appInitDone.set(true);
+    }
+    console::printLine(QStringLiteral("check node init status result : ") +
+                       (done ? QStringLiteral("true") : QStringLiteral("false")));
+    console::printLine(QStringLiteral("==========check node init status end======"));
+    co_await nodeModel.getWatchNodeConf();
+    if (!self) {
+        co_return;
+    }
     detach(nodeModel.startWatchNodeConf(), QStringLiteral("NodeModel.startWatchNodeConf"));
 }
 
 QCoro::Task<int> NodeController::waitAppInit() {
-    const int result = co_await nodeModel.WaitAppInit();
-    if (result == 0) {
+    QPointer<NodeController> self(this);
+    const int code = co_await nodeModel.WaitAppInit();
+    if (self && code == 0) {
         appInitDone.set(true);
     }
-    co_return result;
+    co_return code;
+}
+
+QCoro::Task<> NodeController::initVipZone() {
+    co_await nodeModel.initVipZone();
+}
+
+QCoro::Task<bool> NodeController::refreshNodes() {
+    QPointer<NodeController> self(this);
+    console::printLine(QStringLiteral("refreshNodes try to start"));
+    if (!refreshThrottler.canStart()) {
+        co_return false;
+    }
+    console::printLine(QStringLiteral("refreshNodes start"));
+    bool refreshed = false;
+    try {
+        api::RefreshNode_Request request;
+        request.set_no_cache(true);
+        // The client that follows the port file: after the service moved to a new port, the
+        // next refresh reaches it.
+        const std::shared_ptr<ApiClient> client = co_await MiscUtil::getApiClient();
+        co_await client->refreshNode(request);
+        std::string json;
+        (void)google::protobuf::util::MessageToJsonString(request, &json);
+        console::printLine(QStringLiteral("refreshNodes: ") + QString::fromStdString(json));
+        refreshed = true;
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        detach(QivToast::showDebugNetWorkError(error, QStringLiteral("refresh nodes")),
+               QStringLiteral("QivToast.showDebugNetWorkError"));
+        console::printLine(QStringLiteral("refreshNodes: exception: ") + describeError(error) +
+                           QStringLiteral(", stack: "));
+    }
+    if (self) {
+        refreshThrottler.recordEnd();
+    }
+    co_return refreshed;
+}
+
+QCoro::Task<> NodeController::watchmartSelectNote(QWidget* context) {
+    try {
+        co_await watchdog(QPointer<QWidget>(context));
+    } catch (...) {
+        console::printLine(QStringLiteral("watchmartSelectNote error ") +
+                           describeError(std::current_exception()));
+    }
+}
+
+QCoro::Task<> NodeController::watchdog(QPointer<QWidget> context) {
+    QPointer<NodeController> self(this);
+    const auto runningWithNode = [this] {
+        return homeController.vpnState.get() == api::RUNNING &&
+               !homeController.nodeActive.get().isEmpty();
+    };
+    for (int round = 0; round < 6; ++round) {
+        if (runningWithNode()) {
+            co_return;
+        }
+        co_await QCoro::sleepFor(std::chrono::milliseconds(watchdogIntervalMs));
+        if (!self) {
+            co_return;
+        }
+    }
+    if (homeController.vpnState.get() != api::RUNNING) {
+        co_return;  // failed, stopped, or still on its way
+    }
+    if (!userController.checkVIP()) {
+        userController.showVIPPurchaseDialogForFreeUserNetworkIssue(context.data());
+        co_return;
+    }
+    if (!homeController.nodeActive.get().isEmpty()) {
+        co_return;  // a node was found in the last second
+    }
+    showSmartConnectCard(context.data());
+}
+
+void NodeController::showSmartConnectCard(QWidget* context) {
+    const S& s = S::current();
+    QPointer<NodeController> self(this);
+    QivDialog::TabletActions actions;
+    actions.onPositiveButtonPressed = [self] {
+        if (self) {
+            detach(self->smartConnectConfirm(), QStringLiteral("NodeController.smartConnect"));
+        }
+    };
+    detach(QivDialog::showQivTabletDialog(context, QStringLiteral("assets/tablet_alert_icon.svg"),
+                                          s.smartselectnote(), s.confirm(), s.importnote(),
+                                          std::move(actions)),
+           QStringLiteral("NodeController.smartConnectCard"));
+}
+
+QCoro::Task<> NodeController::smartConnectConfirm() {
+    QPointer<NodeController> self(this);
+    userController.connectBusy.set(true);
+    assetsController.setSelecedZone(QString());
+    smartSelected.set(true);
+    // The new start goes out only once the service has answered the stop: sent together, the
+    // start could reach the service while the old tunnel is still going down.
+    co_await homeController.stateModel.stopVpn();
+    if (!self) {
+        co_return;
+    }
+    userController.connectBusy.set(true);  // the stop's answer lowered it; the start follows
+    detach(homeController.stateModel.startVpn(), QStringLiteral("StateModel.startVpn"));
 }

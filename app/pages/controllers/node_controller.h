@@ -1,50 +1,72 @@
 #pragma once
 
-#include "app/pages/controllers/assets_controller.h"
-#include "app/pages/controllers/home_controller.h"
-#include "app/pages/controllers/user_controller.h"
-#include "app/pages/controllers/widget_controller.h"
 #include "app/pages/model/node_model.h"
-#include "app/pages/model/api_client.h"
-#include "app/shared/app_context.h"
-#include "app/shared/misc_util.h"
 #include "app/shared/observable.h"
+#include "app/shared/throttler.h"
+
+#include "vuraze/types/zone.pb.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
-// Nodes, the service's application set-up and the connect watchdog.
-class NodeController {
+class AssetsController;
+class HomeController;
+class UserController;
+class WidgetController;
+
+// The node side of the connection: the service's application-init check, the node
+// configuration and VIP zones (through its NodeModel), the Smart Connect flag and the zone
+// picker's values, the throttled node refresh, and the connect watchdog that offers a faster
+// zone (or a purchase) when a fresh start runs without a node.
+class NodeController : public QObject {
+    Q_OBJECT
 public:
-    NodeController() {
-        controller<WidgetController>();
-        controller<UserController>();
-        controller<HomeController>();
-        controller<AssetsController>();
-    }
+    using Zone = vuraze::types::Zone;
+    using NodeConf = vuraze::services::app_local::NodeConf;
 
-    // Whether the service reported its application set-up as done.
-    Observable<bool> appInitDone{false};
+    // Looks up the assets, home, widget and user controllers, which stand before it.
+    NodeController();
 
+    Observable<QList<Zone>> zoneList;
     NodeModel nodeModel;
+    // The service reported its application set-up as done (CheckAppInit at start-up, or a later
+    // successful WaitAppInit); never lowered again.
+    Observable<bool> appInitDone{false};
+    Observable<bool> smartSelected{false};
+    Observable<double> selectorScrollOffset{0.0};
+    Observable<double> vipScrollOffset{0.0};
+    AssetsController& assetsController;
+    HomeController& homeController;
+    WidgetController& widgetController;
+    UserController& userController;
+    Observable<bool> showSpeedLegend{false};
+    Throttler refreshThrottler{5000};
+    // The watchdog's pause between two of its six checks.
+    int watchdogIntervalMs = 1000;
 
-    // One CheckAppInit, the first node configuration and the start of its watch; no retry.
+    // CheckAppInit, the first node configuration, then the endless configuration watch.
     QCoro::Task<> init();
-    // 0: WaitAppInit succeeded (the set-up is done); 1: no network (status 9); 2: any other
-    // failure.
+    // 0: WaitAppInit succeeded (appInitDone is raised); 1: no network; 2: any other failure.
     QCoro::Task<int> waitAppInit();
-    // Checks six times, 1 s apart, for a running tunnel with an active node.
-    QCoro::Task<> watchmartSelectNote() { co_return; }
-    // Asks the service to refresh its nodes (no cache), through the node refresh's own client.
-    // Never throws.
-    QCoro::Task<bool> refreshNodes() {
-        try {
-            auto client = co_await misc::getApiClient();
-            vuraze::services::app_local::RefreshNode_Request request;
-            request.set_no_cache(true);
-            co_await client->refreshNode(request);
-            co_return true;
-        } catch (...) {
-            co_return false;
-        }
-    }
+    QCoro::Task<> initVipZone();
+    // Asks the service to refresh its node list; false when the throttle refuses or the request
+    // fails. Never throws.
+    QCoro::Task<bool> refreshNodes();
+    NodeConf getNodeConf() const { return nodeModel.getNodeConf(); }
+
+    // The connect watchdog, started right after a start or restart was asked for: checks six
+    // times, one interval apart, for a running tunnel with a node; when the tunnel then runs
+    // without one, a free user is offered a purchase and a paid user the smart-connect card.
+    QCoro::Task<> watchmartSelectNote(QWidget* context = nullptr);
+    // What the smart-connect card's Confirm does: Smart Connect is chosen, and the tunnel is
+    // stopped and, once the stop has been answered, started again.
+    QCoro::Task<> smartConnectConfirm();
+
+private:
+    QCoro::Task<> watchdog(QPointer<QWidget> context);
+    void showSmartConnectCard(QWidget* context);
 };

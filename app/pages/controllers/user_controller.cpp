@@ -1,5 +1,6 @@
 #include "app/pages/controllers/user_controller.h"
 
+#include "app/lang/app_localizations.h"
 #include "app/pages/controllers/assets_controller.h"
 #include "app/pages/controllers/email_controller.h"
 #include "app/pages/controllers/home_controller.h"
@@ -568,4 +569,89 @@ void UserController::delayedCtaHome() {
         return;
     }
     QTimer::singleShot(3000, this, [this] { vipExpiredShown.set(vipExpired.get()); });
+}
+
+void UserController::updateHomeBtnIcon() {
+    const QString id = QString::fromStdString(user.get().user_id());
+    const bool someone = !id.isEmpty() && id != QLatin1String("-1");
+    homeBtnText.set(someone ? AppLocalizations::getReferHomeBtn()
+                            : AppLocalizations::getShareHomeBtn());
+}
+
+QCoro::Task<QList<vuraze::types::AppInfo_Dev>> UserController::getUserDevices(
+    std::optional<QString> devId) {
+    QList<vuraze::types::AppInfo_Dev> devices;
+    try {
+        const std::shared_ptr<ApiClient> client = co_await MiscUtil::getApiClient();
+        const auto answer = co_await client->getUserDevices(google::protobuf::Empty());
+        for (const vuraze::types::AppInfo_Dev& dev : answer.devs()) {
+            if (!devId || QString::fromStdString(dev.id()) != *devId) {
+                devices.append(dev);
+            }
+        }
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        console::printLine(
+            QStringLiteral("getUserDevices: failed to get user orders, exception: ") +
+            describeError(error));
+        detach(QivToast::showDebugNetWorkError(error, QStringLiteral("get user devices")),
+               QStringLiteral("QivToast.showDebugNetWorkError"));
+        devices.clear();
+    }
+    co_return devices;
+}
+
+QCoro::Task<> UserController::refreshUserDeviceInfo() {
+    QPointer<UserController> self(this);
+    co_await getUser();
+    if (!self) {
+        co_return;
+    }
+    const QList<vuraze::types::AppInfo_Dev> devices = co_await getUserDevices();
+    if (self) {
+        userDevices.set(devices);
+    }
+}
+
+QCoro::Task<> UserController::removeUser(QWidget* context) {
+    QPointer<UserController> self(this);
+    QPointer<QWidget> page(context);
+    try {
+        const std::shared_ptr<ApiClient> client = co_await MiscUtil::getApiClient();
+        co_await client->deleteUser(google::protobuf::Empty());
+    } catch (...) {
+        toast::showToast(S::current().deleteuserfail());
+        console::printLine(QStringLiteral("delete user error: ") +
+                           describeError(std::current_exception()));
+        co_return;
+    }
+    if (!self) {
+        co_return;
+    }
+    if (PrefsStore* prefs = AppContext::current().prefs()) {
+        prefs->setString(QStringLiteral("user.userid"), QString());
+    }
+    toast::showToast(S::current().deleteusersuccess());
+    detach(refreshUserDeviceInfo(), QStringLiteral("UserController.refreshUserDeviceInfo"));
+    controller<WidgetController>().goToVIPPage(page);
+}
+
+void UserController::showGoSetPWDDialog(QWidget* context) {
+    const S& s = S::current();
+    QPointer<UserController> self(this);
+    QivDialog::TabletActions actions;
+    actions.onPositiveButtonPressed = [self] {
+        if (self) {
+            detach(self->refreshUserDeviceInfo(),
+                   QStringLiteral("UserController.refreshUserDeviceInfo"));
+        }
+    };
+    actions.onClosebuttonPressed = [self] {
+        if (self) {
+            self->settingsActionBusy.set(false);
+        }
+    };
+    detach(QivDialog::showQivTabletDialog(context, kAlertIcon, s.vipwithoutpsdnote(), s.gosetting(),
+                                          s.importnote(), actions),
+           QStringLiteral("set password card"));
 }

@@ -17,6 +17,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <optional>
+
 class AssetsController;
 class EmailController;
 class PasswordController;
@@ -116,6 +118,23 @@ public:
     static void initVIPdaysLeftFlagExpiration(PrefsStore& store);
     // For a user who is not paid, shows the paid-time-ended notice 3 s later.
     void delayedCtaHome();
+
+    // ---- What the connection pages ask of the account pages. The account subsystem owns these;
+    // until its pages come, they do what its contract with the connection says and no more.
+    // The picture of the home page's share or refer button.
+    Observable<QString> homeBtnText;
+    // The share picture without a user, the refer picture with one.
+    void updateHomeBtnIcon();
+    // The account's devices without the one given; an empty list on any failure.
+    QCoro::Task<QList<vuraze::types::AppInfo_Dev>> getUserDevices(
+        std::optional<QString> devId = std::nullopt);
+    // Deletes the account: "user.userid" emptied, a toast, the account data renewed and the VIP
+    // page; a failure shows its toast. Never throws.
+    QCoro::Task<> removeUser(QWidget* context);
+    // Renews the account data: the user and the device list.
+    QCoro::Task<> refreshUserDeviceInfo();
+    // The card that asks a paid account without a password to set one.
+    void showGoSetPWDDialog(QWidget* context);
 
     // The handling of one user delivered by the stream; waits for nothing.
     void onStreamUser(const vuraze::types::User& delivered);

@@ -1,6 +1,11 @@
 #include "app/pages/views/page_table.h"
 
 #include "app/pages/controllers/user_controller.h"
+#include "app/pages/views/app_settings.h"
+#include "app/pages/views/home.h"
+#include "app/pages/views/selector.h"
+#include "app/pages/views/system_view.h"
+#include "app/pages/views/tablet_routing.h"
 #include "app/shared/app_context.h"
 
 #include <QWidget>
@@ -47,8 +52,20 @@ const Row kRows[] = {
 using Builder = std::function<QWidget*(QWidget*)>;
 
 // The screens built so far, by class name. A later issue adds its screen here.
+template <class View>
+Builder make() {
+    return [](QWidget* parent) -> QWidget* { return new View(parent); };
+}
+
 const std::map<QString, Builder>& builders() {
-    static const std::map<QString, Builder> table{};
+    static const std::map<QString, Builder> table{
+        {QStringLiteral("HomeView"), make<HomeView>()},
+        {QStringLiteral("SelectorView"), make<SelectorView>()},
+        {QStringLiteral("AppSettingsView"), make<AppSettingsView>()},
+        {QStringLiteral("TabletRoutingView"), make<TabletRoutingView>()},
+        {QStringLiteral("TabletThemingView"), make<TabletThemingView>()},
+        {QStringLiteral("SystemView"), make<SystemView>()},
+    };
     return table;
 }
 

@@ -1,0 +1,485 @@
+#include "app/pages/views/selector.h"
+
+#include "app/pages/controllers/assets_controller.h"
+#include "app/pages/controllers/home_controller.h"
+#include "app/pages/controllers/node_controller.h"
+#include "app/pages/controllers/scrolls_controller.h"
+#include "app/pages/controllers/system_controller.h"
+#include "app/pages/controllers/user_controller.h"
+#include "app/pages/controllers/widget_controller.h"
+#include "app/pages/model/prefs_model.h"
+#include "app/pages/model/records/protobuf_utils.h"
+#include "app/pages/model/state_model.h"
+#include "app/pages/views/page_table.h"
+#include "app/pages/views/widgets/connection_widgets.h"
+#include "app/pages/views/widgets/zone_row.h"
+#include "app/routes/router.h"
+#include "app/shared/app_context.h"
+#include "app/shared/console.h"
+#include "app/shared/detach.h"
+#include "app/theme/theme_default.h"
+
+#include "l10n.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using namespace connection_widgets;
+namespace api = vuraze::services::app_local;
+namespace types = vuraze::types;
+
+namespace {
+
+bool freeLevel(const types::User& user) {
+    return user.product_level() == types::COMBO_A;
+}
+
+// The legend's bubble, drawn in the page's background colour with a grey shadow.
+class Bubble : public QWidget {
+public:
+    explicit Bubble(QWidget* parent) : QWidget(parent) {}
+    void setFill(const QColor& fill) {
+        fill_ = fill;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPainterPath outline = TriangleClipper::getClip(size());
+        for (int i = 4; i >= 1; --i) {
+            p.setPen(QPen(QColor(0, 0, 0, 10), i * 2));
+            p.drawPath(outline);
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill_);
+        p.drawPath(outline);
+    }
+
+private:
+    QColor fill_;
+};
+
+// The header banner: its picture fills it whatever its size.
+class Banner : public QWidget {
+public:
+    explicit Banner(QWidget* parent) : QWidget(parent), picture(new Picture(this)) {
+        picture->setCover(true);
+        picture->lower();
+    }
+    Picture* picture;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        picture->setGeometry(rect());
+    }
+};
+
+// A flat text control.
+QPushButton* textButton(const QString& name, QWidget* parent) {
+    auto* b = new QPushButton(parent);
+    b->setObjectName(name);
+    b->setFlat(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; background: transparent; "
+                       "text-align: left; padding: 0; }"));
+    return b;
+}
+
+}  // namespace
+
+QPainterPath TriangleClipper::getClip(const QSizeF& size) {
+    const double w = size.width();
+    const double h = size.height();
+    QPainterPath path;
+    path.moveTo(0.08411953 * w, 0.003724938 * h);
+    path.cubicTo(0.08331669 * w, -0.001241637 * h, 0.07881638 * w, -0.001241652 * h, 0.07801354 * w,
+                 0.003724938 * h);
+    path.lineTo(0.06303748 * w, 0.09636247 * h);
+    path.lineTo(0.01574803 * w, 0.09636247 * h);
+    path.cubicTo(0.00705063 * w, 0.09636247 * h, 0, 0.1074173 * h, 0, 0.1210538 * h);
+    path.lineTo(0, 0.9739901 * h);
+    path.cubicTo(0, 0.9876272 * h, 0.00705063 * w, 0.9986815 * h, 0.01574803 * w, 0.9986815 * h);
+    path.lineTo(0.983285 * w, 0.9986815 * h);
+    path.cubicTo(0.9919811 * w, 0.9986815 * h, 0.9990331 * w, 0.9876272 * h, 0.9990331 * w,
+                 0.9739901 * h);
+    path.lineTo(0.9990331 * w, 0.1210538 * h);
+    path.cubicTo(0.9990331 * w, 0.107417 * h, 0.9919811 * w, 0.09636247 * h, 0.983285 * w,
+                 0.09636247 * h);
+    path.lineTo(0.09909559 * w, 0.09636247 * h);
+    path.lineTo(0.08411953 * w, 0.003724938 * h);
+    path.closeSubpath();
+    return path;
+}
+
+SelectorView::SelectorView(QWidget* parent)
+    : QWidget(parent),
+      assets_(controller<AssetsController>()),
+      home_(controller<HomeController>()),
+      nodes_(controller<NodeController>()),
+      scrolls_(controller<ScrollsController>()),
+      system_(controller<SystemController>()),
+      users_(controller<UserController>()),
+      widgets_(controller<WidgetController>()),
+      nodeConf_(nodes_.nodeModel.nodeConf) {
+    setObjectName(QStringLiteral("SelectorView"));
+    setAutoFillBackground(true);
+    // Opening: the legend closed, the paid flag taken afresh, Smart Connect marked when no
+    // zone is selected.
+    nodes_.showSpeedLegend.set(false);
+    users_.isPaid.set(!freeLevel(users_.user.get()));
+    if (assets_.zoneSelected.get().isEmpty()) {
+        nodes_.smartSelected.set(true);
+    }
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildHeader());
+    column->addWidget(buildSmartSelect());
+    list_ = new QScrollArea(this);
+    list_->setObjectName(QStringLiteral("zoneList"));
+    list_->setWidgetResizable(true);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(list_);
+    content->setAutoFillBackground(false);
+    rowsLayout_ = new QVBoxLayout(content);
+    rowsLayout_->setContentsMargins(0, 0, 0, 0);
+    rowsLayout_->setSpacing(0);
+    rowsLayout_->addStretch(1);
+    list_->setWidget(content);
+    list_->viewport()->setAutoFillBackground(false);
+    column->addWidget(list_, 1);
+    shadow_ = new QWidget(this);
+    shadow_->setObjectName(QStringLiteral("listShadow"));
+    shadow_->setFixedHeight(2);
+    column->addWidget(shadow_);
+    debugRow_ = buildDebugRow();
+    column->addWidget(debugRow_);
+    // The shared scroll position of the zone list.
+    scrolls_.selectorScrollController.attach(list_);
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, &SelectorView::onScroll);
+    legend_ = moreInfo();
+
+    bindRefresh(this,
+                {&users_.user, &users_.isPaid, &assets_.zoneSelected, &nodeConf_,
+                 &nodes_.nodeModel.vipZones, &PrefsModel::instance().debugUi,
+                 &nodes_.showSpeedLegend, &nodes_.smartSelected, &system_.isDark},
+                [this] { build(); });
+    build();
+}
+
+SelectorView::~SelectorView() {
+    scrolls_.selectorScrollController.detach();
+}
+
+QWidget* SelectorView::buildHeader() {
+    auto* header = new Banner(this);
+    header->setObjectName(QStringLiteral("selectorHeader"));
+    header->setFixedHeight(heightUnits(50, this));
+    headerPicture_ = header->picture;
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(widthUnits(16, this), 0, widthUnits(16, this), 0);
+    headerText_ = textButton(QStringLiteral("headerText"), header);
+    connect(headerText_, &QPushButton::clicked, this, [this] { nodes_.showSpeedLegend.set(true); });
+    row->addWidget(headerText_);
+    row->addStretch(1);
+    return header;
+}
+
+QWidget* SelectorView::buildSmartSelect() {
+    auto* block = new QWidget(this);
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    smartRow_ = new Tile(block);
+    smartRow_->setObjectName(QStringLiteral("smartConnectRow"));
+    smartRow_->setMinimumHeight(heightUnits(46, this));
+    auto* row = new QHBoxLayout(smartRow_);
+    row->setContentsMargins(widthUnits(16, this), heightUnits(6, this), widthUnits(10, this),
+                            heightUnits(6, this));
+    row->setSpacing(widthUnits(10, this));
+    auto* badge = new Glyph(Glyph::lightning, QColor(0xFF, 0xAC, 0x47), smartRow_);
+    badge->setFixedSize(widthUnits(30, this), widthUnits(30, this));
+    row->addWidget(badge);
+    smartText_ = new QLabel(smartRow_);
+    smartText_->setObjectName(QStringLiteral("smartConnectText"));
+    Tile::showOnly(smartText_);
+    row->addWidget(smartText_, 1);
+    auto* speed = new Picture(smartRow_);
+    speed->setAsset(QStringLiteral("assets/fastspeed.webp"));
+    speed->setFixedSize(widthUnits(22, this), widthUnits(22, this));
+    row->addWidget(speed);
+    smartMark_ = new SelectionMark(smartRow_);
+    smartMark_->setObjectName(QStringLiteral("smartConnectMark"));
+    smartMark_->setFixedSize(widthUnits(18, this), widthUnits(18, this));
+    row->addWidget(smartMark_);
+    connect(smartRow_, &QAbstractButton::clicked, this,
+            [this] { detach(tapSmartSelect(), QStringLiteral("SelectorView.tapSmartSelect")); });
+    column->addWidget(smartRow_);
+    auto* divider = new QWidget(block);
+    divider->setObjectName(QStringLiteral("smartDivider"));
+    divider->setFixedHeight(1);
+    divider->setAutoFillBackground(true);
+    column->addWidget(divider);
+    return block;
+}
+
+QWidget* SelectorView::buildDebugRow() {
+    auto* row = new Tile(this);
+    row->setObjectName(QStringLiteral("debugRow"));
+    row->setMinimumHeight(heightUnits(40, this));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(widthUnits(16, this), 0, widthUnits(16, this), 0);
+    auto* icon = new Glyph(Glyph::debug, QColor(0x9A, 0xA3, 0xB1), row);
+    icon->setFixedSize(widthUnits(20, this), widthUnits(20, this));
+    layout->addWidget(icon);
+    auto* text = new QLabel(QStringLiteral("Debug"), row);
+    Tile::showOnly(text);
+    layout->addWidget(text, 1);
+    connect(row, &QAbstractButton::clicked, this, [this] {
+        if (Router* router = Router::of(this)) {
+            router->pushNamed(QStringLiteral("/home/debug_version"));
+        }
+    });
+    return row;
+}
+
+int SelectorView::legendRows(double textScaleFactor) {
+    return textScaleFactor >= 1.15 ? 2 : 1;
+}
+
+double SelectorView::textScaleFactor() const {
+    const QScreen* s = screen();
+    return s != nullptr ? s->logicalDotsPerInch() / 96.0 : 1.0;
+}
+
+QWidget* SelectorView::moreInfoSpeed(const QString& picture, const QString& text) {
+    auto* entry = new QWidget();
+    auto* row = new QHBoxLayout(entry);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(widthUnits(3, this));
+    const double scale = textScaleFactor();
+    auto* pic = new Picture(entry);
+    pic->setAsset(picture);
+    const int side = widthUnits(12 * scale * scale, this);
+    pic->setFixedSize(side, side);
+    row->addWidget(pic);
+    auto* label = new QLabel(text, entry);
+    QFont f = scaledFont(9, this);
+    f.setPixelSize(std::max(1, int(f.pixelSize() * std::min(scale, 1.5) / std::max(scale, 0.1))));
+    label->setFont(f);
+    row->addWidget(label);
+    return entry;
+}
+
+QWidget* SelectorView::moreInfo() {
+    const S& s = S::of(this);
+    auto* bubble = new Bubble(this);
+    bubble->setObjectName(QStringLiteral("speedLegend"));
+    auto* column = new QVBoxLayout(bubble);
+    column->setContentsMargins(widthUnits(12, this), heightUnits(12, this), widthUnits(12, this),
+                               heightUnits(10, this));
+    auto* speeds = new QGridLayout();
+    const std::pair<QString, QString> entries[] = {
+        {QStringLiteral("assets/fastspeed.webp"), s.veryfast()},
+        {QStringLiteral("assets/notsofastspeed.webp"), s.fast()},
+        {QStringLiteral("assets/okspeed.webp"), s.moderate()},
+        {QStringLiteral("assets/lowspeed.webp"), s.low()}};
+    const int perRow = legendRows(textScaleFactor()) == 2 ? 2 : 4;
+    for (int i = 0; i < 4; ++i) {
+        QWidget* entry = moreInfoSpeed(entries[i].first, entries[i].second);
+        entry->setParent(bubble);
+        entry->setObjectName(QStringLiteral("legendEntry%1").arg(i));
+        speeds->addWidget(entry, i / perRow, i % perRow);
+    }
+    column->addLayout(speeds);
+    auto* title = new QLabel(s.joinfasterserver(), bubble);
+    setFontOnce(title, scaledFont(12, this, true));
+    title->setWordWrap(true);
+    column->addWidget(title);
+    auto* message = new QLabel(s.joinfasterservermsg(), bubble);
+    setFontOnce(message, scaledFont(9, this));
+    message->setWordWrap(true);
+    column->addWidget(message);
+    auto* actions = new QHBoxLayout();
+    auto* close = textButton(QStringLiteral("legendClose"), bubble);
+    close->setText(s.close());
+    QFont underlined = scaledFont(10, this);
+    underlined.setUnderline(true);
+    close->setFont(underlined);
+    connect(close, &QPushButton::clicked, this, [this] { nodes_.showSpeedLegend.set(false); });
+    actions->addWidget(close);
+    actions->addStretch(1);
+    auto* upgrade = new QPushButton(s.vipdialogbtn(), bubble);
+    upgrade->setObjectName(QStringLiteral("legendUpgrade"));
+    upgrade->setCursor(Qt::PointingHandCursor);
+    setFontOnce(upgrade, scaledFont(10, this, true));
+    connect(upgrade, &QPushButton::clicked, this, [this] { widgets_.goToVIPPage(this); });
+    actions->addWidget(upgrade);
+    column->addLayout(actions);
+    bubble->hide();
+    return bubble;
+}
+
+void SelectorView::placeLegend() {
+    const bool svip = users_.isUserSVIP();
+    const int w = widthUnits(250, this);
+    legend_->setFixedWidth(w);
+    legend_->adjustSize();
+    legend_->move(widthUnits(svip ? 40 : 31, this), heightUnits(35, this));
+}
+
+void SelectorView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeLegend();
+}
+
+void SelectorView::build() {
+    const S& s = S::of(this);
+    const bool dark = system_.isDark.get();
+    const theme_default::ThemeColors& colours = theme_default::colors(dark);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, colours.background);
+    p.setColor(QPalette::WindowText, colours.text);
+    setPalette(p);
+
+    const bool svip = users_.isUserSVIP();
+    headerPicture_->setAsset(svip ? QStringLiteral("assets/svipSelector.webp")
+                                  : QStringLiteral("assets/vipSelector.webp"));
+    headerText_->setText(svip ? s.freeSVIPselector() : s.freeVIPselector());
+    setFontOnce(headerText_, scaledFont(14, this, true));
+    setTextColour(headerText_, Qt::white);
+
+    smartText_->setText(s.smartconnectNode());
+    setFontOnce(smartText_, scaledFont(12, this));
+    setTextColour(smartText_, colours.text);
+    smartRow_->setColours(colours.background, QColor());
+    const bool smart = nodes_.smartSelected.get();
+    smartMark_->set(smart, smart ? colours.text : colours.secondary);
+    if (auto* divider = findChild<QWidget*>(QStringLiteral("smartDivider"))) {
+        QPalette dp = divider->palette();
+        dp.setColor(QPalette::Window, colours.divider);
+        divider->setPalette(dp);
+    }
+
+    buildList();
+    debugRow_->setVisible(PrefsModel::instance().debugUi.get());
+    legend_->setVisible(nodes_.showSpeedLegend.get());
+    static_cast<Bubble*>(legend_)->setFill(colours.background);
+    if (legend_->isVisible()) {
+        placeLegend();
+        legend_->raise();
+    }
+}
+
+void SelectorView::buildList() {
+    const types::User& user = users_.user.get();
+    QList<types::Zone> zones;
+    bool locked = false;
+    if (freeLevel(user)) {
+        zones = nodes_.nodeModel.defaultVipZones;
+        locked = true;
+    } else {
+        QList<types::Zone> listed(nodeConf_.get().zones().begin(), nodeConf_.get().zones().end());
+        QStringList names;
+        for (const types::Zone& zone : listed) {
+            names << ProtobufUtils::protobufToJson(zone);
+        }
+        console::printLine(QStringLiteral("free zone: [") + names.join(QStringLiteral(", ")) +
+                           QStringLiteral("]"));
+        if (users_.isPaid.get() && listed.size() < 2) {
+            listed = nodes_.nodeModel.vipZones.get();
+        }
+        nodes_.zoneList.set(listed);
+        zones = listed;
+    }
+    // Rows are kept while the list stays the same, so their state (unfolded, loaded) lives on.
+    if (locked != rowsLocked_ || !observable_detail::same(zones, rowsZones_)) {
+        rowsLocked_ = locked;
+        rowsZones_ = zones;
+        qDeleteAll(rows_);
+        rows_.clear();
+        for (int i = 0; i < zones.size(); ++i) {
+            const types::Zone& zone = zones[i];
+            auto* row = new GroupItemWidget(
+                zone, assets_.getCities(QString::fromStdString(zone.id())), users_.isPaid, locked,
+                i, i == zones.size() - 1, list_->widget());
+            rowsLayout_->insertWidget(i, row);
+            rows_.append(row);
+        }
+    } else {
+        for (GroupItemWidget* row : rows_) {
+            row->build();
+        }
+    }
+    const int content = list_->widget()->sizeHint().height();
+    shadow_->setVisible(!freeLevel(user) && content > list_->viewport()->height());
+    QPalette sp = shadow_->palette();
+    sp.setColor(QPalette::Window,
+                system_.isDark.get() ? QColor(0x0E, 0x12, 0x1A) : QColor(0xE3, 0xE7, 0xEE));
+    shadow_->setAutoFillBackground(true);
+    shadow_->setPalette(sp);
+}
+
+void SelectorView::onScroll(int value) {
+    nodes_.selectorScrollOffset.set(value);
+    scrolls_.selectorScrollEnd.set(value == list_->verticalScrollBar()->maximum());
+    for (GroupItemWidget* row : rows_) {
+        for (QualityWidget* cell : row->qualityCells()) {
+            cell->checkVisible();
+        }
+    }
+}
+
+QCoro::Task<> SelectorView::tapSmartSelect() {
+    QPointer<SelectorView> self(this);
+    UserController& users = users_;
+    HomeController& home = home_;
+    NodeController& nodes = nodes_;
+    AssetsController& assets = assets_;
+    co_await users.getUser();
+    if (!self) {
+        co_return;
+    }
+    const types::User user = users.user.get();
+    bool stopped = false;
+    if (user.product_level() == types::COMBO_B) {
+        auto model = std::make_shared<StateModel>();
+        users.connectBusy.set(true);
+        home.reconnectPending.set(true);
+        detach([](std::shared_ptr<StateModel> m) -> QCoro::Task<> { co_await m->stopVpn(); }(model),
+               QStringLiteral("StateModel.stopVpn"));
+        stopped = true;
+    }
+    if (!users.hasUser.get()) {
+        home.pageIndex.set(PageIndex::account);
+        co_return;
+    }
+    if (freeLevel(user) || appClock().wallSeconds() >= user.expire_time()) {
+        home.pageIndex.set(PageIndex::vip);
+        co_return;
+    }
+    // The busy flag only goes up when a request follows: the stop above, and the restart
+    // that the home page makes after it.
+    const api::State state = home.vpnState.get();
+    if (stopped &&
+        (state == api::STOPPED || (state == api::RUNNING && !home.nodeActive.get().isEmpty()))) {
+        users.connectBusy.set(true);
+    }
+    assets.setSelecedZone(QString());
+    nodes.smartSelected.set(true);
+}

@@ -1,0 +1,512 @@
+// The home page against the fixture service: the start press and its gates, presses in every
+// tunnel state, no network, the status display by state, the restart after a zone change, the
+// remaining days, the tiles, the no-network handling and the "connected" notification.
+#include "app/l10n/app_locale.h"
+#include "app/lang/translation_service.h"
+#include "app/pages/controllers/system_controller.h"
+#include "app/pages/controllers/voucher_controller.h"
+#include "app/pages/views/home.h"
+#include "app/pages/views/page_table.h"
+#include "app/pages/views/selector.h"
+#include "app/pages/views/widgets/connection_widgets.h"
+#include "app/pages/views/widgets/zone_row.h"
+#include "app/shared/detach.h"
+#include "app/shared/toasts.h"
+#include "app/theme/theme_default.h"
+#include "tests/connection/connection_scene.h"
+
+#include "l10n.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+using namespace connection_test;
+using namespace connection_widgets;
+using testing_support::runTask;
+using testing_support::waitUntil;
+
+Q_DECLARE_METATYPE(api::State)
+Q_DECLARE_METATYPE(api::TunnelStatus)
+
+namespace {
+const QColor kRed(0xED, 0x6C, 0x62), kAmber(0xFF, 0xAC, 0x47), kGreen(0xBB, 0xF1, 0x63);
+
+struct RaiseCounter {
+    int raised = 0;
+    QMetaObject::Connection connection;
+    explicit RaiseCounter(Observable<bool>& flag) {
+        connection = QObject::connect(&flag, &ObservableBase::changed,
+                                      [this, &flag] { raised += flag.get(); });
+    }
+    ~RaiseCounter() { QObject::disconnect(connection); }
+};
+
+// The home page in a window of the desktop's size, with the zone picker beside it when asked.
+struct Page {
+    QWidget window;
+    HomeView* home = nullptr;
+    SelectorView* selector = nullptr;
+    explicit Page(bool withSelector = false) {
+        window.resize(1100, 620);
+        auto* row = new QHBoxLayout(&window);
+        if (withSelector) {
+            selector = new SelectorView(&window);
+            row->addWidget(selector, 1);
+        }
+        home = new HomeView(&window);
+        row->addWidget(home, 1);
+        toast::ToastOverlay::install(&window);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window)) {
+            throw std::runtime_error("the window was not shown");
+        }
+    }
+    template <class T>
+    T* find(const QString& name) const {
+        return window.findChild<T*>(name);
+    }
+    void clickStart() { QTest::mouseClick(home->startButton(), Qt::LeftButton); }
+};
+
+// The calls of these methods, in order.
+QStringList callsOf(const Scene& scene, const QStringList& methods) {
+    QStringList out;
+    for (const QString& call : scene.service.calls()) {
+        if (methods.contains(call)) {
+            out << call;
+        }
+    }
+    return out;
+}
+
+qint64 days(int n) {
+    return qint64(n) * 86400;
+}
+
+// Starts the mirrors and the node configuration, signs a user in when given.
+void arrange(Scene& scene, std::optional<types::User> account) {
+    scene.startMirrors();
+    runTask(scene.nodes.nodeModel.getWatchNodeConf());
+    detach(scene.nodes.nodeModel.startWatchNodeConf(), QStringLiteral("watchNodeConf"));
+    if (account) {
+        scene.signIn(*account);
+    } else {
+        scene.service.state().setCurrentUser(QString());  // the service starts with a guest
+        if (!waitUntil([&] { return scene.users.user.get().user_id().empty(); })) {
+            throw std::runtime_error("the user did not go");
+        }
+    }
+}
+
+// The calls a new home page makes for itself are done: what follows is the test's.
+void settle(Scene& scene) {
+    waitUntil([&] { return scene.service.callCount(QStringLiteral("GetUser")) >= 2; });
+    QTest::qWait(50);
+    scene.service.clearCalls();
+}
+}  // namespace
+
+class HomeTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        S::load(AppLocale::fromSubtags(QStringLiteral("en")));
+        translation_service::setDeviceLocaleSource([] { return QStringLiteral("en-US"); });
+    }
+    void cleanup() { closeCards(); }
+
+    // The press of a paid user with time left: two GetUser, then the busy flag with the
+    // network probe and StartTunnel; the line keeps "Tap to Connect" until the service reports.
+    void startPress() {
+        Scene scene;
+        arrange(scene, user(types::COMBO_B, scene.clock.wallSeconds() + days(30)));
+        Page page;
+        settle(scene);
+        scene.service.hold(QStringLiteral("StartTunnel"));
+        RaiseCounter busy(scene.users.connectBusy);
+        page.clickStart();
+        QVERIFY(
+            waitUntil([&] { return scene.service.callCount(QStringLiteral("StartTunnel")) == 1; }));
+        QCOMPARE(callsOf(scene, {"GetUser", "StartTunnel"}),
+                 (QStringList{"GetUser", "GetUser", "StartTunnel"}));
+        QCOMPARE(busy.raised, 1);
+        QCOMPARE(scene.users.connectBusy.get(), true);
+        QCOMPARE(scene.dns.table->asked.count(settings::nettestStartHost()), 1);
+        QCOMPARE(page.home->statusLine()->text(), QStringLiteral("Tap to Connect"));
+        scene.service.release(QStringLiteral("StartTunnel"));
+        QVERIFY(waitUntil([&] { return page.home->statusLine()->text() == "Connected"; }));
+        QCOMPARE(scene.users.connectBusy.get(), false);
+        QCOMPARE(page.home->startButton()->ring(), kGreen);
+        QCOMPARE(scene.service.callCount(QStringLiteral("StartTunnel")), 1);
+    }
+
+    // Who may start: without a user the sign-in page, a free, guest or expired user the VIP
+    // page; nothing is sent and the busy flag never goes up.
+    void startPressGates_data() {
+        QTest::addColumn<int>("level");  // -1: no user
+        QTest::addColumn<qint64>("expiresIn");
+        QTest::addColumn<bool>("guest");
+        QTest::addColumn<api::State>("state");
+        QTest::addColumn<int>("page");
+        QTest::newRow("no user") << -1 << qint64(0) << false << api::STOPPED
+                                 << int(PageIndex::account);
+        QTest::newRow("free") << int(types::COMBO_A) << days(30) << false << api::STOPPED
+                              << int(PageIndex::vip);
+        QTest::newRow("guest") << int(types::COMBO_A) << days(30) << true << api::STOPPED
+                               << int(PageIndex::vip);
+        QTest::newRow("paid, ends this second")
+            << int(types::COMBO_C) << qint64(0) << false << api::STOPPED << int(PageIndex::vip);
+        QTest::newRow("free while running")
+            << int(types::COMBO_A) << days(30) << false << api::RUNNING << int(PageIndex::vip);
+    }
+    void startPressGates() {
+        QFETCH(int, level);
+        QFETCH(qint64, expiresIn);
+        QFETCH(bool, guest);
+        QFETCH(api::State, state);
+        QFETCH(int, page);
+        Scene scene;
+        std::optional<types::User> account;
+        if (level >= 0) {
+            account = user(types::ProductLevel(level), scene.clock.wallSeconds() + expiresIn);
+            if (guest) {
+                account->set_state(types::INITED);
+            }
+        }
+        arrange(scene, account);
+        scene.setTunnel(status(state, state == api::RUNNING ? QStringLiteral("jp-tyo-01") : ""));
+        Page shown;
+        settle(scene);
+        RaiseCounter busy(scene.users.connectBusy);
+        shown.clickStart();
+        QVERIFY(waitUntil([&] { return scene.home.pageIndex.get() == page; }));
+        QTest::qWait(100);
+        QCOMPARE(scene.service.callCount(QStringLiteral("GetUser")), 2);
+        QCOMPARE(scene.service.callCount(QStringLiteral("StartTunnel")), 0);
+        QCOMPARE(scene.service.callCount(QStringLiteral("StopTunnel")), 0);
+        QCOMPARE(busy.raised, 0);
+    }
+
+    // A paid user's press in each state of the tunnel.
+    void pressByState_data() {
+        QTest::addColumn<api::State>("state");
+        QTest::addColumn<QString>("node");
+        QTest::addColumn<QString>("request");
+        QTest::newRow("starting") << api::STARTING << ""
+                                  << "";
+        QTest::newRow("stopping") << api::STOPPING << ""
+                                  << "";
+        QTest::newRow("running") << api::RUNNING << "jp-tyo-01"
+                                 << "StopTunnel";
+        QTest::newRow("running without node") << api::RUNNING << ""
+                                              << "StopTunnel";
+    }
+    void pressByState() {
+        QFETCH(api::State, state);
+        QFETCH(QString, node);
+        QFETCH(QString, request);
+        Scene scene;
+        arrange(scene, user(types::COMBO_B, scene.clock.wallSeconds() + days(3)));
+        scene.setTunnel(status(state, node));
+        Page page;
+        scene.home.reconnectPending.set(false);
+        settle(scene);
+        RaiseCounter busy(scene.users.connectBusy);
+        page.clickStart();
+        QVERIFY(waitUntil([&] { return scene.service.callCount(QStringLiteral("GetUser")) == 2; }));
+        QTest::qWait(150);
+        QCOMPARE(scene.service.callCount(QStringLiteral("StartTunnel")), 0);
+        QCOMPARE(scene.service.callCount(QStringLiteral("StopTunnel")), request.isEmpty() ? 0 : 1);
+        QCOMPARE(busy.raised, request.isEmpty() ? 0 : 1);
+        QVERIFY(waitUntil([&] { return !scene.users.connectBusy.get(); }));
+    }
+
+    void pressWithoutNetwork() {
+        Scene scene;
+        arrange(scene, user(types::COMBO_B, scene.clock.wallSeconds() + days(3)));
+        Page page;
+        scene.setNetwork(false);
+        page.clickStart();
+        QVERIFY(waitUntil([&] {
+            auto* t = qobject_cast<QLabel*>(toast::ToastOverlay::current()->textToast());
+            return t != nullptr &&
+                   t->text() == "No network available, please check the network settings.";
+        }));
+        QVERIFY(waitUntil([&] { return !scene.users.connectBusy.get(); }));
+        QCOMPARE(scene.service.callCount(QStringLiteral("StartTunnel")), 0);
+        QCOMPARE(page.home->statusLine()->text(), QStringLiteral("Tap to Connect"));
+    }
+
+    // What the button and its line show for each status, as streamed by the service. An
+    // unlisted state number reads as STOPPED.
+    void statusDisplay_data() {
+        QTest::addColumn<api::TunnelStatus>("shown");
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<QColor>("ring");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("fading");
+        api::TunnelStatus unlisted;
+        unlisted.ParseFromString(std::string("\x08\x07\x12\x03\x0a\x01n", 7));
+        QTest::newRow("stopped") << status(api::STOPPED) << "assets/connect_stop_light.webp" << kRed
+                                 << "Tap to Connect" << false;
+        QTest::newRow("starting") << status(api::STARTING) << "assets/connect_connecting_light.webp"
+                                  << kAmber << "Starting" << true;
+        QTest::newRow("running, no node")
+            << status(api::RUNNING, {}, api::Failure) << "assets/connect_connecting_light.webp"
+            << kAmber << "Connecting" << true;
+        QTest::newRow("running, node")
+            << status(api::RUNNING, "jp-tyo-01") << "assets/connect_connected_light.webp" << kGreen
+            << "Connected" << false;
+        QTest::newRow("stopping") << status(api::STOPPING) << "assets/connect_connecting_light.webp"
+                                  << kRed << "Stopping" << true;
+        QTest::newRow("unlisted state number")
+            << unlisted << "assets/connect_stop_light.webp" << kRed << "Tap to Connect" << false;
+    }
+    void statusDisplay() {
+        QFETCH(api::TunnelStatus, shown);
+        QFETCH(QString, picture);
+        QFETCH(QColor, ring);
+        QFETCH(QString, text);
+        QFETCH(bool, fading);
+        Scene scene;
+        arrange(scene, user(types::COMBO_B, scene.clock.wallSeconds() + days(3)));
+        scene.setTunnel(status(api::STOPPING, QStringLiteral("x")));
+        Page page;
+        scene.service.push(QStringLiteral("WatchTunnelStatus"), shown);
+        QVERIFY(waitUntil([&] { return page.home->startButton()->picture() == picture; }));
+        QVERIFY(waitUntil([&] { return page.home->statusLine()->text() == text; }));
+        QCOMPARE(page.home->startButton()->ring(), ring);
+        QCOMPARE(page.home->statusLine()->fading(), fading);
+        QVERIFY(page.home->startButton()->breathing());
+        // The dark pictures follow the dark theme.
+        controller<SystemController>().isDark.set(true);
+        QVERIFY(waitUntil([&] {
+            return page.home->startButton()->picture() ==
+                   QString(picture).replace("_light.", "_dark.");
+        }));
+    }
+
+    // After a zone change the home page starts the tunnel again exactly once, however often
+    // it is redrawn; the flag stays, so a later stop by the service leads to another start,
+    // while a stop by the start button clears it.
+    void restartAfterZoneChange() {
+        Scene scene;
+        scene.service.state().setNodeConf(scene.service.state().nodeConf());
+        arrange(scene, user(types::COMBO_B, scene.clock.wallSeconds() + days(10)));
+        scene.setTunnel(status(api::RUNNING, QStringLiteral("jp-tyo-01")));
+        Page page(true);
+        QVERIFY(waitUntil([&] { return page.selector->rows().size() == 7; }));
+        GroupItemWidget* sg = nullptr;
+        for (GroupItemWidget* row : page.selector->rows()) {
+            if (row->zone.id() == "sg") {
+                sg = row;
+            }
+        }
+        QVERIFY(sg != nullptr);
+        scene.service.clearCalls();
+        scene.service.hold(QStringLiteral("StartTunnel"));
+        QTest::mouseClick(sg, Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return scene.home.vpnState.get() == api::STOPPED; }));
+        QCOMPARE(scene.service.callCount(QStringLiteral("StopTunnel")), 1);
+        QCOMPARE(scene.assets.zoneSelected.get(), QStringLiteral("sg"));
+        QVERIFY(
+            waitUntil([&] { return scene.service.callCount(QStringLiteral("StartTunnel")) == 1; }));
+        // Redraws without a new status start nothing more.
+        auto& system = controller<SystemController>();
+        for (int i = 0; i < 6; ++i) {
+            system.isDark.set(!system.isDark.get());
+            QTest::qWait(20);
+        }
+        QCOMPARE(scene.service.callCount(QStringLiteral("StartTunnel")), 1);
+        scene.service.release(QStringLiteral("StartTunnel"));
+        QVERIFY(waitUntil([&] { return scene.home.nodeActive.get() == "sg-sin-01"; }));
+        QCOMPARE(scene.service.callCount(QStringLiteral("StartTunnel")), 1);
+        QCOMPARE(scene.home.reconnectPending.get(), true);
+
+        // A stop the service reports: started again.
+        scene.service.state().stopTunnel();
+        QVERIFY(
+            waitUntil([&] { return scene.service.callCount(QStringLiteral("StartTunnel")) == 2; }));
+        QVERIFY(waitUntil([&] { return scene.home.nodeActive.get() == "sg-sin-01"; }));
+        // A stop by the start button: the flag is cleared and the tunnel stays stopped.
+        page.clickStart();
+        QVERIFY(waitUntil([&] { return scene.home.vpnState.get() == api::STOPPED; }));
+        QCOMPARE(scene.home.reconnectPending.get(), false);
+        QTest::qWait(300);
+        QCOMPARE(scene.service.callCount(QStringLiteral("StartTunnel")), 2);
+    }
+
+    void remainingDays_data() {
+        QTest::addColumn<qint64>("left");  // seconds
+        QTest::addColumn<QString>("digits");
+        QTest::addColumn<bool>("urgent");
+        QTest::newRow("1000 days") << days(1000) + 5 << "999" << false;
+        QTest::newRow("105 days") << days(105) + 5 << "105" << false;
+        QTest::newRow("57 days") << days(57) + 5 << "057" << false;
+        QTest::newRow("5 days") << days(5) + 5 << "005" << false;
+        QTest::newRow("4 days") << days(4) + 5 << "004" << true;
+        QTest::newRow("an hour") << qint64(3600) << "000" << true;
+    }
+    void remainingDays() {
+        QFETCH(qint64, left);
+        QFETCH(QString, digits);
+        QFETCH(bool, urgent);
+        Scene scene;
+        arrange(scene, user(types::COMBO_B, scene.clock.wallSeconds() + left));
+        Page page;
+        QVERIFY(waitUntil([&] { return page.find<QWidget>("remainingDays")->isVisible(); }));
+        QVERIFY(!page.find<QWidget>("lockBanner")->isVisible());
+        QString shown;
+        for (int i = 0; i < 3; ++i) {
+            auto* digit = page.find<QLabel>(QStringLiteral("digit%1").arg(i));
+            shown += digit->text();
+            const auto& colours = theme_default::colors(false);
+            QCOMPARE(digit->property("fill").value<QColor>(),
+                     urgent ? colours.error : colours.primary);
+        }
+        QCOMPARE(shown, digits);
+        QCOMPARE(page.find<QLabel>("daysTitle")->text(),
+                 QStringLiteral("Remaining VIP time(days)"));
+    }
+
+    // Guests, free users and users whose time is over see the lock banner; its subtitle
+    // depends on whether the home page stands alone.
+    void lockBanner() {
+        Scene scene;
+        arrange(scene, user(types::COMBO_A, 0));
+        Page page;
+        QVERIFY(page.find<QWidget>("lockBanner")->isVisible());
+        QCOMPARE(page.find<QLabel>("bannerSubtitle")->text(),
+                 QStringLiteral("Upgrade to VIP now to enjoy privileges and start high speed VPN "
+                                "connection!"));
+        scene.home.pageIndex.set(PageIndex::selector);
+        QVERIFY(waitUntil([&] {
+            return page.find<QLabel>("bannerSubtitle")->text() ==
+                   "Upgrade VIP to enjoy exclusive privileges";
+        }));
+        QTest::mouseClick(page.find<QWidget>("buyVipButton"), Qt::LeftButton);
+        QCOMPARE(scene.home.pageIndex.get(), int(PageIndex::vip));
+    }
+
+    void tiles() {
+        Scene scene;
+        arrange(scene, user(types::COMBO_B, scene.clock.wallSeconds() + days(3)));
+        runTask(scene.assets.init());
+        Page page;
+        // Smart Connect without a node in use.
+        QCOMPARE(page.find<QLabel>("zoneName")->text(), QStringLiteral("  Select node"));
+        QCOMPARE(page.find<Picture>("zoneFlag")->source(),
+                 QStringLiteral("assets/fastest_server.webp"));
+        QCOMPARE(page.find<QLabel>("routingName")->text(), QStringLiteral("Smart Dispatch"));
+        // The zone of the node in use, its flag from the service's bundle.
+        scene.setTunnel(status(api::RUNNING, QStringLiteral("kr-sel-01")));
+        QVERIFY(
+            waitUntil([&] { return page.find<QLabel>("zoneName")->text() == "  South Korea"; }));
+        QCOMPARE(scene.assets.activeZoneId.get(), QStringLiteral("kr"));
+        QVERIFY(waitUntil([&] {
+            return page.find<Picture>("zoneFlag")->source().endsWith("kr.svg") &&
+                   !page.find<Picture>("zoneFlag")->isNull();
+        }));
+        QTest::mouseClick(page.find<QWidget>("serversTile"), Qt::LeftButton);
+        QCOMPARE(scene.home.pageIndex.get(), int(PageIndex::selector));
+        QTest::mouseClick(page.find<QWidget>("routingTile"), Qt::LeftButton);
+        QCOMPARE(scene.home.pageIndex.get(), int(PageIndex::tabletRouting));
+    }
+
+    // RUNNING without a node for lack of network: a free user is offered the purchase and the
+    // tunnel is stopped once for this entry into the state, however often the page redraws.
+    void noNetworkState_data() {
+        QTest::addColumn<bool>("paid");
+        QTest::newRow("free") << false;
+        QTest::newRow("paid") << true;
+    }
+    void noNetworkState() {
+        QFETCH(bool, paid);
+        Scene scene;
+        arrange(scene,
+                user(paid ? types::COMBO_B : types::COMBO_A, scene.clock.wallSeconds() + days(3)));
+        Page page;
+        scene.service.clearCalls();
+        scene.service.hold(QStringLiteral("StopTunnel"));
+        scene.setTunnel(status(api::RUNNING, {}, api::Network));
+        QVERIFY(waitUntil(
+            [&] { return page.home->statusLine()->text() == "No Internet, retrying..."; }));
+        auto& system = controller<SystemController>();
+        for (int i = 0; i < 4; ++i) {
+            system.isDark.set(!system.isDark.get());
+            QTest::qWait(20);
+        }
+        QTest::qWait(100);
+        QCOMPARE(scene.service.callCount(QStringLiteral("StopTunnel")), paid ? 0 : 1);
+        QCOMPARE(openCard() != nullptr, !paid);
+        scene.service.release(QStringLiteral("StopTunnel"));
+    }
+
+    // The first Connected of the process shows the "connected" notifications 1 s later; a
+    // later one after a new pass through STARTING 2 s + 1 s later; one without shows nothing.
+    void connectedNotification() {
+        Scene scene;
+        types::Notify notify;
+        notify.set_id("n-connected");
+        notify.set_title("Connected");
+        notify.set_content("You are protected.");
+        notify.set_info_type(types::POPUP);
+        notify.set_display("connected");
+        notify.set_total_click(-1);
+        scene.service.state().setNotifications({notify});
+        arrange(scene, user(types::COMBO_B, scene.clock.wallSeconds() + days(3)));
+        Page page;
+        QVERIFY(
+            waitUntil([&] { return scene.service.callCount(QStringLiteral("GetNotify")) >= 1; }));
+        QTest::qWait(100);
+        QElapsedTimer clock;
+        clock.start();
+        scene.setTunnel(status(api::RUNNING, QStringLiteral("jp-tyo-01")));
+        QVERIFY(waitUntil([] { return openCard() != nullptr; }, 3000));
+        QVERIFY(clock.elapsed() >= 900);
+        closeCards();
+        scene.setTunnel(status(api::STARTING));
+        clock.restart();
+        scene.setTunnel(status(api::RUNNING, QStringLiteral("jp-tyo-01")));
+        QVERIFY(waitUntil([] { return openCard() != nullptr; }, 5000));
+        QVERIFY(clock.elapsed() >= 2900);
+        closeCards();
+        scene.setTunnel(status(api::RUNNING, QStringLiteral("jp-osa-01")));
+        QTest::qWait(1500);
+        QVERIFY(openCard() == nullptr);
+    }
+
+    void voucherButton() {
+        Scene scene;
+        arrange(scene, user(types::COMBO_B, scene.clock.wallSeconds() + days(3)));
+        auto& vouchers = controller<VoucherController>();
+        Page page;
+        // The account's own voucher refresh (2 s after its first user) comes first.
+        QVERIFY(waitUntil(
+            [&] { return vouchers.refreshCount >= 1 && !vouchers.isRefreshing.get(); }, 5000));
+        vouchers.unclaimedCount.set(0);
+        vouchers.unclaimedOrUsableCount.set(0);
+        QVERIFY(waitUntil([&] { return !page.home->voucherButton()->isVisible(); }));
+        vouchers.unclaimedCount.set(2);
+        vouchers.unclaimedOrUsableCount.set(3);
+        QVERIFY(waitUntil([&] { return page.home->voucherButton()->isVisible(); }));
+        QCOMPARE(page.home->voucherButton()->badge(), 2);
+        QStringList labels;
+        QVERIFY(waitUntil(
+            [&] {
+                labels.removeDuplicates();
+                labels << page.home->voucherButton()->labelText();
+                return labels.contains("Claim") && labels.contains("Voucher");
+            },
+            4000));
+        vouchers.unclaimedCount.set(0);
+        vouchers.unclaimedOrUsableCount.set(1);
+        QVERIFY(waitUntil([&] { return page.home->voucherButton()->badge() == 0; }));
+        QCOMPARE(page.home->voucherButton()->labelText(), QStringLiteral("Voucher"));
+        QTest::mouseClick(page.home->voucherButton(), Qt::LeftButton);
+        QCOMPARE(scene.home.pageIndex.get(), int(PageIndex::voucher));
+    }
+};
+
+ZENT_TEST_MAIN(HomeTest)
+#include "test_home.moc"

@@ -1,0 +1,377 @@
+// The zone picker against the fixture service: what it lists for whom, the Smart Connect row
+// and zone row taps with their gates, developer mode with node rows and quality cells, the speed
+// grades it shows and the legend.
+#include "app/l10n/app_locale.h"
+#include "app/lang/translation_service.h"
+#include "app/pages/controllers/system_controller.h"
+#include "app/pages/model/prefs_model.h"
+#include "app/pages/views/page_table.h"
+#include "app/pages/views/selector.h"
+#include "app/pages/views/widgets/connection_widgets.h"
+#include "app/pages/views/widgets/zone_row.h"
+#include "app/routes/app_pages.h"
+#include "app/routes/router.h"
+#include "app/shared/detach.h"
+#include "tests/connection/connection_scene.h"
+
+#include "l10n.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace connection_test;
+using namespace connection_widgets;
+using testing_support::runTask;
+using testing_support::waitUntil;
+
+namespace {
+qint64 days(int n) {
+    return qint64(n) * 86400;
+}
+
+struct RaiseCounter {
+    int raised = 0;
+    QMetaObject::Connection connection;
+    explicit RaiseCounter(Observable<bool>& flag) {
+        connection = QObject::connect(&flag, &ObservableBase::changed,
+                                      [this, &flag] { raised += flag.get(); });
+    }
+    ~RaiseCounter() { QObject::disconnect(connection); }
+};
+
+struct Page {
+    QWidget window;
+    SelectorView* selector;
+    Page() : selector(new SelectorView(&window)) {
+        window.resize(560, 620);
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(selector);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window)) {
+            throw std::runtime_error("the window was not shown");
+        }
+    }
+    GroupItemWidget* row(const char* zone) const {
+        for (GroupItemWidget* r : selector->rows()) {
+            if (r->zone.id() == zone) {
+                return r;
+            }
+        }
+        return nullptr;
+    }
+};
+
+void arrange(Scene& scene, std::optional<types::User> account) {
+    scene.startMirrors();
+    runTask(scene.nodes.nodeModel.getWatchNodeConf());
+    detach(scene.nodes.nodeModel.startWatchNodeConf(), QStringLiteral("watchNodeConf"));
+    runTask(scene.assets.init());
+    if (account) {
+        scene.signIn(*account);
+    } else {
+        scene.service.state().setCurrentUser(QString());
+        if (!waitUntil([&] { return scene.users.user.get().user_id().empty(); })) {
+            throw std::runtime_error("the user did not go");
+        }
+    }
+}
+
+void setDeveloperMode(Scene& scene, bool on) {
+    auto prefs = scene.service.state().prefs();
+    prefs.mutable_internal()->set_debug_ui(on);
+    scene.service.state().setPrefs(prefs);
+    waitUntil([&] { return PrefsModel::instance().debugUi.get() == on; });
+}
+}  // namespace
+
+class SelectorTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        S::load(AppLocale::fromSubtags(QStringLiteral("en")));
+        translation_service::setDeviceLocaleSource([] { return QStringLiteral("en-US"); });
+    }
+    void cleanup() { closeCards(); }
+
+    // Opening closes the legend and marks Smart Connect when no zone is selected.
+    void opening() {
+        Scene scene;
+        arrange(scene, user(types::COMBO_B, scene.clock.wallSeconds() + days(9)));
+        scene.nodes.showSpeedLegend.set(true);
+        {
+            Page page;
+            QCOMPARE(scene.nodes.showSpeedLegend.get(), false);
+            QCOMPARE(scene.nodes.smartSelected.get(), true);
+            QVERIFY(page.selector->findChild<SelectionMark*>("smartConnectMark")->checked());
+        }
+        scene.nodes.smartSelected.set(false);
+        scene.assets.setSelecedZone(QStringLiteral("kr"));
+        Page page;
+        QCOMPARE(scene.nodes.smartSelected.get(), false);
+        QVERIFY(waitUntil(
+            [&] { return page.row("kr")->findChild<SelectionMark*>("mark")->checked(); }));
+    }
+
+    // A paid user sees the zones of the node configuration (or the VIP zones when it holds
+    // fewer than two); a free user the locked list, always "Very Fast".
+    void whoSeesWhat() {
+        Scene scene;
+        arrange(scene, user(types::COMBO_B, scene.clock.wallSeconds() + days(9)));
+        runTask(scene.nodes.initVipZone());
+        {
+            Page page;
+            QCOMPARE(page.selector->rows().size(), 7);
+            QCOMPARE(page.selector->findChild<QPushButton*>("headerText")->text(),
+                     QStringLiteral("VIP ⓘ"));
+            QCOMPARE(scene.nodes.zoneList.get().size(), 7);
+            QVERIFY(!page.row("jp")->lockedVipList);
+            QVERIFY(page.row("jp")->findChild<Picture*>("svipBadge")->isVisibleTo(page.row("jp")));
+            QVERIFY(!page.row("sg")->findChild<Picture*>("svipBadge")->isVisibleTo(page.row("sg")));
+            QCOMPARE(page.row("jp")->findChild<QLabel*>("name")->text(), QStringLiteral("Japan"));
+        }
+        api::NodeConf one = scene.service.state().nodeConf();
+        while (one.zones_size() > 1) {
+            one.mutable_zones()->RemoveLast();
+        }
+        scene.service.state().setNodeConf(one);
+        QVERIFY(waitUntil([&] { return scene.nodes.nodeModel.nodeConf.get().zones_size() == 1; }));
+        {
+            Page page;
+            QCOMPARE(page.selector->rows().size(), scene.nodes.nodeModel.vipZones.get().size());
+            QVERIFY(page.selector->rows().size() >= 2);
+        }
+        scene.signIn(user(types::COMBO_A, 0));
+        Page page;
+        QVERIFY(!scene.nodes.nodeModel.defaultVipZones.isEmpty());
+        QCOMPARE(page.selector->rows().size(), scene.nodes.nodeModel.defaultVipZones.size());
+        for (GroupItemWidget* row : page.selector->rows()) {
+            QVERIFY(row->lockedVipList);
+            QCOMPARE(row->findChild<Picture*>("speed")->source(),
+                     QStringLiteral("assets/fastspeed.webp"));
+        }
+        scene.signIn(user(types::COMBO_D, scene.clock.wallSeconds() + days(9), types::SVIP));
+        QVERIFY(waitUntil([&] {
+            return page.selector->findChild<QPushButton*>("headerText")->text() == "SVIP ⓘ";
+        }));
+    }
+
+    // The speed picture of a paid user's zone: the grade of its nodes' cached qualities.
+    void speedGrades() {
+        Scene scene;
+        scene.service.state().setNodeDelay(QStringLiteral("kr-sel-01"), 2500);
+        scene.service.state().setNodeDelay(QStringLiteral("sg-sin-01"), 1500);
+        arrange(scene, user(types::COMBO_B, scene.clock.wallSeconds() + days(9)));
+        Page page;
+        // Before any answer the qualities are 0: a paid user's zone reads Fast.
+        QCOMPARE(page.row("kr")->findChild<Picture*>("speed")->source(),
+                 QStringLiteral("assets/notsofastspeed.webp"));
+        QVERIFY(waitUntil([&] { return scene.assets.nodeDelays.contains("sg-sin-01"); }));
+        QTest::qWait(100);
+        const int queries = scene.service.callCount(QStringLiteral("GetNodeQuality"));
+        QCOMPARE(queries, 10);                                            // each node once
+        scene.nodes.smartSelected.set(!scene.nodes.smartSelected.get());  // a redraw
+        QVERIFY(waitUntil([&] {
+            return page.row("kr")->findChild<Picture*>("speed")->source() ==
+                   "assets/fastspeed.webp";
+        }));
+        QCOMPARE(page.row("sg")->findChild<Picture*>("speed")->source(),
+                 QStringLiteral("assets/notsofastspeed.webp"));
+        QCOMPARE(scene.service.callCount(QStringLiteral("GetNodeQuality")), queries);
+    }
+
+    void smartConnectTap_data() {
+        QTest::addColumn<int>("level");  // -1: no user
+        QTest::addColumn<qint64>("expiresIn");
+        QTest::addColumn<int>("page");  // -1: stays
+        QTest::addColumn<bool>("stops");
+        QTest::addColumn<bool>("stores");
+        QTest::newRow("no user") << -1 << qint64(0) << int(PageIndex::account) << false << false;
+        QTest::newRow("free") << int(types::COMBO_A) << days(5) << int(PageIndex::vip) << false
+                              << false;
+        QTest::newRow("COMBO_B, expired")
+            << int(types::COMBO_B) << qint64(0) << int(PageIndex::vip) << true << false;
+        QTest::newRow("COMBO_B") << int(types::COMBO_B) << days(5) << -1 << true << true;
+        QTest::newRow("COMBO_C") << int(types::COMBO_C) << days(5) << -1 << false << true;
+    }
+    void smartConnectTap() {
+        QFETCH(int, level);
+        QFETCH(qint64, expiresIn);
+        QFETCH(int, page);
+        QFETCH(bool, stops);
+        QFETCH(bool, stores);
+        Scene scene;
+        std::optional<types::User> account;
+        if (level >= 0) {
+            account = user(types::ProductLevel(level), scene.clock.wallSeconds() + expiresIn);
+        }
+        arrange(scene, account);
+        scene.setTunnel(status(api::RUNNING, QStringLiteral("jp-tyo-01")));
+        scene.assets.setSelecedZone(QStringLiteral("jp"));
+        QVERIFY(waitUntil([&] { return scene.assets.deliveredZone() == "jp"; }));
+        Page shown;
+        scene.nodes.smartSelected.set(false);
+        scene.service.clearCalls();
+        RaiseCounter busy(scene.users.connectBusy);
+        QTest::mouseClick(shown.selector->findChild<QWidget*>("smartConnectRow"), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return scene.service.callCount(QStringLiteral("GetUser")) == 1; }));
+        QTest::qWait(150);
+        QCOMPARE(scene.service.callCount(QStringLiteral("StopTunnel")), stops ? 1 : 0);
+        QCOMPARE(scene.home.reconnectPending.get(), stops);
+        QCOMPARE(busy.raised > 0, stops);
+        QCOMPARE(scene.home.pageIndex.get(), page < 0 ? 0 : page);
+        QCOMPARE(scene.assets.zoneSelected.get(), stores ? QString() : QStringLiteral("jp"));
+        QCOMPARE(scene.nodes.smartSelected.get(), stores);
+        if (stores) {
+            QVERIFY(waitUntil(
+                [&] { return scene.service.callCount(QStringLiteral("SetPrefs")) == 1; }));
+        }
+    }
+
+    // A zone row stops the tunnel before its checks; a user who may choose gets the zone and
+    // the reconnect.
+    void zoneRowTap_data() {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<qint64>("expiresIn");
+        QTest::addColumn<int>("page");
+        QTest::newRow("no user") << -1 << qint64(0) << int(PageIndex::account);
+        QTest::newRow("free") << int(types::COMBO_A) << days(5) << int(PageIndex::vip);
+        QTest::newRow("paid, expired") << int(types::COMBO_C) << qint64(-5) << int(PageIndex::vip);
+        QTest::newRow("paid") << int(types::COMBO_C) << days(5) << -1;
+    }
+    void zoneRowTap() {
+        QFETCH(int, level);
+        QFETCH(qint64, expiresIn);
+        QFETCH(int, page);
+        Scene scene;
+        std::optional<types::User> account;
+        if (level >= 0) {
+            account = user(types::ProductLevel(level), scene.clock.wallSeconds() + expiresIn);
+        }
+        arrange(scene, account);
+        runTask(scene.nodes.initVipZone());
+        scene.setTunnel(status(api::RUNNING, QStringLiteral("jp-tyo-01")));
+        Page shown;
+        QVERIFY(!shown.selector->rows().isEmpty());
+        GroupItemWidget* row = shown.row("kr");
+        QVERIFY(row != nullptr);
+        scene.home.bottomNavIndex.set(1);
+        scene.service.clearCalls();
+        RaiseCounter busy(scene.users.connectBusy);
+        QTest::mouseClick(row, Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return scene.service.callCount(QStringLiteral("GetUser")) == 1; }));
+        QVERIFY(
+            waitUntil([&] { return scene.service.callCount(QStringLiteral("StopTunnel")) == 1; }));
+        QTest::qWait(100);
+        if (page >= 0) {
+            QCOMPARE(scene.home.pageIndex.get(), page);
+            QCOMPARE(scene.home.reconnectPending.get(), false);
+            QVERIFY(scene.assets.zoneSelected.get() != "kr");
+        } else {
+            QCOMPARE(scene.home.reconnectPending.get(), true);
+            QCOMPARE(scene.assets.zoneSelected.get(), QStringLiteral("kr"));
+            QCOMPARE(scene.nodes.smartSelected.get(), false);
+            QCOMPARE(scene.home.bottomNavIndex.get(), 0);
+        }
+        QVERIFY(busy.raised >= 1);  // the stop goes out at once, whatever follows
+    }
+
+    // Developer mode: the debug row, zone rows that unfold their node rows (without any
+    // stop or selection), quality cells that measure each node once, node rows that choose
+    // their zone.
+    void developerMode() {
+        Scene scene;
+        arrange(scene, user(types::COMBO_B, scene.clock.wallSeconds() + days(9)));
+        scene.service.state().setNodeDelay(QStringLiteral("jp-tyo-01"), 700);
+        setDeveloperMode(scene, false);
+        Page page;
+        QVERIFY(!page.selector->findChild<QWidget*>("debugRow")->isVisible());
+        setDeveloperMode(scene, true);
+        QVERIFY(
+            waitUntil([&] { return page.selector->findChild<QWidget*>("debugRow")->isVisible(); }));
+
+        GroupItemWidget* jp = page.row("jp");
+        QVERIFY(waitUntil(
+            [&] { return scene.service.callCount(QStringLiteral("GetNodeQuality")) >= 10; }));
+        scene.service.clearCalls();
+        QTest::mouseClick(jp, Qt::LeftButton, {}, QPoint(jp->width() / 2, 10));
+        QVERIFY(waitUntil([&] { return jp->expanded(); }));
+        QCOMPARE(scene.home.reconnectPending.get(), false);
+        QCOMPARE(jp->qualityCells().size(), 3);
+        QVERIFY(waitUntil([&] {
+            for (QualityWidget* cell : jp->qualityCells()) {
+                if (!cell->loaded()) {
+                    return false;
+                }
+            }
+            return true;
+        }));
+        QualityWidget* fast = jp->qualityCells().first();
+        QVERIFY(waitUntil([&] { return fast->quality() > 0; }));
+        QVERIFY(fast->delayText().endsWith("ms"));
+        // Drawn again, the cells ask nothing more within the cache window.
+        scene.nodes.smartSelected.set(!scene.nodes.smartSelected.get());
+        QTest::qWait(150);
+        QCOMPARE(scene.service.callCount(QStringLiteral("GetNodeQuality")), 0);
+
+        // A node row chooses its zone and asks for a reconnect, without stopping anything.
+        QWidget* node = jp->findChild<QWidget*>("node-jp-osa-01");
+        QVERIFY(node != nullptr);
+        const int stops = scene.service.callCount(QStringLiteral("StopTunnel"));  // the unfolding
+        const QPoint at = node->mapTo(jp, node->rect().center());
+        QTest::mouseClick(jp, Qt::LeftButton, {}, at);
+        QVERIFY(waitUntil([&] { return scene.assets.zoneSelected.get() == "jp"; }));
+        QCOMPARE(scene.home.reconnectPending.get(), true);
+        QCOMPARE(scene.service.callCount(QStringLiteral("StopTunnel")), stops);
+        QCOMPARE(scene.service.callCount(QStringLiteral("GetUser")), 1);  // the unfolding tap
+        setDeveloperMode(scene, false);
+    }
+
+    // In developer mode the debug row opens the debug page on the router.
+    void debugRowOpensTheDebugPage() {
+        Scene scene;
+        arrange(scene, user(types::COMBO_B, scene.clock.wallSeconds() + days(9)));
+        setDeveloperMode(scene, true);
+        Router router(AppPages::routes());
+        router.resize(560, 620);
+        router.show();
+        QVERIFY(router.pushNamed(QStringLiteral("/home/selector")));
+        auto* selector = router.currentPage()->findChild<SelectorView*>();
+        if (selector == nullptr) {
+            selector = qobject_cast<SelectorView*>(router.currentPage());
+        }
+        QVERIFY(selector != nullptr);
+        auto* debug = selector->findChild<QWidget*>("debugRow");
+        QVERIFY(waitUntil([&] { return debug->isVisible(); }));
+        QTest::mouseClick(debug, Qt::LeftButton);
+        QCOMPARE(router.history().last(), QStringLiteral("/home/debug_version"));
+        setDeveloperMode(scene, false);
+    }
+
+    void legend() {
+        Scene scene;
+        arrange(scene, user(types::COMBO_B, scene.clock.wallSeconds() + days(9)));
+        Page page;
+        QVERIFY(!page.selector->legend()->isVisible());
+        page.selector->findChild<QPushButton*>("headerText")->click();
+        QVERIFY(waitUntil([&] { return page.selector->legend()->isVisible(); }));
+        page.selector->legend()->findChild<QPushButton*>("legendUpgrade")->click();
+        QCOMPARE(scene.home.pageIndex.get(), int(PageIndex::vip));
+        QCOMPARE(scene.nodes.showSpeedLegend.get(), true);
+        page.selector->legend()->findChild<QPushButton*>("legendClose")->click();
+        QVERIFY(waitUntil([&] { return !page.selector->legend()->isVisible(); }));
+        QCOMPARE(SelectorView::legendRows(1.15), 2);
+        QCOMPARE(SelectorView::legendRows(1.14), 1);
+        // The bubble: a box from 9.6 % of the height down, its pointer tip near the top left.
+        const QPainterPath clip = TriangleClipper::getClip(QSizeF(250, 100));
+        QVERIFY(clip.contains(QPointF(125, 50)));
+        QVERIFY(!clip.contains(QPointF(125, 5)));
+        QVERIFY(clip.contains(QPointF(20.5, 5)));
+        QVERIFY(!TriangleClipper::shouldReclip());
+    }
+};
+
+ZENT_TEST_MAIN(SelectorTest)
+#include "test_selector.moc"
