@@ -1,0 +1,225 @@
+// The connection's costs against the stand-in service, warm, in this process:
+// - the time from a press of the start button to the first paint of the home page's button in
+//   its "connected" look, with the service's simulated start delay set to zero;
+// - the client's work per tunnel status change: GUI-thread CPU time from the status leaving the
+//   service to the home page painted with it;
+// - the steady state with the home page shown and the tunnel connected: CPU time per minute and
+//   wake-ups of the event loop per second (measured over a few seconds and scaled).
+#include "app/l10n/app_locale.h"
+#include "app/lang/translation_service.h"
+#include "app/pages/views/home.h"
+#include "app/pages/views/widgets/connection_widgets.h"
+#include "app/shared/detach.h"
+#include "tests/connection/connection_scene.h"
+
+#include "l10n.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <time.h>
+
+#include <functional>
+#include <memory>
+#include <thread>
+
+using namespace connection_test;
+
+namespace {
+
+qint64 threadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+qint64 processCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// Runs the event loop until a paint of `widget` finds `done` true (or 5 s pass); no polling.
+class PaintWait : public QObject {
+public:
+    PaintWait(QWidget* widget, std::function<bool()> done) : done_(std::move(done)) {
+        widget->installEventFilter(this);
+    }
+    bool wait() {
+        QTimer timeout;
+        timeout.setSingleShot(true);
+        QObject::connect(&timeout, &QTimer::timeout, &loop_, &QEventLoop::quit);
+        timeout.start(5000);
+        loop_.exec();
+        return hit_;
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !hit_ && done_()) {
+            hit_ = true;
+            QTimer::singleShot(0, &loop_, &QEventLoop::quit);
+        }
+        return false;
+    }
+
+private:
+    std::function<bool()> done_;
+    QEventLoop loop_;
+    bool hit_ = false;
+};
+
+void spin(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// A warm client: the service answering at once, a paid user, the home page on screen.
+struct Rig {
+    Scene scene;
+    QWidget window;
+    HomeView* home = nullptr;
+
+    Rig() {
+        devservice::Timing timing = scene.service.state().timing();
+        timing.tunnelStartMs = 0;
+        timing.tunnelStopMs = 0;
+        scene.service.state().setTiming(timing);
+        scene.startMirrors();
+        testing_support::runTask(scene.nodes.nodeModel.getWatchNodeConf());
+        detach(scene.nodes.nodeModel.startWatchNodeConf(), QStringLiteral("watchNodeConf"));
+        testing_support::runTask(scene.assets.init());
+        scene.signIn(user(types::COMBO_B, scene.clock.wallSeconds() + 86400 * 30));
+        window.resize(1100, 620);
+        auto* row = new QHBoxLayout(&window);
+        home = new HomeView(&window);
+        row->addWidget(home);
+        window.show();
+        spin(1500);  // the page's own start-up work is done
+    }
+
+    connection_widgets::StartButton* button() const { return home->startButton(); }
+    bool showsConnected() const {
+        return button()->picture() == QLatin1String("assets/connect_connected_light.webp");
+    }
+};
+
+Rig& rig() {
+    static Rig* r = new Rig();  // lives for the run: the client stays warm between benchmarks
+    return *r;
+}
+
+void BM_StartPressToConnectedPaint(benchmark::State& state) {
+    Rig& r = rig();
+    qint64 cpu = 0;
+    for (auto _ : state) {
+        r.scene.setTunnel(status(api::STOPPED));
+        {
+            PaintWait stopped(r.button(), [&] { return !r.showsConnected(); });
+            r.button()->update();
+            stopped.wait();
+        }
+        spin(20);
+        PaintWait connected(r.button(), [&] { return r.showsConnected(); });
+        const qint64 cpuStart = threadCpuNs();
+        QElapsedTimer wall;
+        wall.start();
+        r.button()->click();
+        if (!connected.wait()) {
+            state.SkipWithError("the connected look was never painted");
+            break;
+        }
+        state.SetIterationTime(wall.nsecsElapsed() / 1e9);
+        cpu += threadCpuNs() - cpuStart;
+    }
+    state.counters["gui_cpu_ms"] =
+        benchmark::Counter(cpu / 1e6 / std::max<qint64>(1, state.iterations()));
+}
+BENCHMARK(BM_StartPressToConnectedPaint)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+
+// One status from the service to the page painted with it, alternating two nodes.
+void BM_StatusChangeClientWork(benchmark::State& state) {
+    Rig& r = rig();
+    r.scene.setTunnel(status(api::RUNNING, QStringLiteral("jp-tyo-01")));
+    spin(100);
+    int i = 0;
+    for (auto _ : state) {
+        const QString node = (++i % 2) ? QStringLiteral("kr-sel-01") : QStringLiteral("jp-tyo-01");
+        const bool starting = i % 4 == 1;
+        PaintWait painted(r.button(), [&] {
+            return starting ? !r.showsConnected()
+                            : r.showsConnected() && r.scene.home.nodeActive.get() == node;
+        });
+        const qint64 cpuStart = threadCpuNs();
+        // The service's side runs on a thread of its own, as it does in its own process.
+        std::thread service([&r, starting, node] {
+            r.scene.service.push(QStringLiteral("WatchTunnelStatus"),
+                                 starting ? status(api::STARTING) : status(api::RUNNING, node));
+        });
+        const bool shown = painted.wait();
+        service.join();
+        if (!shown) {
+            state.SkipWithError("the status was never painted");
+            break;
+        }
+        state.SetIterationTime((threadCpuNs() - cpuStart) / 1e9);
+    }
+}
+BENCHMARK(BM_StatusChangeClientWork)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(200);
+
+// Home page shown, tunnel connected, nothing happening: what the app costs just sitting there.
+void BM_SteadyStateConnected(benchmark::State& state) {
+    Rig& r = rig();
+    r.scene.setTunnel(status(api::RUNNING, QStringLiteral("jp-tyo-01")));
+    spin(2500);  // past the fading texts and the notification fetches
+    constexpr int kWindowMs = 6000;
+    for (auto _ : state) {
+        int wakeups = 0;
+        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+        const auto counting =
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] { ++wakeups; });
+        const qint64 gui = threadCpuNs();
+        const qint64 all = processCpuNs();
+        spin(kWindowMs);
+        const double guiMs = (threadCpuNs() - gui) / 1e6;
+        const double allMs = (processCpuNs() - all) / 1e6;
+        QObject::disconnect(counting);
+        state.SetIterationTime(kWindowMs / 1000.0);
+        const double perMinute = 60000.0 / kWindowMs;
+        state.counters["gui_cpu_ms_per_min"] = guiMs * perMinute;
+        state.counters["process_cpu_ms_per_min"] = allMs * perMinute;
+        state.counters["cpu_percent"] = allMs / kWindowMs * 100.0;
+        state.counters["wakeups_per_s"] = wakeups * 1000.0 / kWindowMs;
+    }
+}
+BENCHMARK(BM_SteadyStateConnected)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    testing_support::prepareTestProcess();
+    testing_support::TempDataHome dataHome;
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("diz.irozari"));
+    QApplication::setApplicationName(QStringLiteral("Zent"));
+    S::load(AppLocale::fromSubtags(QStringLiteral("en")));
+    translation_service::setDeviceLocaleSource([] { return QStringLiteral("en-US"); });
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::_Exit(0);  // the rig and its service are left to the end of the process
+}
