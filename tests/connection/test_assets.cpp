@@ -155,8 +155,14 @@ private slots:
         // A later selection still on its way is not undone by an earlier refusal.
         scene.service.failNext(QStringLiteral("SetPrefs"), 13, QStringLiteral("disk full"));
         scene.service.hold(QStringLiteral("SetPrefs"));
+        const int writes = scene.service.callCount(QStringLiteral("SetPrefs"));
         scene.assets.setSelecedZone(QStringLiteral("jp"));
+        // The refused write must reach the service first.
+        QVERIFY(waitUntil(
+            [&] { return scene.service.callCount(QStringLiteral("SetPrefs")) == writes + 1; }));
         scene.assets.setSelecedZone(QStringLiteral("kr"));
+        QVERIFY(waitUntil(
+            [&] { return scene.service.callCount(QStringLiteral("SetPrefs")) == writes + 2; }));
         scene.service.release(QStringLiteral("SetPrefs"));
         QVERIFY(waitUntil([&] { return scene.assets.deliveredZone() == "kr"; }));
         QCOMPARE(scene.assets.zoneSelected.get(), QStringLiteral("kr"));

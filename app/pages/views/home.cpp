@@ -580,7 +580,13 @@ QCoro::Task<> HomeView::startNotifyWatch() {
         }
     }
     co_await msg.init();
+    if (!self) {
+        co_return;  // the page, and maybe the controllers with it, ended meanwhile
+    }
     co_await msg.init();
+    if (!self) {
+        co_return;
+    }
     co_await QCoro::sleepFor(2s);
     if (!self) {
         co_return;
