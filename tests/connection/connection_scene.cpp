@@ -44,7 +44,7 @@ Scene::Scene()
     : context(std::make_unique<ManualClock>()),
       clock(static_cast<ManualClock&>(context.clock())),
       home((context.setPlugins(&plugins.registry), context.setPrefs(PrefsStore::inMemory()),
-            init_controller::fillRegistry(context.registry()), controller<HomeController>())),
+            init_controller::fillRegistry(), controller<HomeController>())),
       assets(controller<AssetsController>()),
       users(controller<UserController>()),
       nodes(controller<NodeController>()) {
