@@ -1,6 +1,7 @@
 #include "app/pages/controllers/home_controller.h"
 
 #include "app/pages/controllers/user_controller.h"
+#include "app/pages/views/page_table.h"
 #include "app/shared/app_context.h"
 #include "app/shared/console.h"
 #include "app/shared/detach.h"
@@ -132,4 +133,16 @@ QCoro::Task<> HomeController::disconnect() {
 
 QCoro::Task<> HomeController::autoDisconnectWatch() {
     co_return;  // the flavour deny list concerns phone builds only
+}
+
+bool HomeController::routeAwayFromStart(const vuraze::types::User* user, qint64 nowSeconds) {
+    if (user == nullptr) {
+        pageIndex.set(PageIndex::account);
+        return true;
+    }
+    if (user->product_level() == vuraze::types::COMBO_A || nowSeconds >= user->expire_time()) {
+        pageIndex.set(PageIndex::vip);
+        return true;
+    }
+    return false;
 }

@@ -4,6 +4,7 @@
 #include "app/shared/observable.h"
 
 #include "vuraze/services/app-local/types.pb.h"
+#include "vuraze/types/user.pb.h"
 
 #include <QObject>
 #include <QString>
@@ -65,6 +66,10 @@ public:
         bool inNetworkIssue = false;       // the no-network state was handled since its entry
     };
     HomePageMemory homePage;
+
+    // The account gate in front of a start: without a user the account page opens, for a free
+    // or expired account the plans page. True when a page was opened instead of the start.
+    bool routeAwayFromStart(const vuraze::types::User* user, qint64 nowSeconds);
 
 private:
     void noteStatus();

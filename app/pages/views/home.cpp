@@ -517,13 +517,8 @@ QCoro::Task<> HomeView::startButtonConnect() {
     if (!self) {
         co_return;
     }
-    if (!users.hasUser.get()) {
-        home.pageIndex.set(PageIndex::account);
-        co_return;
-    }
-    const types::User& user = users.user.get();
-    if (isFreeLevel(user) || appClock().wallSeconds() >= user.expire_time()) {
-        home.pageIndex.set(PageIndex::vip);
+    if (home.routeAwayFromStart(users.hasUser.get() ? &users.user.get() : nullptr,
+                                appClock().wallSeconds())) {
         co_return;
     }
     // The busy flag goes up inside changeConnect, and only when a request follows.

@@ -382,13 +382,8 @@ QCoro::Task<> GroupItemWidget::tap() {
     if (!self) {
         co_return;
     }
-    if (!users.hasUser.get()) {
-        home.pageIndex.set(PageIndex::account);
-        co_return;
-    }
-    const types::User& user = users.user.get();
-    if (user.product_level() == types::COMBO_A || appClock().wallSeconds() >= user.expire_time()) {
-        home.pageIndex.set(PageIndex::vip);
+    if (home.routeAwayFromStart(users.hasUser.get() ? &users.user.get() : nullptr,
+                                appClock().wallSeconds())) {
         co_return;
     }
     if (!isPaid.get() && lockedVipList) {
