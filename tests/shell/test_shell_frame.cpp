@@ -278,6 +278,7 @@ private slots:
         settle();
         QCOMPARE(vouchers().refreshCount, 1);
         MyApp::rootBuilds().set(MyApp::rootBuilds().get() + 1);  // a rebuild from above
+        settle();
         QCOMPARE(vouchers().refreshCount, 2);
         QCOMPARE(vouchers().overviewCount, 2);
     }

@@ -8,6 +8,7 @@
 #include "app/pages/controllers/home_controller.h"
 #include "app/pages/controllers/system_controller.h"
 #include "app/pages/controllers/user_controller.h"
+#include "app/pages/views/navigation_rail.h"
 #include "app/shared/consts.h"
 #include "app/shared/detach.h"
 #include "app/shared/dialogs.h"
@@ -68,6 +69,18 @@ private slots:
         QCOMPARE(image.pixelColor(0, 0).alpha(), 0);           // a rounded corner
         QCOMPARE(image.pixelColor(100, 60), QColor(Qt::red));  // the application
         QVERIFY(image.pixelColor(2, 2) != QColor(Qt::red));    // clipped at the corner
+    }
+
+    // The home page reads the theme while it is built, which rebuilds the root: the frame must
+    // still hold one home page, not a second one stacked under the first.
+    void aRootRebuildDuringAPageBuildLeavesOnePage() {
+        start();
+        controller<SystemController>().themeMode.set(ThemeMode::system);
+        NavRail rail;
+        rail.resize(1000, 700);
+        QCoreApplication::processEvents();
+        QCOMPARE(controller<SystemController>().themeMode.get(), ThemeMode::light);
+        QCOMPARE(rail.findChildren<QWidget*>("HomeView").size(), 1);
     }
 
     void trayIsSetUpWithItsMenu() {

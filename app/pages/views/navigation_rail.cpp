@@ -99,8 +99,11 @@ NavRail::NavRail(QWidget* parent)
                 {&home_.pageIndex, &user_.user, &user_.hasUser, &user_.connectBusy,
                  &voucher_.hasNewCommon, &system_.isDark, &upgrade_.isNewest, &showUpdateSpinner},
                 [this] { refresh(); });
-    // A rebuild of the application root (theme or language) is a build of this state.
-    connect(&MyApp::rootBuilds(), &ObservableBase::changed, this, [this] { build(); });
+    // A rebuild of the application root (theme or language) is a build of this state, on its
+    // own turn: a page reading the theme while it is being built must not build a second page.
+    connect(
+        &MyApp::rootBuilds(), &ObservableBase::changed, this, [this] { build(); },
+        Qt::QueuedConnection);
     build();
 }
 
