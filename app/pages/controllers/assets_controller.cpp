@@ -143,12 +143,13 @@ void AssetsController::setSelecedZone(const QString& zoneId) {
            QStringLiteral("AssetsController.setSelecedZone"));
 }
 
-QCoro::Task<> AssetsController::storeZone(api::SetPrefs_Request request, quint64 write) {
+QCoro::Task<> AssetsController::storeZone(api::SetPrefs_Request request, quint64 writeNumber) {
     QPointer<AssetsController> self(this);
-    const bool stored = co_await prefsModel.setPrefs(std::move(request));
+    auto write = prefsModel.setPrefs(std::move(request));
+    const bool stored = co_await std::move(write);
     // A refused write must not stay on screen as if it had been taken; a later selection that
     // is still on its way is left alone.
-    if (stored || !self || write != zoneWrites_) {
+    if (stored || !self || writeNumber != zoneWrites_) {
         co_return;
     }
     zoneSelected.set(deliveredZone_);
@@ -161,7 +162,8 @@ QCoro::Task<bool> AssetsController::setRoutingMode(RoutingRule rule) {
     api::SetPrefs_Request request;
     request.mutable_prefs()->mutable_user()->set_routing_rule(rule);
     request.mutable_update_mask()->add_paths("user.routing_rule");
-    co_return co_await prefsModel.setPrefs(std::move(request));
+    auto write = prefsModel.setPrefs(std::move(request));
+    co_return co_await std::move(write);
 }
 
 QCoro::Task<> AssetsController::setCaptcha() {
@@ -177,7 +179,8 @@ QCoro::Task<std::optional<QString>> AssetsController::getImagePath(QString path)
     if (path.startsWith(QLatin1Char('/'))) {
         path.remove(0, 1);
     }
-    co_return co_await assetsModel.getAssetsFileByPath(path, assetsVersion);
+    auto file = assetsModel.getAssetsFileByPath(path, assetsVersion);
+    co_return co_await std::move(file);
 }
 
 bool AssetsController::isPlainFlagName(const QString& flag) {
@@ -190,8 +193,9 @@ QCoro::Task<std::optional<QString>> AssetsController::getFlagPath(QString flag) 
     std::optional<QString> answer;
     if (isPlainFlagName(flag)) {
         // The service's asset paths use the Windows separator.
-        answer = co_await assetsModel.getAssetsFileByPath(QStringLiteral("img\\flag\\") + flag,
-                                                          assetsVersion);
+        auto file =
+            assetsModel.getAssetsFileByPath(QStringLiteral("img\\flag\\") + flag, assetsVersion);
+        answer = co_await std::move(file);
     }
     if (!self) {
         co_return answer;
@@ -215,7 +219,8 @@ QCoro::Task<std::optional<QString>> AssetsController::localFlagFile(QString flag
         co_return known;
     }
     QPointer<AssetsController> self(this);
-    std::optional<QString> file = co_await getFlagPath(flag);
+    auto lookup = getFlagPath(flag);
+    std::optional<QString> file = co_await std::move(lookup);
     if (file && self) {
         flagFiles_.insert(flag, *file);
     }
@@ -328,7 +333,8 @@ QCoro::Task<double> AssetsController::freshQuality(QString nodeId, qint64 cached
     if (last == delayQueryTimes.constEnd() || now - *last > delayCacheMs) {
         // Recorded before the query is sent: a second request meanwhile makes no query.
         delayQueryTimes.insert(nodeId, now);
-        delay = co_await assetsModel.getNewDelay(nodeId);
+        auto query = assetsModel.getNewDelay(nodeId);
+        delay = co_await std::move(query);
         if (!self) {
             co_return connection_rules::nodeQuality(delay);
         }

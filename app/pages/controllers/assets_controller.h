@@ -108,7 +108,8 @@ public:
 
 private:
     QCoro::Task<double> freshQuality(QString nodeId, qint64 cachedDelay);
-    QCoro::Task<> storeZone(vuraze::services::app_local::SetPrefs_Request request, quint64 write);
+    QCoro::Task<> storeZone(vuraze::services::app_local::SetPrefs_Request request,
+                            quint64 writeNumber);
     void noteDelivered();
     static bool currentUserPaid();
 

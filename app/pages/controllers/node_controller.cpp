@@ -95,7 +95,8 @@ QCoro::Task<bool> NodeController::refreshNodes() {
 
 QCoro::Task<> NodeController::watchmartSelectNote(QWidget* context) {
     try {
-        co_await watchdog(QPointer<QWidget>(context));
+        auto checks = watchdog(QPointer<QWidget>(context));
+        co_await std::move(checks);
     } catch (...) {
         console::printLine(QStringLiteral("watchmartSelectNote error ") +
                            describeError(std::current_exception()));
@@ -148,11 +149,12 @@ void NodeController::showSmartConnectCard(QWidget* context) {
 QCoro::Task<> NodeController::smartConnectConfirm() {
     QPointer<NodeController> self(this);
     userController.connectBusy.set(true);
+    auto stop = homeController.stateModel.stopVpn();
     assetsController.setSelecedZone(QString());
     smartSelected.set(true);
     // The new start goes out only once the service has answered the stop: sent together, the
     // start could reach the service while the old tunnel is still going down.
-    co_await homeController.stateModel.stopVpn();
+    co_await std::move(stop);
     if (!self) {
         co_return;
     }

@@ -35,8 +35,9 @@ QString now() {
 // resolved keeps its value.
 QCoro::Task<QList<vuraze::types::Zone>> withResolvedFlags(QList<vuraze::types::Zone> zones) {
     for (vuraze::types::Zone& zone : zones) {
-        const std::optional<QString> path = co_await controller<AssetsController>().getFlagPath(
-            QString::fromStdString(zone.flag()));
+        auto lookup =
+            controller<AssetsController>().getFlagPath(QString::fromStdString(zone.flag()));
+        const std::optional<QString> path = co_await std::move(lookup);
         if (path) {
             zone.set_flag(path->toStdString());
         }
@@ -152,7 +153,8 @@ QCoro::Task<> NodeModel::loadDefaultVipZone() {
             QString::fromStdString(e.what()));
         co_return;
     }
-    zones = co_await withResolvedFlags(std::move(zones));
+    auto resolving = withResolvedFlags(std::move(zones));
+    zones = co_await std::move(resolving);
     if (alive) {
         defaultVipZones = zones;
     }
@@ -201,7 +203,8 @@ QCoro::Task<> NodeModel::initVipZone() {
                     fetchedVipZones = QList<Zone>(answer.zones().begin(), answer.zones().end());
                     console::printLine(QStringLiteral("getVipZones: request time :") +
                                        QString::number(appClock().monotonicMs() - started));
-                    QList<Zone> zones = co_await withResolvedFlags(fetchedVipZones);
+                    auto resolving = withResolvedFlags(fetchedVipZones);
+                    QList<Zone> zones = co_await std::move(resolving);
                     if (!alive) {
                         co_return;
                     }

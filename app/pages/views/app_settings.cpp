@@ -141,7 +141,8 @@ QCoro::Task<> AppSettingsView::closeAccount() {
     }
     users.settingsActionBusy.set(true);
     QPointer<AppSettingsView> self(this);
-    users.userDevices.set(co_await users.getUserDevices());
+    auto devices = users.getUserDevices();
+    users.userDevices.set(co_await std::move(devices));
     // No card can come up (the page went, or another card is open): nothing may keep the
     // button loading for ever.
     if (!self || QivDialog::isDialogShowing) {
@@ -156,16 +157,18 @@ QCoro::Task<> AppSettingsView::closeAccount() {
             users.settingsActionBusy.set(false);
             misc::launchUrl(settings::supportUrl());
         };
-        co_await QivDialog::showQivTabletDialog(
+        auto card = QivDialog::showQivTabletDialog(
             this, QStringLiteral("assets/tablet_alert_icon.svg"), s.contactusnote(), s.contactus(),
             s.alert(), std::move(actions));
+        co_await std::move(card);
     } else {
         actions.onPositiveButtonPressed = [&users, self] {
             users.settingsActionBusy.set(false);
             detach(users.removeUser(self), QStringLiteral("UserController.removeUser"));
         };
-        co_await QivDialog::showQivTabletDialog(this, QStringLiteral("assets/icon.webp"),
-                                                s.deleteAccountMsg(), s.deleteAccount(), s.alert(),
-                                                std::move(actions));
+        auto card = QivDialog::showQivTabletDialog(this, QStringLiteral("assets/icon.webp"),
+                                                   s.deleteAccountMsg(), s.deleteAccount(),
+                                                   s.alert(), std::move(actions));
+        co_await std::move(card);
     }
 }

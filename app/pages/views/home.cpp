@@ -457,7 +457,8 @@ void HomeView::updateTiles() {
 
 QCoro::Task<> HomeView::showFlag(QPointer<HomeView> self, QString flag) {
     AssetsController& assets = self->assets_;
-    const std::optional<QString> file = co_await assets.localFlagFile(flag);
+    auto lookup = assets.localFlagFile(flag);
+    const std::optional<QString> file = co_await std::move(lookup);
     if (!self || self->flagShown_ != flag) {
         co_return;
     }

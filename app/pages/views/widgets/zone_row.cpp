@@ -226,7 +226,8 @@ void GroupItemWidget::showFlag(Picture* picture, Glyph* sparkle, AssetsControlle
         picture->clear();
         detach(
             [](QPointer<Picture> target, AssetsController& a, QString name) -> QCoro::Task<> {
-                const std::optional<QString> file = co_await a.localFlagFile(name);
+                auto lookup = a.localFlagFile(name);
+                const std::optional<QString> file = co_await std::move(lookup);
                 if (!target) {
                     co_return;
                 }
