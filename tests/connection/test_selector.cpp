@@ -182,6 +182,62 @@ private slots:
         QCOMPARE(scene.service.callCount(QStringLiteral("GetNodeQuality")), queries);
     }
 
+    // The row's flag: the sparkle for Smart Connect, a packaged picture for a ".png" name, the
+    // service's file for any other plain name, and the broken mark (without asking the
+    // service) for an empty flag and for one that is not a plain file name.
+    void zoneRowFlag_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QString>("shown");  // "sparkle", "broken", an asset, or "*" + file end
+        QTest::addColumn<int>("requests");
+        QTest::newRow("smart connect") << ""
+                                       << "kr.svg"
+                                       << "sparkle" << 0;
+        QTest::newRow("no flag") << "kr"
+                                 << ""
+                                 << "broken" << 0;
+        QTest::newRow("packaged") << "kr"
+                                  << "kr.png"
+                                  << "assets/flag/kr.png" << 0;
+        QTest::newRow("packaged, outside its folder") << "kr"
+                                                      << "../../kr.png"
+                                                      << "broken" << 0;
+        QTest::newRow("service's bundle") << "kr"
+                                          << "kr.svg"
+                                          << "*kr.svg" << 1;
+        QTest::newRow("parent folders") << "kr"
+                                        << "../../certs/client.p12"
+                                        << "broken" << 0;
+        QTest::newRow("absolute path") << "kr"
+                                       << "/etc/hostname"
+                                       << "broken" << 0;
+    }
+    void zoneRowFlag() {
+        QFETCH(QString, id);
+        QFETCH(QString, flag);
+        QFETCH(QString, shown);
+        QFETCH(int, requests);
+        Scene scene;
+        arrange(scene, user(types::COMBO_B, scene.clock.wallSeconds() + days(9)));
+        scene.service.clearCalls();
+        types::Zone zone;
+        zone.set_id(id.toStdString());
+        zone.set_flag(flag.toStdString());
+        GroupItemWidget row(zone, {}, scene.users.isPaid, false, 0, true);
+        row.show();
+        auto* picture = row.findChild<Picture*>("flag");
+        if (shown == QLatin1String("sparkle")) {
+            QVERIFY(!picture->isVisible());
+        } else if (shown.startsWith('*')) {
+            QVERIFY(waitUntil([&] { return picture->source().endsWith(shown.mid(1)); }));
+            QVERIFY(!picture->isNull());
+        } else {
+            QVERIFY(waitUntil([&] { return picture->source() == shown; }));
+        }
+        QTest::qWait(50);
+        QCOMPARE(scene.service.callCount(QStringLiteral("GetAssetsFile")), requests);
+    }
+
     void smartConnectTap_data() {
         QTest::addColumn<int>("level");  // -1: no user
         QTest::addColumn<qint64>("expiresIn");

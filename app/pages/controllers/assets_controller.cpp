@@ -8,7 +8,6 @@
 #include "app/shared/detach.h"
 #include "app/shared/toasts.h"
 
-#include <QDir>
 #include <QPointer>
 
 #include <qcoro/qcorotimer.h>
@@ -200,12 +199,17 @@ QCoro::Task<std::optional<QString>> AssetsController::getFlagPath(QString flag) 
     if (!self) {
         co_return answer;
     }
+    if (answer) {
+        serviceFiles_.insert(*answer);
+    }
     logger_.info(QStringLiteral("getFlagPath: ") + answer.value_or(QStringLiteral("null")));
     co_return answer;
 }
 
 std::optional<QString> AssetsController::knownFlagFile(const QString& flag) const {
-    if (QDir::isAbsolutePath(flag)) {
+    // A zone whose flag was resolved already carries the service's file; any other path that a
+    // zone names is not read.
+    if (serviceFiles_.contains(flag)) {
         return flag;
     }
     if (auto it = flagFiles_.constFind(flag); it != flagFiles_.constEnd()) {

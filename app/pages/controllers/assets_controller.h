@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -70,9 +71,9 @@ public:
     QCoro::Task<std::optional<QString>> getFlagPath(QString flag);
     // Whether a flag name can stand in a path.
     static bool isPlainFlagName(const QString& flag);
-    // The local file of a zone's flag: the flag itself when it is an absolute path already,
-    // else the file the service keeps under that flag name (asked once, then remembered); none
-    // when there is none.
+    // The local file of a zone's flag: the flag itself when it is a file the service handed out
+    // for a flag (VIP zones carry those), else the file the service keeps under that flag name
+    // (asked once, then remembered); none when there is none.
     QCoro::Task<std::optional<QString>> localFlagFile(QString flag);
     // The same without asking the service: none until an answer is known.
     std::optional<QString> knownFlagFile(const QString& flag) const;
@@ -118,4 +119,5 @@ private:
     RoutingRule deliveredRule_ = vuraze::services::app_local::config::FULL;
     quint64 zoneWrites_ = 0;
     QHash<QString, QString> flagFiles_;
+    QSet<QString> serviceFiles_;  // every flag file the service answered
 };
