@@ -2,6 +2,8 @@
 // stop requests by tunnel state, the status mirror, the connect watchdog with its cards, and the
 // throttled node refresh, against the fixture service.
 #include "app/l10n/app_locale.h"
+#include "app/main/init_controller.h"
+#include "app/main/my_app.h"
 #include "app/shared/detach.h"
 #include "app/shared/dialogs.h"
 #include "tests/connection/connection_scene.h"
@@ -313,6 +315,49 @@ private slots:
         QVERIFY(calls.indexOf(QStringLiteral("StopTunnel")) <
                 calls.indexOf(QStringLiteral("StartTunnel")));
         QVERIFY(waitUntil([&] { return !scene.users.connectBusy.get(); }));
+    }
+
+    // The tray's start-or-stop item for a paid user, without the start button's user refresh:
+    // a stopped tunnel is started (busy flag, network probe, StartTunnel) and the window shown;
+    // a running one is stopped and a pending zone change is dropped.
+    void trayItem() {
+        Scene scene;
+        scene.nodes.watchdogIntervalMs = 20;
+        init_controller::appInitialized().set(false);  // the root's splash page just waits
+        scene.startMirrors();
+        scene.signIn(user(types::COMBO_B, scene.clock.wallSeconds() + 86400));
+        MyApp app;
+        app.resize(800, 600);
+        app.show();
+        QVERIFY(waitUntil([&] { return !scene.plugins.tray.menu.isEmpty(); }));
+        scene.service.clearCalls();
+        scene.service.hold(QStringLiteral("StartTunnel"));
+        const int shows = scene.plugins.windowManager.calls.count(QStringLiteral("show"));
+        RaiseCounter busy(scene.users.connectBusy);
+        QVERIFY(scene.plugins.tray.click(QStringLiteral("Connect / Disconnect")));
+        QVERIFY(
+            waitUntil([&] { return scene.service.callCount(QStringLiteral("StartTunnel")) == 1; }));
+        QCOMPARE(busy.raised, 1);
+        QCOMPARE(scene.users.connectBusy.get(), true);
+        QCOMPARE(scene.service.callCount(QStringLiteral("GetUser")), 0);
+        QCOMPARE(scene.dns.table->asked.count(settings::nettestStartHost()), 1);
+        QVERIFY(waitUntil([&] {
+            return scene.plugins.windowManager.calls.count(QStringLiteral("show")) == shows + 1;
+        }));
+        scene.service.release(QStringLiteral("StartTunnel"));
+        QVERIFY(waitUntil([&] {
+            return scene.home.vpnState.get() == api::RUNNING &&
+                   !scene.home.nodeActive.get().isEmpty();
+        }));
+        QVERIFY(waitUntil([&] { return !scene.users.connectBusy.get(); }));
+
+        scene.home.reconnectPending.set(true);
+        QVERIFY(scene.plugins.tray.click(QStringLiteral("Connect / Disconnect")));
+        QVERIFY(
+            waitUntil([&] { return scene.service.callCount(QStringLiteral("StopTunnel")) == 1; }));
+        QCOMPARE(scene.home.reconnectPending.get(), false);
+        QVERIFY(waitUntil([&] { return scene.home.vpnState.get() == api::STOPPED; }));
+        QCOMPARE(scene.service.callCount(QStringLiteral("StartTunnel")), 1);
     }
 
     // The refresh: one at a time, and a new one only more than 5000 ms (monotonic) after the
