@@ -69,6 +69,16 @@ void Scene::startMirrors() {
     }
 }
 
+void Scene::followNodeConf() {
+    detach(nodes.nodeModel.startWatchNodeConf(), QStringLiteral("NodeModel.startWatchNodeConf"));
+    if (!waitUntil([this] {
+            const api::NodeConf& conf = nodes.nodeModel.nodeConf.get();
+            return conf.zones_size() > 0 || conf.nodes_size() > 0;
+        })) {
+        throw std::runtime_error("no node configuration arrived");
+    }
+}
+
 void Scene::signIn(const types::User& account) {
     const QString id = service.state().addAccount(account);
     service.state().setCurrentUser(id);

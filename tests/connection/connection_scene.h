@@ -73,6 +73,9 @@ public:
 
     // The user stream and the tunnel mirror (first status and watch), waited for.
     void startMirrors();
+    // Starts the endless node-configuration watch and waits for its first configuration (the
+    // start-up's own first fetch pauses 1 s after it, which these tests do not need).
+    void followNodeConf();
     // Signs a new account in and waits until the client has it.
     void signIn(const types::User& account);
     // Arranges the tunnel in the service and waits until the client mirrors it.

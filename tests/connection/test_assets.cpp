@@ -260,7 +260,7 @@ private slots:
 
     void lookups() {
         Scene scene;
-        runTask(scene.nodes.nodeModel.getWatchNodeConf());
+        scene.followNodeConf();
         QCOMPARE(scene.assets.getCities(QStringLiteral("-1")).size(), 10);
         QCOMPARE(scene.assets.getCities(QString()).size(), 0);
         QCOMPARE(scene.assets.getCities(QStringLiteral("jp")).size(), 3);
@@ -301,7 +301,7 @@ private slots:
             }
         }
         scene.service.state().setNodeConf(conf);
-        runTask(scene.nodes.nodeModel.getWatchNodeConf());
+        scene.followNodeConf();
         const auto nodes = scene.assets.getCities(QStringLiteral("z"));
         scene.startMirrors();
         scene.signIn(user(types::COMBO_B, scene.clock.wallSeconds() + 86400));

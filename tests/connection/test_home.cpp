@@ -86,8 +86,7 @@ qint64 days(int n) {
 // Starts the mirrors and the node configuration, signs a user in when given.
 void arrange(Scene& scene, std::optional<types::User> account) {
     scene.startMirrors();
-    runTask(scene.nodes.nodeModel.getWatchNodeConf());
-    detach(scene.nodes.nodeModel.startWatchNodeConf(), QStringLiteral("watchNodeConf"));
+    scene.followNodeConf();
     if (account) {
         scene.signIn(*account);
     } else {

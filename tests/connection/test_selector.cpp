@@ -66,8 +66,7 @@ struct Page {
 
 void arrange(Scene& scene, std::optional<types::User> account) {
     scene.startMirrors();
-    runTask(scene.nodes.nodeModel.getWatchNodeConf());
-    detach(scene.nodes.nodeModel.startWatchNodeConf(), QStringLiteral("watchNodeConf"));
+    scene.followNodeConf();
     runTask(scene.assets.init());
     if (account) {
         scene.signIn(*account);
