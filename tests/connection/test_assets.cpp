@@ -138,14 +138,19 @@ private slots:
     // A write the service refuses is not left on screen as if it had been taken.
     void aRefusedWriteGoesBack() {
         Scene scene;
-        scene.service.state().setPrefs(prefs(config::AUTO, QStringLiteral("sg")));
+        scene.service.state().setPrefs(prefs(config::AUTO, QStringLiteral("kr")));
         start(scene);
+        // The watch is past its first value once it delivers a later one: nothing the stream
+        // brings can then pass for the refusal's undoing.
+        scene.service.state().setPrefs(prefs(config::AUTO, QStringLiteral("sg")));
+        QVERIFY(waitUntil([&] { return scene.assets.deliveredZone() == "sg"; }));
         scene.service.failNext(QStringLiteral("SetPrefs"), 13, QStringLiteral("disk full"));
         scene.nodes.smartSelected.set(true);
         scene.assets.setSelecedZone(QStringLiteral("jp"));
         scene.nodes.smartSelected.set(false);  // as the zone row does
         QCOMPARE(scene.assets.zoneSelected.get(), QStringLiteral("jp"));
         QVERIFY(waitUntil([&] { return scene.assets.zoneSelected.get() == "sg"; }));
+        QCOMPARE(scene.service.callCount(QStringLiteral("SetPrefs")), 1);
         QCOMPARE(scene.nodes.smartSelected.get(), false);
 
         scene.service.failNext(QStringLiteral("SetPrefs"), 13, QStringLiteral("disk full"));
