@@ -6,6 +6,7 @@
 #include "app/pages/controllers/upgrade_controller.h"
 #include "app/pages/controllers/user_controller.h"
 #include "app/pages/controllers/voucher_controller.h"
+#include "app/pages/views/home.h"
 #include "app/pages/views/navigation_rail.h"
 #include "app/pages/views/widgets/shell_widgets.h"
 #include "app/theme/theme_default.h"
@@ -172,6 +173,22 @@ private slots:
         QTest::newRow("guest account binds") << 3 << true << 4;
         QTest::newRow("guest vip") << 1 << true << 1;
     }
+    // Making the home page can rebuild the application root (it reads the theme, which may
+    // change the theme mode); the frame still holds one home page, not one per build.
+    void aPageThatRebuildsTheRootIsMadeOnce() {
+        auto& system = controller<SystemController>();
+        QObject root;  // stands in for the application root, rebuilt on every theme mode change
+        connect(&system.themeMode, &ObservableBase::changed, &root,
+                [] { MyApp::rootBuilds().set(MyApp::rootBuilds().get() + 1); });
+        home().pageIndex.set(PageIndex::vip);
+        settle();
+        system.themeMode.set(ThemeMode::dark);  // a guest's theme read turns it back to light
+        home().pageIndex.set(PageIndex::home);
+        QTRY_COMPARE(system.themeMode.get(), ThemeMode::light);
+        settle();
+        QCOMPARE(rail->findChildren<HomeView*>().size(), 1);
+    }
+
     void railTaps() {
         QFETCH(int, item);
         QFETCH(bool, guest);
