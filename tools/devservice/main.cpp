@@ -39,6 +39,9 @@ int main(int argc, char** argv) {
         QStringLiteral("ms"), QStringLiteral("1000"));
     const QCommandLineOption quietOption(QStringLiteral("quiet"),
                                          QStringLiteral("Do not print a line per call."));
+    const QCommandLineOption paidOption(
+        QStringLiteral("paid"), QStringLiteral("Start with a paid account instead of a guest."));
+    parser.addOption(paidOption);
     parser.addOption(dataOption);
     parser.addOption(delayOption);
     parser.addOption(quietOption);
@@ -67,7 +70,7 @@ int main(int argc, char** argv) {
     devservice::Timing timing;
     timing.tunnelStartMs = tunnelDelay;
     auto state = std::make_shared<devservice::DevServiceState>(
-        devservice::DevServiceState::Options{dataDir, timing});
+        devservice::DevServiceState::Options{dataDir, timing, parser.isSet(paidOption)});
     auto control = std::make_shared<devservice::CallControl>();
     if (!parser.isSet(quietOption)) {
         // Method names and outcomes only: requests carry passwords and payment details.

@@ -281,6 +281,13 @@ DevServiceState::DevServiceState(const Options& options)
     guest.user.set_product_level(types::COMBO_A);
     guest.user.set_utime(now);
     guest.user.set_max_online_devices(1);
+    if (options.paidUser) {
+        guest.user.set_state(types::ENABLE);
+        guest.user.set_product_level(types::COMBO_B);
+        guest.user.set_vip_type(types::VIP);
+        guest.user.set_begin_time(now);
+        guest.user.set_expire_time(now + 30 * 24 * 3600);
+    }
     guest.devices.push_back(d.appInfo.dev());
     d.currentId = QString::fromStdString(guest.user.user_id());
     d.accounts.emplace(d.currentId, std::move(guest));

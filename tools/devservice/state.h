@@ -62,6 +62,9 @@ public:
         // Where the asset bundle's files and the mail outbox are written; empty: no files.
         QString dataDir;
         Timing timing;
+        // The first start's account is a paid one (30 days of VIP) instead of a guest: for demos
+        // and pictures of what a subscriber sees.
+        bool paidUser = false;
     };
 
     explicit DevServiceState(const Options& options);

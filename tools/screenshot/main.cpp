@@ -1,13 +1,13 @@
 // Runs the application library in a window the way the host does, with the host's plug-ins,
 // waits until the desktop frame stands and saves a picture of the window: the screenshots of
-// the README. With --theme dark the frame is shown in the dark theme (which the app gives only
-// to a paid user, so the picture stands one in).
+// the README. With --theme dark the frame is shown in the dark theme, chosen as the theme page
+// chooses it; the app gives it only to a paid user, so the service must start with one (--paid).
 
 #include "app/main/init_controller.h"
 #include "app/pages/controllers/home_controller.h"
-#include "app/pages/controllers/system_controller.h"
-#include "app/pages/controllers/user_controller.h"
 #include "app/shared/app_context.h"
+#include "app/shared/prefs_store.h"
+#include "app/theme/theme_manager.h"
 #include "engine/engine_host.h"
 #include "engine/engine_project.h"
 #include "engine/plugin_registry.h"
@@ -64,21 +64,21 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    QTimer::singleShot(parser.value(QStringLiteral("wait")).toInt() / 2, [&] {
+    const int wait = parser.value(QStringLiteral("wait")).toInt();
+    QTimer::singleShot(wait / 3, [&] {
         controller<HomeController>().pageIndex.set(parser.value(QStringLiteral("page")).toInt());
-        if (dark) {
-            vuraze::types::User paid;
-            paid.set_user_id("1048576");
-            paid.set_state(vuraze::types::ENABLE);
-            paid.set_product_level(vuraze::types::COMBO_B);
-            paid.set_vip_type(vuraze::types::VIP);
-            controller<UserController>().setUser(paid);
-            auto& system = controller<SystemController>();
-            system.isDark.set(true);
-            system.themeMode.set(ThemeMode::dark);
-        }
     });
-    QTimer::singleShot(parser.value(QStringLiteral("wait")).toInt(), [&] {
+    if (dark) {
+        QTimer::singleShot(2 * wait / 3, [] {
+            PrefsStore* prefs = AppContext::current().prefs();
+            if (prefs != nullptr) {
+                prefs->setString(QStringLiteral("isAutoTheme"), QStringLiteral("manual"));
+                prefs->setBool(QStringLiteral("isdark"), true);
+            }
+            ThemeManager().toggleTheme();
+        });
+    }
+    QTimer::singleShot(wait, [&] {
         const bool saved = window.grab().save(parser.value(QStringLiteral("out")), "PNG");
         QApplication::exit(saved ? 0 : 1);
     });
