@@ -96,13 +96,16 @@ DBusPeers::DBusPeers(const PrivateBus& bus, bool withSystemd, bool withPortal)
 }
 
 DBusPeers::~DBusPeers() {
-    connection_ = QDBusConnection(QString());
-    QDBusConnection::disconnectFromBus(connectionName_);
+    // The peers go while the connection still stands: the bus thread forgets each registered
+    // object as it is destroyed. Destroying them during the connection's own teardown raced
+    // with that teardown on the bus thread (a crash about one run in thirty).
     thread_.quit();
     thread_.wait();
     delete manager_;
     delete unit_;
     delete settings_;
+    connection_ = QDBusConnection(QString());
+    QDBusConnection::disconnectFromBus(connectionName_);
 }
 
 void DBusPeers::announceColorScheme(uint scheme) {
