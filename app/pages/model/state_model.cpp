@@ -35,8 +35,11 @@ void StateModel::lowerConnectBusy() {
 
 QCoro::Task<> StateModel::startVpn() {
     try {
-        const QList<QHostAddress> addresses =
-            co_await HostResolver::current().lookup(settings::nettestStartHost());
+        // The name and the task stand in statements of their own: our compiler destroys the
+        // argument temporaries of an awaited call twice.
+        const QString host = settings::nettestStartHost();
+        QCoro::Task<QList<QHostAddress>> lookup = HostResolver::current().lookup(host);
+        const QList<QHostAddress> addresses = co_await std::move(lookup);
         if (addresses.isEmpty() || addresses.first().isNull()) {
             lowerConnectBusy();
             co_return;
@@ -130,7 +133,10 @@ QCoro::Task<> StateModel::startWatch(Observable<State>& state, Observable<QStrin
                     // The next status waits until this test is over.
                     std::optional<QString> failure;
                     try {
-                        co_await HostResolver::current().lookup(settings::nettestFailureHost());
+                        const QString host = settings::nettestFailureHost();
+                        QCoro::Task<QList<QHostAddress>> lookup =
+                            HostResolver::current().lookup(host);
+                        co_await std::move(lookup);
                     } catch (const HostResolver::SocketError& e) {
                         failure = QString::fromStdString(e.what());
                     }

@@ -134,25 +134,30 @@ DebugVersionView::DebugVersionView(QWidget* parent)
 }
 
 void DebugVersionView::build() {
-    detach(fill(rows_[0], {}, {}, &DevelopController::getAppInfo), QStringLiteral("getAppInfo"));
-    detach(fill(rows_[2], {}, {}, &DevelopController::getAppVersion),
-           QStringLiteral("getAppVersion"));
-    detach(fill(rows_[3], {}, {}, &DevelopController::getAppState), QStringLiteral("getAppState"));
-    detach(fill(rows_[4], QStringLiteral("prefs===="), {}, &DevelopController::getPrefs),
-           QStringLiteral("getPrefs"));
-    detach(fill(rows_[5], QStringLiteral("snapshort Id:{ "), QStringLiteral(" }"),
-                &DevelopController::getSnapshortInfo),
-           QStringLiteral("getSnapshortInfo"));
-    detach(fill(rows_[6], QStringLiteral("Default Node IPs:{ "), QStringLiteral(" }"),
-                &DevelopController::getDefaultNodeInfo),
-           QStringLiteral("getDefaultNodeInfo"));
+    // Each call is made in a statement of its own and handed over as a task: a coroutine
+    // parameter of pointer-to-member type was read from the caller's stack by our compiler.
+    const auto show = [this](QLabel* label, const QString& prefix, const QString& suffix,
+                             QCoro::Task<QString> (DevelopController::*getter)(),
+                             const QString& name) {
+        QCoro::Task<QString> answer = (develop_.*getter)();
+        detach(fill(label, prefix, suffix, std::move(answer)), name);
+    };
+    show(rows_[0], {}, {}, &DevelopController::getAppInfo, QStringLiteral("getAppInfo"));
+    show(rows_[2], {}, {}, &DevelopController::getAppVersion, QStringLiteral("getAppVersion"));
+    show(rows_[3], {}, {}, &DevelopController::getAppState, QStringLiteral("getAppState"));
+    show(rows_[4], QStringLiteral("prefs===="), {}, &DevelopController::getPrefs,
+         QStringLiteral("getPrefs"));
+    show(rows_[5], QStringLiteral("snapshort Id:{ "), QStringLiteral(" }"),
+         &DevelopController::getSnapshortInfo, QStringLiteral("getSnapshortInfo"));
+    show(rows_[6], QStringLiteral("Default Node IPs:{ "), QStringLiteral(" }"),
+         &DevelopController::getDefaultNodeInfo, QStringLiteral("getDefaultNodeInfo"));
 }
 
 QCoro::Task<> DebugVersionView::fill(QLabel* label, QString prefix, QString suffix,
-                                     QCoro::Task<QString> (DevelopController::*getter)()) {
+                                     QCoro::Task<QString> answer) {
     QPointer<QLabel> target(label);
     label->clear();  // until the answer arrives
-    const QString text = co_await (develop_.*getter)();
+    const QString text = co_await std::move(answer);
     if (target) {
         target->setText(prefix + text + suffix);
     }

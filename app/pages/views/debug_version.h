@@ -29,8 +29,8 @@ public:
 
 private:
     QCoro::Task<> loadPrefs();
-    QCoro::Task<> fill(QLabel* label, QString prefix, QString suffix,
-                       QCoro::Task<QString> (DevelopController::*getter)());
+    // Shows prefix, the answer and suffix in label once the answer arrives.
+    QCoro::Task<> fill(QLabel* label, QString prefix, QString suffix, QCoro::Task<QString> answer);
     void refreshModes();
 
     DevelopController& develop_;
