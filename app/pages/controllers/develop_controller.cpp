@@ -102,7 +102,11 @@ QCoro::Task<> DevelopController::setDevModelV2(int position) {
         console::printLine(QString::fromLatin1(modes[position].line));
         prefs.mutable_internal()->set_request_model(modes[position].model);
     }
+    const std::weak_ptr<int> alive = alive_;
     const QString snapshot = co_await getSnapshortInfo();
+    if (alive.expired()) {
+        co_return;  // the application ended meanwhile
+    }
     console::printLine(QStringLiteral("snapshortsID:") + snapshot);
     request.mutable_update_mask()->add_paths("internal.debug_ui");
     request.mutable_update_mask()->add_paths("internal.request_model");

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -48,6 +49,8 @@ public:
 private:
     PrefsModel& prefsModel_;
     AppModel& appModel_;
+    // Expires with the controller: a step that waited on the service checks it before it goes on.
+    std::shared_ptr<int> alive_ = std::make_shared<int>();
     qint64 windowStart_ = 0;
     std::vector<int> tapCounts_;
 };

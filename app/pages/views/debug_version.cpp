@@ -134,23 +134,25 @@ DebugVersionView::DebugVersionView(QWidget* parent)
 }
 
 void DebugVersionView::build() {
-    // Each call is made in a statement of its own and handed over as a task: a coroutine
-    // parameter of pointer-to-member type was read from the caller's stack by our compiler.
-    const auto show = [this](QLabel* label, const QString& prefix, const QString& suffix,
-                             QCoro::Task<QString> (DevelopController::*getter)(),
-                             const QString& name) {
-        QCoro::Task<QString> answer = (develop_.*getter)();
-        detach(fill(label, prefix, suffix, std::move(answer)), name);
-    };
-    show(rows_[0], {}, {}, &DevelopController::getAppInfo, QStringLiteral("getAppInfo"));
-    show(rows_[2], {}, {}, &DevelopController::getAppVersion, QStringLiteral("getAppVersion"));
-    show(rows_[3], {}, {}, &DevelopController::getAppState, QStringLiteral("getAppState"));
-    show(rows_[4], QStringLiteral("prefs===="), {}, &DevelopController::getPrefs,
-         QStringLiteral("getPrefs"));
-    show(rows_[5], QStringLiteral("snapshort Id:{ "), QStringLiteral(" }"),
-         &DevelopController::getSnapshortInfo, QStringLiteral("getSnapshortInfo"));
-    show(rows_[6], QStringLiteral("Default Node IPs:{ "), QStringLiteral(" }"),
-         &DevelopController::getDefaultNodeInfo, QStringLiteral("getDefaultNodeInfo"));
+    // Each call is made in a statement of its own and handed over as a task: our compiler
+    // mishandles the argument temporaries of a call whose result is awaited.
+    QCoro::Task<QString> appInfo = develop_.getAppInfo();
+    detach(fill(rows_[0], {}, {}, std::move(appInfo)), QStringLiteral("getAppInfo"));
+    QCoro::Task<QString> appVersion = develop_.getAppVersion();
+    detach(fill(rows_[2], {}, {}, std::move(appVersion)), QStringLiteral("getAppVersion"));
+    QCoro::Task<QString> appState = develop_.getAppState();
+    detach(fill(rows_[3], {}, {}, std::move(appState)), QStringLiteral("getAppState"));
+    QCoro::Task<QString> prefs = develop_.getPrefs();
+    detach(fill(rows_[4], QStringLiteral("prefs===="), {}, std::move(prefs)),
+           QStringLiteral("getPrefs"));
+    QCoro::Task<QString> snapshot = develop_.getSnapshortInfo();
+    detach(fill(rows_[5], QStringLiteral("snapshort Id:{ "), QStringLiteral(" }"),
+                std::move(snapshot)),
+           QStringLiteral("getSnapshortInfo"));
+    QCoro::Task<QString> nodes = develop_.getDefaultNodeInfo();
+    detach(fill(rows_[6], QStringLiteral("Default Node IPs:{ "), QStringLiteral(" }"),
+                std::move(nodes)),
+           QStringLiteral("getDefaultNodeInfo"));
 }
 
 QCoro::Task<> DebugVersionView::fill(QLabel* label, QString prefix, QString suffix,
