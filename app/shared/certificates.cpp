@@ -1,6 +1,7 @@
 #include "app/shared/certificates.h"
 
 #include "app/shared/consts.h"
+#include "app/shared/openssl_handles.h"
 
 #include <QFile>
 
@@ -14,19 +15,11 @@
 namespace cert {
 namespace {
 
-template <class T, void (*Free)(T*)>
-struct Deleter {
-    void operator()(T* p) const { Free(p); }
-};
-using Pkcs12Ptr = std::unique_ptr<PKCS12, Deleter<PKCS12, PKCS12_free>>;
-using KeyPtr = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, EVP_PKEY_free>>;
-using CertPtr = std::unique_ptr<X509, Deleter<X509, X509_free>>;
-using BioPtr = std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>>;
-
-void freeCertStack(STACK_OF(X509) * stack) {
-    sk_X509_pop_free(stack, X509_free);
-}
-using CertStackPtr = std::unique_ptr<STACK_OF(X509), Deleter<STACK_OF(X509), freeCertStack>>;
+using openssl::BioPtr;
+using openssl::CertPtr;
+using openssl::CertStackPtr;
+using openssl::KeyPtr;
+using openssl::Pkcs12Ptr;
 
 QByteArray readBundle(const QString& path, const char* what) {
     QFile file(path);

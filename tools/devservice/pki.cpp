@@ -1,5 +1,7 @@
 #include "tools/devservice/pki.h"
 
+#include "app/shared/openssl_handles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -19,19 +21,11 @@
 namespace devservice::pki {
 namespace {
 
-template <class T, void (*Free)(T*)>
-struct Deleter {
-    void operator()(T* p) const { Free(p); }
-};
-using KeyPtr = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, EVP_PKEY_free>>;
-using CertPtr = std::unique_ptr<X509, Deleter<X509, X509_free>>;
-using BioPtr = std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>>;
-using P12Ptr = std::unique_ptr<PKCS12, Deleter<PKCS12, PKCS12_free>>;
-
-void freeCertStack(STACK_OF(X509) * stack) {
-    sk_X509_pop_free(stack, X509_free);
-}
-using CertStackPtr = std::unique_ptr<STACK_OF(X509), Deleter<STACK_OF(X509), freeCertStack>>;
+using openssl::BioPtr;
+using openssl::CertPtr;
+using openssl::CertStackPtr;
+using openssl::KeyPtr;
+using P12Ptr = openssl::Pkcs12Ptr;
 
 [[noreturn]] void fail(const char* what) {
     throw std::runtime_error(std::string("test PKI: ") + what);
