@@ -201,11 +201,15 @@ QCoro::Task<> MyApp::exitQuestion() {
 QCoro::Task<> MyApp::systemTrayConnect() {
     auto& user = controller<UserController>();
     auto& home = controller<HomeController>();
-    if (!user.hasUser.get()) {
+    // A stop is always allowed; a start passes the account gate of every start.
+    if (home.vpnState.get() == vuraze::services::app_local::STOPPED) {
+        if (home.routeAwayFromStart(user)) {
+            co_return;
+        }
+    } else if (!user.hasUser.get()) {
         home.pageIndex.set(PageIndex::account);
         co_return;
-    }
-    if (user.user.get().product_level() == vuraze::types::COMBO_A) {
+    } else if (user.user.get().product_level() == vuraze::types::COMBO_A) {
         home.pageIndex.set(PageIndex::vip);
         co_return;
     }

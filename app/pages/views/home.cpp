@@ -518,8 +518,7 @@ QCoro::Task<> HomeView::startButtonConnect() {
     if (!self) {
         co_return;
     }
-    if (home.routeAwayFromStart(users.hasUser.get() ? &users.user.get() : nullptr,
-                                appClock().wallSeconds())) {
+    if (home.routeAwayFromStart(users)) {
         co_return;
     }
     // The busy flag goes up inside changeConnect, and only when a request follows.

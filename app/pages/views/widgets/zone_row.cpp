@@ -383,8 +383,7 @@ QCoro::Task<> GroupItemWidget::tap() {
     if (!self) {
         co_return;
     }
-    if (home.routeAwayFromStart(users.hasUser.get() ? &users.user.get() : nullptr,
-                                appClock().wallSeconds())) {
+    if (home.routeAwayFromStart(users)) {
         co_return;
     }
     if (!isPaid.get() && lockedVipList) {
