@@ -121,6 +121,7 @@ UserController::UserController()
     countdown_.setInterval(1000);
     connect(&countdown_, &QTimer::timeout, this,
             [this] { detach(countdownTick(), QStringLiteral("VIP countdown")); });
+    connect(&hasUser, &ObservableBase::changed, this, [this] { userKnown_ |= hasUser.get(); });
 }
 
 UserController::~UserController() = default;
@@ -199,6 +200,7 @@ void UserController::copyChangedFields(const User& from) {
 }
 
 void UserController::onStreamUser(const User& delivered) {
+    userKnown_ = true;
     PrefsStore& store = prefs();
     if (!user_level::hasRealId(delivered)) {
         store.setBool(kShowOpenAppAdKey, true);
