@@ -82,13 +82,14 @@ Status copyChecked(const QString& source, const QString& target, const QByteArra
     return out.commit() ? kChecked : Status::badRequest;
 }
 
-// The system's package installer, started detached on the checked copy.
+// The system's package installer, started detached on the checked copy. apt-get is not told to
+// say yes: an update that would also install or remove other packages is not carried out
+// without the user seeing it.
 bool handOver(const QString& package) {
     const QString pkexec = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
     const QString aptGet = QStandardPaths::findExecutable(QStringLiteral("apt-get"));
     if (!pkexec.isEmpty() && !aptGet.isEmpty() &&
-        QProcess::startDetached(
-            pkexec, {aptGet, QStringLiteral("install"), QStringLiteral("--yes"), package})) {
+        QProcess::startDetached(pkexec, {aptGet, QStringLiteral("install"), package})) {
         return true;
     }
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));

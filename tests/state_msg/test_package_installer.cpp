@@ -140,9 +140,8 @@ private slots:
         }
         if (ran == QLatin1String("pkexec")) {
             QTRY_VERIFY(system.ran(ran));
-            QCOMPARE(system.arguments(ran),
-                     (QStringList{system.program(QStringLiteral("apt-get")),
-                                  QStringLiteral("install"), QStringLiteral("--yes"), copy}));
+            QCOMPARE(system.arguments(ran), (QStringList{system.program(QStringLiteral("apt-get")),
+                                                         QStringLiteral("install"), copy}));
         } else if (ran == QLatin1String("xdg-open")) {
             QTRY_VERIFY(system.ran(ran));
             QCOMPARE(system.arguments(ran), QStringList{copy});
