@@ -1,0 +1,97 @@
+// The messages of the local service's streams, as the client decodes them: the wire form, then
+// the normalising of enumeration numbers the schema does not list, then the log forms. The first
+// byte chooses the stream: t tunnel status, u user, n node configuration, p preferences,
+// a assets version, v app version.
+
+#include "fuzz_support.h"
+
+#include "app/pages/model/proto_decoding.h"
+#include "app/pages/model/records/protobuf_utils.h"
+#include "app/pages/model/user_level.h"
+
+#include "vuraze/services/app-local/api.pb.h"
+#include "vuraze/services/app-local/config/prefs.pb.h"
+#include "vuraze/services/app-local/types.pb.h"
+#include "vuraze/types/app.pb.h"
+#include "vuraze/types/user.pb.h"
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/reflection.h>
+
+#include <memory>
+#include <vector>
+
+using google::protobuf::FieldDescriptor;
+using google::protobuf::Message;
+
+namespace {
+
+std::unique_ptr<Message> messageFor(char selector) {
+    namespace local = vuraze::services::app_local;
+    switch (selector) {
+        case 't':
+            return std::make_unique<local::TunnelStatus>();
+        case 'u':
+            return std::make_unique<vuraze::types::User>();
+        case 'n':
+            return std::make_unique<local::NodeConf>();
+        case 'p':
+            return std::make_unique<local::config::Prefs>();
+        case 'a':
+            return std::make_unique<local::WatchAssetsVersion_Response>();
+        case 'v':
+            return std::make_unique<vuraze::types::AppVersion>();
+        default:
+            return nullptr;
+    }
+}
+
+// After normalising, every enumeration number at any depth is one the schema lists.
+void checkEnumsListed(const Message& message) {
+    const auto* reflection = message.GetReflection();
+    std::vector<const FieldDescriptor*> fields;
+    reflection->ListFields(message, &fields);
+    for (const FieldDescriptor* field : fields) {
+        const int size = field->is_repeated() ? reflection->FieldSize(message, field) : 1;
+        for (int i = 0; i < size; ++i) {
+            if (field->cpp_type() == FieldDescriptor::CPPTYPE_ENUM) {
+                const int number = field->is_repeated()
+                                       ? reflection->GetRepeatedEnumValue(message, field, i)
+                                       : reflection->GetEnumValue(message, field);
+                FUZZ_ASSERT(field->enum_type()->FindValueByNumber(number) != nullptr);
+            } else if (field->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
+                checkEnumsListed(field->is_repeated()
+                                     ? reflection->GetRepeatedMessage(message, field, i)
+                                     : reflection->GetMessage(message, field));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+ZENT_FUZZ_TARGET {
+    const fuzz::Selected input = fuzz::select(data, size);
+    const std::unique_ptr<Message> message = messageFor(input.selector);
+    if (!message || !fuzz::parseWire(input.rest, message.get())) {
+        return 0;
+    }
+    proto_decoding::normalizeEnums(*message);
+    checkEnumsListed(*message);
+    // Normalising twice changes nothing.
+    const std::string once = message->SerializeAsString();
+    proto_decoding::normalizeEnums(*message);
+    FUZZ_ASSERT(message->SerializeAsString() == once);
+
+    ProtobufUtils::protobufToJson(*message);
+    ProtobufUtils::toProto3Json(*message);
+    ProtobufUtils::toText(*message);
+
+    if (const auto* user = dynamic_cast<const vuraze::types::User*>(message.get())) {
+        user_level::kindOf(*user);
+        // The VIP countdown of any expiry, seen from a day in 2026.
+        const TimeLeft left = TimeLeft::fromSeconds(user_level::secondsLeft(*user, 1797465600));
+        FUZZ_ASSERT(left.days >= 0 && left.hours >= 0 && left.minutes >= 0 && left.seconds >= 0);
+    }
+    return 0;
+}
