@@ -1,7 +1,8 @@
-// The messages of the local service's streams, as the client decodes them: the wire form, then
-// the normalising of enumeration numbers the schema does not list, then the log forms. The first
-// byte chooses the stream: t tunnel status, u user, n node configuration, p preferences,
-// a assets version, v app version.
+// The messages of the local service, as the client decodes them: the wire form, then the
+// normalising of enumeration numbers the schema does not list, then the log forms. The first
+// byte chooses the message: t tunnel status, u user, n node configuration, p preferences,
+// a assets version, v app version (the streams); any other byte one of the answers of the
+// service's other calls.
 
 #include "fuzz_support.h"
 
@@ -18,13 +19,33 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/reflection.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
+using google::protobuf::Descriptor;
 using google::protobuf::FieldDescriptor;
 using google::protobuf::Message;
 
 namespace {
+
+// The answer types of every call of the local service, in the schema's order, each once.
+const std::vector<const Descriptor*>& answerTypes() {
+    static const std::vector<const Descriptor*> types = [] {
+        std::vector<const Descriptor*> out;
+        const auto* service = google::protobuf::DescriptorPool::generated_pool()->FindServiceByName(
+            "vuraze.services.app_local.Api");
+        FUZZ_ASSERT(service != nullptr);
+        for (int i = 0; i < service->method_count(); ++i) {
+            const Descriptor* type = service->method(i)->output_type();
+            if (std::find(out.begin(), out.end(), type) == out.end()) {
+                out.push_back(type);
+            }
+        }
+        return out;
+    }();
+    return types;
+}
 
 std::unique_ptr<Message> messageFor(char selector) {
     namespace local = vuraze::services::app_local;
@@ -41,8 +62,12 @@ std::unique_ptr<Message> messageFor(char selector) {
             return std::make_unique<local::WatchAssetsVersion_Response>();
         case 'v':
             return std::make_unique<vuraze::types::AppVersion>();
-        default:
-            return nullptr;
+        default: {
+            const auto& types = answerTypes();
+            const Descriptor* type = types[static_cast<unsigned char>(selector) % types.size()];
+            return std::unique_ptr<Message>(
+                google::protobuf::MessageFactory::generated_factory()->GetPrototype(type)->New());
+        }
     }
 }
 
