@@ -1,6 +1,7 @@
 #include "app/pages/views/widgets/connection_widgets.h"
 
 #include "app/shared/misc.h"
+#include "app/shared/plain_label.h"
 #include "app/theme/theme_default.h"
 
 #include <QHBoxLayout>
@@ -504,7 +505,7 @@ void Tile::paintEvent(QPaintEvent*) {
 }
 
 RadioRow::RadioRow(const QString& v, QWidget* parent)
-    : Tile(parent), value(v), label_(new QLabel(this)) {
+    : Tile(parent), value(v), label_(new PlainLabel(this)) {
     setObjectName(QStringLiteral("radio-") + value);
     showOnly(label_);
 }
@@ -547,7 +548,7 @@ void RadioRow::paintEvent(QPaintEvent* event) {
 }
 
 TopBar::TopBar(QWidget* parent)
-    : QWidget(parent), back_(new Tile(this)), arrow_(nullptr), title_(new QLabel(this)) {
+    : QWidget(parent), back_(new Tile(this)), arrow_(nullptr), title_(new PlainLabel(this)) {
     setObjectName(QStringLiteral("topBar"));
     back_->setObjectName(QStringLiteral("backButton"));
     back_->setFixedSize(36, 36);

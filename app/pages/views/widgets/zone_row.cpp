@@ -15,6 +15,7 @@
 #include "app/shared/app_context.h"
 #include "app/shared/detach.h"
 #include "app/shared/misc.h"
+#include "app/shared/plain_label.h"
 #include "app/theme/theme_default.h"
 
 #include <QHBoxLayout>
@@ -156,9 +157,9 @@ GroupItemWidget::GroupItemWidget(const types::Zone& z, const QList<types::Node>&
     line->addWidget(flagBox);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(0);
-    name_ = new QLabel(this);
+    name_ = new PlainLabel(this);
     name_->setObjectName(QStringLiteral("name"));
-    tags_ = new QLabel(this);
+    tags_ = new PlainLabel(this);
     tags_->setObjectName(QStringLiteral("tags"));
     texts->addWidget(name_);
     texts->addWidget(tags_);
@@ -317,7 +318,7 @@ QWidget* GroupItemWidget::subCategoryItem(const types::Node& node) {
     for (const std::string& tag : node.tags()) {
         tags << QString::fromStdString(tag);
     }
-    auto* text = new QLabel(
+    auto* text = new PlainLabel(
         QString::fromStdString(node.zone()) + QStringLiteral(" ") +
             assets_.getCityNameById(QString::fromStdString(node.city())) + QStringLiteral("  ") +
             QString::fromStdString(node.id()) + QStringLiteral(" ") +
