@@ -12,6 +12,7 @@
 #include "app/routes/app_pages.h"
 #include "app/routes/router.h"
 #include "app/shared/detach.h"
+#include "app/theme/theme_default.h"
 #include "tests/connection/connection_scene.h"
 
 #include "l10n.h"
@@ -232,6 +233,12 @@ private slots:
             QVERIFY(!picture->isNull());
         } else {
             QVERIFY(waitUntil([&] { return picture->source() == shown; }));
+        }
+        if (shown.startsWith(QLatin1String("assets/flag/"))) {
+            // The packaged picture is there and drawn: its middle is opaque.
+            QVERIFY(!picture->isNull());
+            const QImage drawn = picture->grab().toImage();
+            QCOMPARE(drawn.pixelColor(drawn.rect().center()).alpha(), 255);
         }
         QTest::qWait(50);
         QCOMPARE(scene.service.callCount(QStringLiteral("GetAssetsFile")), requests);
