@@ -439,6 +439,7 @@ void HomeView::updateTiles() {
                        (flag.isEmpty() ? s.selectNode() : assets_.getLocalName(zone.name())));
     setFontOnce(zoneName_, scaledFont(12, this));
     setTextColour(zoneName_, colours.textMuted);
+    zoneFlag_->setEdge(flag.isEmpty() ? QColor() : colours.divider);
     if (flag != flagShown_) {
         flagShown_ = flag;
         if (flag.isEmpty()) {

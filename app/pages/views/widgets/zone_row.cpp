@@ -258,6 +258,7 @@ void GroupItemWidget::build() {
     tags_->setText(assets_.tagLine(zone, nodes));
     setFontOnce(tags_, scaledFont(9, this));
     setTextColour(tags_, colours.textMuted);
+    flag_->setEdge(colours.divider);
     showFlag(flag_, sparkle_, assets_, zone);
 
     bool svipNode = false;
