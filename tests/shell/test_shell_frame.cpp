@@ -256,6 +256,18 @@ private slots:
         QCOMPARE(toastText(), QString("Your ID has been copied"));
     }
 
+    // The user id comes from the service: shown as its characters, like every label of the
+    // frame.
+    void serviceTextIsPlain() {
+        user().setUser(makeUser("<b>7</b>", vuraze::types::ENABLE, vuraze::types::COMBO_B));
+        settle();
+        auto* id = rail->findChild<QLabel*>("idLabel");
+        QCOMPARE(id->text(), QString("ID: <b>7</b>"));
+        for (const QLabel* label : rail->findChildren<QLabel*>()) {
+            QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
+        }
+    }
+
     void updatePillFollowsTheVersion() {
         auto& upgrade = controller<UpgradeController>();
         QVERIFY(!rail->findChild<QWidget*>("updatePill")->isVisible());
