@@ -444,6 +444,9 @@ void HomeView::updateTiles() {
         flagShown_ = flag;
         if (flag.isEmpty()) {
             zoneFlag_->setAsset(QStringLiteral("assets/fastest_server.webp"));
+        } else if (std::optional<QString> packaged = AssetsController::packagedFlagAsset(flag)) {
+            // The same packaged picture as the zone's row.
+            packaged->isEmpty() ? zoneFlag_->setBroken() : zoneFlag_->setAsset(*packaged);
         } else if (std::optional<QString> file = assets_.knownFlagFile(flag)) {
             zoneFlag_->setFile(*file);
         } else {

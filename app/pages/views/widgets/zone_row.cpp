@@ -214,13 +214,8 @@ void GroupItemWidget::showFlag(Picture* picture, Glyph* sparkle, AssetsControlle
     }
     if (flag.isEmpty()) {
         picture->setBroken();
-    } else if (flag.contains(QLatin1String(".png"))) {
-        // A packaged picture: only a plain file name may name it.
-        if (AssetsController::isPlainFlagName(flag)) {
-            picture->setAsset(QStringLiteral("assets/flag/") + flag);
-        } else {
-            picture->setBroken();
-        }
+    } else if (std::optional<QString> packaged = AssetsController::packagedFlagAsset(flag)) {
+        packaged->isEmpty() ? picture->setBroken() : picture->setAsset(*packaged);
     } else if (std::optional<QString> file = assets.knownFlagFile(flag)) {
         picture->setFile(*file);
     } else if (picture->source() != flag) {
