@@ -129,6 +129,11 @@ private slots:
         // Only one home page: in the page area for 0, in the side panel otherwise.
         QCOMPARE(rail->findChildren<QWidget*>("HomeView").size(),
                  page == QLatin1String("HomeView") || panel ? 1 : 0);
+        // Texts are data on every page: no label guesses rich text.
+        for (const QLabel* label : rail->findChildren<QLabel*>()) {
+            QVERIFY2(label->textFormat() == Qt::PlainText,
+                     qPrintable(page + QStringLiteral(": ") + label->objectName()));
+        }
     }
 
     void accountPageFollowsTheUser() {
