@@ -39,7 +39,8 @@ MyApp::MyApp(QWidget* parent)
     connect(&systemController_.themeMode, &ObservableBase::changed, this, &MyApp::rebuild);
     connect(&systemController_.isDark, &ObservableBase::changed, this, &MyApp::applyTheme);
 
-    if (auto* wm = findPlugin<engine::WindowManager>()) {
+    heldWindowManager_ = HeldPlugin(findPlugin<engine::WindowManager>());
+    if (auto* wm = heldWindowManager_.get()) {
         wm->addListener(this);
     }
     detach(initSystemTray(), QStringLiteral("MyApp.initSystemTray"));
@@ -47,10 +48,12 @@ MyApp::MyApp(QWidget* parent)
 }
 
 MyApp::~MyApp() {
-    if (auto* wm = findPlugin<engine::WindowManager>()) {
+    // Only the plug-ins the root subscribed to, as it holds them: never the registry, which a
+    // host may end before the view it handed out.
+    if (auto* wm = heldWindowManager_.get()) {
         wm->removeListener(this);
     }
-    if (auto* tray = findPlugin<engine::SystemTray>(); tray != nullptr && trayReady_) {
+    if (auto* tray = heldTray_.get()) {
         tray->setEventHandler({});
         tray->setContextMenu({});
     }
@@ -97,6 +100,7 @@ QCoro::Task<> MyApp::initSystemTray() {
         co_return;
     }
     trayReady_ = true;
+    heldTray_ = HeldPlugin(tray);
     tray->setTitle(QStringLiteral("Zent"));
     tray->setToolTip(QStringLiteral("Zent"));
     // The tray outlives the root; the root takes its handlers back when it goes.
