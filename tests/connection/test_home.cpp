@@ -116,14 +116,30 @@ private slots:
 
     // The press of a paid user with time left: two GetUser, then the busy flag with the
     // network probe and StartTunnel; the line keeps "Tap to Connect" until the service reports.
+    // The same press from the keyboard: Tab reaches the button, Space presses it.
+    void startPress_data() {
+        QTest::addColumn<bool>("keyboard");
+        QTest::newRow("click") << false;
+        QTest::newRow("Tab, then Space") << true;
+    }
     void startPress() {
+        QFETCH(bool, keyboard);
         Scene scene;
         arrange(scene, user(types::COMBO_B, scene.clock.wallSeconds() + days(30)));
         Page page;
         settle(scene);
         scene.service.hold(QStringLiteral("StartTunnel"));
         RaiseCounter busy(scene.users.connectBusy);
-        page.clickStart();
+        if (keyboard) {
+            for (int i = 0; i < 20 && QApplication::focusWidget() != page.home->startButton();
+                 ++i) {
+                QTest::keyClick(&page.window, Qt::Key_Tab);
+            }
+            QCOMPARE(QApplication::focusWidget(), page.home->startButton());
+            QTest::keyClick(page.home->startButton(), Qt::Key_Space);
+        } else {
+            page.clickStart();
+        }
         QVERIFY(
             waitUntil([&] { return scene.service.callCount(QStringLiteral("StartTunnel")) == 1; }));
         QCOMPARE(callsOf(scene, {"GetUser", "StartTunnel"}),

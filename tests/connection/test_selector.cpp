@@ -291,15 +291,22 @@ private slots:
         QTest::addColumn<int>("level");
         QTest::addColumn<qint64>("expiresIn");
         QTest::addColumn<int>("page");
-        QTest::newRow("no user") << -1 << qint64(0) << int(PageIndex::account);
-        QTest::newRow("free") << int(types::COMBO_A) << days(5) << int(PageIndex::vip);
-        QTest::newRow("paid, expired") << int(types::COMBO_C) << qint64(-5) << int(PageIndex::vip);
-        QTest::newRow("paid") << int(types::COMBO_C) << days(5) << -1;
+        QTest::addColumn<int>("key");  // 0: a click; else Tab onto the row, then this key
+        QTest::newRow("no user") << -1 << qint64(0) << int(PageIndex::account) << 0;
+        QTest::newRow("free") << int(types::COMBO_A) << days(5) << int(PageIndex::vip) << 0;
+        QTest::newRow("paid, expired")
+            << int(types::COMBO_C) << qint64(-5) << int(PageIndex::vip) << 0;
+        QTest::newRow("paid") << int(types::COMBO_C) << days(5) << -1 << 0;
+        QTest::newRow("paid, Enter") << int(types::COMBO_C) << days(5) << -1 << int(Qt::Key_Enter);
+        QTest::newRow("paid, Space") << int(types::COMBO_C) << days(5) << -1 << int(Qt::Key_Space);
+        QTest::newRow("free, Return")
+            << int(types::COMBO_A) << days(5) << int(PageIndex::vip) << int(Qt::Key_Return);
     }
     void zoneRowTap() {
         QFETCH(int, level);
         QFETCH(qint64, expiresIn);
         QFETCH(int, page);
+        QFETCH(int, key);
         Scene scene;
         std::optional<types::User> account;
         if (level >= 0) {
@@ -315,7 +322,15 @@ private slots:
         scene.home.bottomNavIndex.set(1);
         scene.service.clearCalls();
         RaiseCounter busy(scene.users.connectBusy);
-        QTest::mouseClick(row, Qt::LeftButton);
+        if (key == 0) {
+            QTest::mouseClick(row, Qt::LeftButton);
+        } else {
+            for (int i = 0; i < 40 && QApplication::focusWidget() != row; ++i) {
+                QTest::keyClick(&shown.window, Qt::Key_Tab);
+            }
+            QCOMPARE(QApplication::focusWidget(), row);
+            QTest::keyClick(row, Qt::Key(key));
+        }
         QVERIFY(waitUntil([&] { return scene.service.callCount(QStringLiteral("GetUser")) == 1; }));
         QVERIFY(
             waitUntil([&] { return scene.service.callCount(QStringLiteral("StopTunnel")) == 1; }));

@@ -10,6 +10,7 @@
 #include "app/pages/controllers/upgrade_controller.h"
 #include "app/pages/controllers/user_controller.h"
 #include "app/pages/controllers/voucher_controller.h"
+#include "app/pages/views/widgets/keyboard_focus.h"
 #include "app/pages/views/widgets/shell_widgets.h"
 #include "app/shared/app_context.h"
 #include "app/shared/detach.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -87,13 +89,14 @@ NavRail::NavRail(QWidget* parent)
     collapseTab_ = new QPushButton(QStringLiteral("‹"), body_);
     collapseTab_->setObjectName(QStringLiteral("collapseTab"));
     collapseTab_->setCursor(Qt::PointingHandCursor);
-    collapseTab_->setFocusPolicy(Qt::NoFocus);
+    keyboard_focus::reachable(collapseTab_);
     collapseTab_->setFixedSize(18, 44);
     connect(collapseTab_, &QPushButton::clicked, this, [this] { home_.pageIndex.set(0); });
 
     loading_ = new TwistingDots(body_);
     loading_->setObjectName(QStringLiteral("loadingIndicator"));
     loading_->hide();
+    focusRing_ = new keyboard_focus::FocusRing(this);
 
     bindRefresh(this,
                 {&home_.pageIndex, &user_.user, &user_.hasUser, &user_.connectBusy,
@@ -152,7 +155,7 @@ QWidget* NavRail::buildAppBar() {
     updatePill_ = new QPushButton(S::current().updateVersion(), appBar_);
     updatePill_->setObjectName(QStringLiteral("updatePill"));
     updatePill_->setCursor(Qt::PointingHandCursor);
-    updatePill_->setFocusPolicy(Qt::NoFocus);
+    keyboard_focus::reachable(updatePill_);
     auto* badge = new QLabel(QStringLiteral("!"), updatePill_);
     badge->setObjectName(QStringLiteral("updateBadge"));
     badge->setAlignment(Qt::AlignCenter);
@@ -387,6 +390,21 @@ bool NavRail::eventFilter(QObject* watched, QEvent* event) {
         placeOverlays();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool NavRail::focusNextPrevChild(bool next) {
+    return keyboard_focus::moveFocus(this, next) || QWidget::focusNextPrevChild(next);
+}
+
+void NavRail::keyPressEvent(QKeyEvent* event) {
+    auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    if (keyboard_focus::isActivationKey(event->key()) && button != nullptr && button->isEnabled() &&
+        isAncestorOf(button)) {
+        button->click();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void NavRail::railTap(int item) {

@@ -23,6 +23,9 @@ class QVBoxLayout;
 class TintedIconButton;
 class TwistingDots;
 class Spinner;
+namespace keyboard_focus {
+class FocusRing;
+}
 
 // The desktop frame: title bar, navigation rail, the page of HomeController::pageIndex, the
 // home page beside every page but 0 and 19, the collapse tab and the loading indicator.
@@ -54,6 +57,10 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Tab walks the frame's controls in the order of the screen (keyboard_focus::tabChain).
+    bool focusNextPrevChild(bool next) override;
+    // Enter and Return press the focused button, as Space does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* buildAppBar();
@@ -91,6 +98,7 @@ private:
     QVBoxLayout* homePanelLayout_ = nullptr;
     QPushButton* collapseTab_ = nullptr;
     TwistingDots* loading_ = nullptr;
+    keyboard_focus::FocusRing* focusRing_ = nullptr;
 
     QPointer<QWidget> page_;
     QString pageKey_;

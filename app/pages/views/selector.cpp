@@ -153,6 +153,7 @@ SelectorView::SelectorView(QWidget* parent)
     list_->setObjectName(QStringLiteral("zoneList"));
     list_->setWidgetResizable(true);
     list_->setFrameShape(QFrame::NoFrame);
+    list_->setFocusPolicy(Qt::NoFocus);  // Tab stops at its rows, not at the list
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget(list_);
     content->setAutoFillBackground(false);

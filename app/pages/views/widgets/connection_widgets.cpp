@@ -1,5 +1,6 @@
 #include "app/pages/views/widgets/connection_widgets.h"
 
+#include "app/pages/views/widgets/keyboard_focus.h"
 #include "app/shared/misc.h"
 #include "app/theme/theme_default.h"
 
@@ -314,7 +315,7 @@ void SelectionMark::paintEvent(QPaintEvent*) {
 
 StartButton::StartButton(QWidget* parent) : QAbstractButton(parent), image_(new Picture(this)) {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    keyboard_focus::reachable(this);
     image_->setCircular(true);
     frames_.setInterval(kFrameMs);
     // Painted at once: one wake-up per frame, not a second one for a deferred update.
@@ -480,7 +481,7 @@ void FadingLabel::paintEvent(QPaintEvent*) {
 
 Tile::Tile(QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    keyboard_focus::reachable(this);
 }
 
 void Tile::setColours(const QColor& fill, const QColor& border) {
@@ -597,7 +598,7 @@ constexpr int kResizeMs = 500;
 VoucherButton::VoucherButton(QWidget* parent)
     : QAbstractButton(parent), picture_(new Picture(this)) {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    keyboard_focus::reachable(this);
     picture_->hide();  // drawn by paintEvent, turned with the button
     picture_->setAsset(QStringLiteral("assets/voucher_home_btn.webp"));
     frames_.setInterval(StartButton::kFrameMs);

@@ -1,5 +1,6 @@
 #include "app/pages/views/widgets/shell_widgets.h"
 
+#include "app/pages/views/widgets/keyboard_focus.h"
 #include "app/shared/misc.h"
 
 #include <QPainter>
@@ -21,7 +22,7 @@ TintedIconButton::TintedIconButton(const QString& asset, QWidget* parent)
     : QPushButton(parent), asset_(asset) {
     setCursor(Qt::PointingHandCursor);
     setFlat(true);
-    setFocusPolicy(Qt::NoFocus);
+    keyboard_focus::reachable(this);
 }
 
 void TintedIconButton::setTint(const QColor& colour) {

@@ -12,12 +12,14 @@
 #include "app/pages/model/state_model.h"
 #include "app/pages/views/page_table.h"
 #include "app/pages/views/widgets/connection_widgets.h"
+#include "app/pages/views/widgets/keyboard_focus.h"
 #include "app/shared/app_context.h"
 #include "app/shared/detach.h"
 #include "app/shared/misc.h"
 #include "app/theme/theme_default.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -137,6 +139,7 @@ GroupItemWidget::GroupItemWidget(const types::Zone& z, const QList<types::Node>&
       last_(last) {
     setObjectName(QStringLiteral("zone-") + QString::fromStdString(zone.id()));
     setCursor(Qt::PointingHandCursor);
+    keyboard_focus::reachable(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -364,6 +367,17 @@ void GroupItemWidget::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     detach(tap(), QStringLiteral("GroupItemWidget.tap"));
+}
+
+void GroupItemWidget::keyPressEvent(QKeyEvent* event) {
+    if (keyboard_focus::isActivationKey(event->key()) || event->key() == Qt::Key_Space) {
+        event->accept();
+        if (!event->isAutoRepeat()) {
+            detach(tap(), QStringLiteral("GroupItemWidget.tap"));
+        }
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QCoro::Task<> GroupItemWidget::tap() {
