@@ -273,6 +273,33 @@ private slots:
         QVERIFY(rail->findChild<QWidget*>("updateSpinner")->isVisible());
     }
 
+    // The pill is round at both ends whatever the language's text: its corners let the title
+    // bar show through, its middle is the primary colour. In both themes.
+    void updatePillIsRound_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void updatePillIsRound() {
+        QFETCH(bool, dark);
+        controller<SystemController>().isDark.set(dark);
+        controller<UpgradeController>().isNewest.set(false);
+        settle();
+        auto* pill = rail->findChild<QWidget*>("updatePill");
+        QVERIFY(pill->isVisible());
+        QImage drawn(pill->size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        pill->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);  // only what it paints
+        const int w = drawn.width() - 1;
+        const int h = drawn.height() - 1;
+        for (const QPoint corner : {QPoint(0, 0), QPoint(w, h), QPoint(0, h)}) {
+            QVERIFY2(drawn.pixelColor(corner).alpha() == 0,
+                     qPrintable(QStringLiteral("corner %1,%2").arg(corner.x()).arg(corner.y())));
+        }
+        QCOMPARE(drawn.pixelColor(4, drawn.height() / 2).rgb(),
+                 theme_default::colors(dark).primary.rgb());
+    }
+
     void updateTapWhileCheckingDoesNothing() {
         controller<UpgradeController>().isNewest.set(false);
         settle();

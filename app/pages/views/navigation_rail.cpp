@@ -152,10 +152,12 @@ QWidget* NavRail::buildAppBar() {
     updateGap_->setFixedWidth(8);
     updateSpinner_ = new Spinner(appBar_);
     updateSpinner_->setObjectName(QStringLiteral("updateSpinner"));
-    updatePill_ = new QPushButton(S::current().updateVersion(), appBar_);
+    updatePill_ = new PillButton(S::current().updateVersion(), appBar_);
     updatePill_->setObjectName(QStringLiteral("updatePill"));
-    updatePill_->setCursor(Qt::PointingHandCursor);
-    keyboard_focus::reachable(updatePill_);
+    QFont pillFont = updatePill_->font();
+    pillFont.setPixelSize(12);
+    pillFont.setWeight(QFont::DemiBold);
+    updatePill_->setFont(pillFont);
     auto* badge = new QLabel(QStringLiteral("!"), updatePill_);
     badge->setObjectName(QStringLiteral("updateBadge"));
     badge->setAlignment(Qt::AlignCenter);
@@ -339,9 +341,7 @@ void NavRail::applyColours() {
                       "#railDivider, #seamDivider, #updateDivider { background: %3; }"
                       "#titleLabel { color: %4; font-size: 14px; font-weight: 600; }"
                       "#idLabel { color: %5; font-size: 12px; }"
-                      "#updatePill { color: %7; background: %6; border: none; border-radius: 11px;"
-                      " padding: 3px 14px; font-size: 12px; font-weight: 600; }"
-                      "#updateBadge { color: white; background: %8; border-radius: 7px;"
+                      "#updateBadge { color: %7; background: %8; border-radius: 7px;"
                       " font-size: 9px; font-weight: 700; }"
                       "#minimizeButton, #closeButton { color: %5; border: none; border-radius: 6px;"
                       " font-size: 13px; }"
@@ -354,6 +354,7 @@ void NavRail::applyColours() {
                            c.textMuted.name(), c.primary.name(), c.onPrimary.name(), c.error.name(),
                            c.secondary.name()));
     updateSpinner_->setColour(c.primary);
+    updatePill_->setColours(c.primary, c.onPrimary);
     loading_->setColours(c.primary, c.error);
 }
 

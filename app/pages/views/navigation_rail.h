@@ -21,6 +21,7 @@ class QPushButton;
 class QHBoxLayout;
 class QVBoxLayout;
 class TintedIconButton;
+class PillButton;
 class TwistingDots;
 class Spinner;
 namespace keyboard_focus {
@@ -85,7 +86,7 @@ private:
     QLabel* titleLabel_ = nullptr;
     QWidget* updateGap_ = nullptr;
     Spinner* updateSpinner_ = nullptr;
-    QPushButton* updatePill_ = nullptr;
+    PillButton* updatePill_ = nullptr;
     QWidget* updateDivider_ = nullptr;
     QWidget* body_ = nullptr;
     QWidget* rail_ = nullptr;

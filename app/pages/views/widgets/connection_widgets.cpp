@@ -667,16 +667,41 @@ void VoucherButton::shake() {
     shake_.start();
 }
 
+namespace {
+// The room on each side of the big picture, as a share of the button's width: the badge stands
+// out of the picture's corner by a fifth of its size, and the shake turns the corners by 8°.
+constexpr double kVoucherMargin = 0.08;
+}  // namespace
+
+QSize VoucherButton::sizeFor(int pictureWidth, int labelHeight) {
+    const double width = pictureWidth / (1 - 2 * kVoucherMargin);
+    const double picture = pictureWidth * kBig.height() / kBig.width();
+    return QSize(int(std::ceil(width)),
+                 int(std::ceil(width * kVoucherMargin + picture)) + labelHeight);
+}
+
+double VoucherButton::margin() const {
+    return width() * kVoucherMargin;
+}
+
 QRectF VoucherButton::pictureRect() const {
-    const double scaleW = width() / kBig.width();
+    const double inner = width() - 2 * margin();
+    const double scaleW = inner / kBig.width();
     const QSizeF size(pictureSize_.width() * scaleW, pictureSize_.height() * scaleW);
-    return QRectF(QPointF((width() - size.width()) / 2, kBig.height() * scaleW - size.height()),
+    return QRectF(QPointF(margin() + (inner - size.width()) / 2,
+                          margin() + kBig.height() * scaleW - size.height()),
                   size);
 }
 
 QRectF VoucherButton::labelRect() const {
-    const double top = kBig.height() * (width() / kBig.width());
+    const double top = margin() + kBig.height() * ((width() - 2 * margin()) / kBig.width());
     return QRectF(0, top, width(), height() - top);
+}
+
+QRectF VoucherButton::badgeRect() const {
+    const QRectF pic = pictureRect();
+    const double d = std::max(14.0, pic.height() * 0.32);
+    return QRectF(pic.right() - d * 0.8, pic.top() - d * 0.2, d, d);
 }
 
 bool VoucherButton::hitButton(const QPoint& pos) const {
@@ -697,8 +722,8 @@ void VoucherButton::paintEvent(QPaintEvent*) {
     p.translate(-rect().center());
     picture_->paintInto(p, pic);
     if (unclaimed_ > 0) {
-        const double d = std::max(14.0, pic.height() * 0.32);
-        const QRectF badge(pic.right() - d * 0.8, pic.top() - d * 0.2, d, d);
+        const QRectF badge = badgeRect();
+        const double d = badge.height();
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0xE5, 0x39, 0x35));
         p.drawEllipse(badge);

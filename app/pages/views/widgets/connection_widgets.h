@@ -266,11 +266,18 @@ public:
     // Design sizes of the picture.
     static constexpr QSizeF kBig{128, 70};
     static constexpr QSizeF kSmall{108, 60};
+    // The size of a button whose big picture is `pictureWidth` wide, over a label this high:
+    // with room around the picture for the badge that stands out of its corner and for the
+    // shake, so neither is cut off at the button's edge.
+    static QSize sizeFor(int pictureWidth, int labelHeight);
+    // Where the badge is drawn (still, unturned).
+    QRectF badgeRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    double margin() const;
     QRectF pictureRect() const;
     QRectF labelRect() const;
 
