@@ -31,6 +31,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <memory>
 
 using namespace connection_widgets;
@@ -107,18 +108,18 @@ QPainterPath TriangleClipper::getClip(const QSizeF& size) {
     path.moveTo(0.08411953 * w, 0.003724938 * h);
     path.cubicTo(0.08331669 * w, -0.001241637 * h, 0.07881638 * w, -0.001241652 * h, 0.07801354 * w,
                  0.003724938 * h);
-    path.lineTo(0.06303748 * w, 0.09636247 * h);
-    path.lineTo(0.01574803 * w, 0.09636247 * h);
-    path.cubicTo(0.00705063 * w, 0.09636247 * h, 0, 0.1074173 * h, 0, 0.1210538 * h);
+    path.lineTo(0.06303748 * w, kBoxTop * h);
+    path.lineTo(0.01574803 * w, kBoxTop * h);
+    path.cubicTo(0.00705063 * w, kBoxTop * h, 0, 0.1074173 * h, 0, 0.1210538 * h);
     path.lineTo(0, 0.9739901 * h);
     path.cubicTo(0, 0.9876272 * h, 0.00705063 * w, 0.9986815 * h, 0.01574803 * w, 0.9986815 * h);
     path.lineTo(0.983285 * w, 0.9986815 * h);
     path.cubicTo(0.9919811 * w, 0.9986815 * h, 0.9990331 * w, 0.9876272 * h, 0.9990331 * w,
                  0.9739901 * h);
     path.lineTo(0.9990331 * w, 0.1210538 * h);
-    path.cubicTo(0.9990331 * w, 0.107417 * h, 0.9919811 * w, 0.09636247 * h, 0.983285 * w,
-                 0.09636247 * h);
-    path.lineTo(0.09909559 * w, 0.09636247 * h);
+    path.cubicTo(0.9990331 * w, 0.107417 * h, 0.9919811 * w, kBoxTop * h, 0.983285 * w,
+                 kBoxTop * h);
+    path.lineTo(0.09909559 * w, kBoxTop * h);
     path.lineTo(0.08411953 * w, 0.003724938 * h);
     path.closeSubpath();
     return path;
@@ -221,6 +222,7 @@ QWidget* SelectorView::buildSmartSelect() {
     Tile::showOnly(smartText_);
     row->addWidget(smartText_, 1);
     auto* speed = new Picture(smartRow_);
+    speed->setObjectName(QStringLiteral("speed"));
     speed->setAsset(QStringLiteral("assets/fastspeed.webp"));
     speed->setFixedSize(widthUnits(22, this), widthUnits(22, this));
     row->addWidget(speed);
@@ -340,7 +342,19 @@ void SelectorView::placeLegend() {
     const bool svip = users_.isUserSVIP();
     const int w = widthUnits(250, this);
     legend_->setFixedWidth(w);
-    legend_->adjustSize();
+    // The bubble's box starts below its pointer, a share of the legend's height down: the
+    // content starts below that, whatever height its texts give the legend.
+    QLayout* column = legend_->layout();
+    const int pad = heightUnits(10, this);
+    for (int i = 0; i < 4; ++i) {
+        legend_->adjustSize();
+        const QMargins m = column->contentsMargins();
+        const int top = int(std::ceil(legend_->height() * TriangleClipper::kBoxTop)) + pad;
+        if (top <= m.top()) {
+            break;
+        }
+        column->setContentsMargins(m.left(), top, m.right(), m.bottom());
+    }
     legend_->move(widthUnits(svip ? 40 : 31, this), heightUnits(35, this));
 }
 
@@ -370,7 +384,11 @@ void SelectorView::build() {
     setTextColour(smartText_, colours.text);
     smartRow_->setColours(colours.background, QColor());
     const bool smart = nodes_.smartSelected.get();
-    smartMark_->set(smart, smart ? colours.text : colours.secondary);
+    smartMark_->set(smart, smart ? colours.text : colours.secondary, colours.background);
+    for (Picture* gauge : smartRow_->findChildren<Picture*>(QStringLiteral("speed")) +
+                              legend_->findChildren<Picture*>()) {
+        gauge->setInk(colours.text);
+    }
     if (auto* divider = findChild<QWidget*>(QStringLiteral("smartDivider"))) {
         QPalette dp = divider->palette();
         dp.setColor(QPalette::Window, colours.divider);

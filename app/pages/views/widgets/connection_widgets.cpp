@@ -61,6 +61,28 @@ const QImage& cachedImage(const QString& file) {
     return *it;
 }
 
+// The picture with the pixels of the artwork's ink (and its anti-aliased edges, which keep the
+// ink's colour at a lower alpha) drawn in `ink`; the picture itself without one.
+QImage inked(const QImage& image, const QColor& ink) {
+    if (!ink.isValid() || ink == Picture::kInk) {
+        return image;
+    }
+    QImage out = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb to = ink.rgb();
+    const auto near = [](int a, int b) { return std::abs(a - b) <= 24; };
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const QRgb px = line[x];
+            if (qAlpha(px) > 0 && near(qRed(px), Picture::kInk.red()) &&
+                near(qGreen(px), Picture::kInk.green()) && near(qBlue(px), Picture::kInk.blue())) {
+                line[x] = qRgba(qRed(to), qGreen(to), qBlue(to), qAlpha(px));
+            }
+        }
+    }
+    return out;
+}
+
 QRectF fitted(const QSizeF& picture, const QRectF& box, bool cover = false) {
     if (picture.isEmpty()) {
         return box;
@@ -146,19 +168,27 @@ void Picture::setCornerRadius(double radius) {
     invalidate();
 }
 
+void Picture::setInk(const QColor& ink) {
+    if (ink != ink_) {
+        ink_ = ink;
+        invalidate();
+    }
+}
+
 void Picture::paintEvent(QPaintEvent*) {
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
     if (drawn_.size() != pixels) {
         // Pictures come back (the start button's looks take turns): what was drawn for a source
         // at a size is kept for the next time.
-        const QString key = QStringLiteral("connection-picture|%1|%2x%3|%4%5|%6")
+        const QString key = QStringLiteral("connection-picture|%1|%2x%3|%4%5|%6|%7")
                                 .arg(source_)
                                 .arg(pixels.width())
                                 .arg(pixels.height())
                                 .arg(int(circular_))
                                 .arg(int(cover_))
-                                .arg(radius_);
+                                .arg(radius_)
+                                .arg(ink_.isValid() ? ink_.name() : QString());
         if (source_.isEmpty() || !QPixmapCache::find(key, &drawn_)) {
             drawn_ = QPixmap(pixels);
             drawn_.setDevicePixelRatio(ratio);
@@ -200,7 +230,7 @@ void Picture::paintInto(QPainter& p, const QRectF& box) const {
     } else if (svg_ && svg_->isValid()) {
         svg_->render(&p, fitted(svg_->defaultSize(), box, circular_ || cover_));
     } else if (!image_.isNull()) {
-        p.drawImage(fitted(image_.size(), box, circular_ || cover_), image_);
+        p.drawImage(fitted(image_.size(), box, circular_ || cover_), inked(image_, ink_));
     }
     p.restore();
 }
@@ -284,10 +314,11 @@ SelectionMark::SelectionMark(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void SelectionMark::set(bool checked, const QColor& colour) {
-    if (checked != checked_ || colour != colour_) {
+void SelectionMark::set(bool checked, const QColor& colour, const QColor& tick) {
+    if (checked != checked_ || colour != colour_ || tick != tick_) {
         checked_ = checked;
         colour_ = colour;
+        tick_ = tick;
         update();
     }
 }
@@ -301,7 +332,7 @@ void SelectionMark::paintEvent(QPaintEvent*) {
         p.setPen(Qt::NoPen);
         p.setBrush(colour_);
         p.drawEllipse(r);
-        QPen tick(Qt::white, std::max(1.5, s / 9), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        QPen tick(tick_, std::max(1.5, s / 9), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         p.setPen(tick);
         p.drawPolyline(QPolygonF({r.topLeft() + QPointF(r.width() * 0.27, r.height() * 0.52),
                                   r.topLeft() + QPointF(r.width() * 0.44, r.height() * 0.68),

@@ -50,6 +50,11 @@ public:
     // Fills the whole box, cutting off what stands out, instead of fitting inside it.
     void setCover(bool cover);
     void setCornerRadius(double radius);
+    // Draws the artwork's ink (kInk, the needle of the speed gauges) in this colour, so marks
+    // drawn in it follow the theme; an invalid colour keeps the artwork's own.
+    void setInk(const QColor& ink);
+    QColor ink() const { return ink_; }
+    static constexpr QColor kInk{0x4A, 0x55, 0x68};
     // Draws what it shows into another painter's box.
     void paintInto(QPainter& painter, const QRectF& box) const;
 
@@ -67,6 +72,7 @@ private:
     bool circular_ = false;
     bool cover_ = false;
     double radius_ = 0;
+    QColor ink_;
 };
 
 // Small drawn marks of the pages.
@@ -92,8 +98,12 @@ class SelectionMark : public QWidget {
     Q_OBJECT
 public:
     explicit SelectionMark(QWidget* parent = nullptr);
-    void set(bool checked, const QColor& colour);
+    // The mark in `colour`; a check is drawn in `tick` on it (the theme's background, so it
+    // stands out in both themes).
+    void set(bool checked, const QColor& colour, const QColor& tick);
     bool checked() const { return checked_; }
+    QColor colour() const { return colour_; }
+    QColor tick() const { return tick_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -101,6 +111,7 @@ protected:
 private:
     bool checked_ = false;
     QColor colour_;
+    QColor tick_;
 };
 
 // The start button: the picture of the tunnel state inside a ring in the state's colour, over

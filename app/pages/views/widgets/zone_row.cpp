@@ -282,8 +282,9 @@ void GroupItemWidget::build() {
     }
 
     const bool selected = assets_.zoneSelected.get() == QString::fromStdString(zone.id());
-    mark_->set(selected && !nodes_.smartSelected.get(),
-               selected ? colours.text : colours.secondary);
+    mark_->set(selected && !nodes_.smartSelected.get(), selected ? colours.text : colours.secondary,
+               colours.background);
+    speed_->setInk(colours.text);
     mark_->setProperty("selected", selected);
 
     nodeRows_->setVisible(expanded_ && !nodes.isEmpty());
