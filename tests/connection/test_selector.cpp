@@ -474,6 +474,14 @@ private slots:
         }
         QVERIFY(needle > 20);
         QCOMPARE(slate, 0);
+        // The legend's texts too.
+        for (const char* name : {"legendTitle", "legendMessage"}) {
+            const QColor text = page.selector->legend()
+                                    ->findChild<QLabel*>(QString::fromLatin1(name))
+                                    ->palette()
+                                    .color(QPalette::WindowText);
+            QVERIFY2(std::abs(qGray(text.rgb()) - qGray(colours.background.rgb())) > 80, name);
+        }
     }
 
     void legend() {

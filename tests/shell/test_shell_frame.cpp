@@ -431,8 +431,8 @@ private slots:
         QCOMPARE(ring->target(), vip);
         QVERIFY(ring->geometry().contains(QRect(vip->mapTo(rail.get(), QPoint()), vip->size())));
         const QImage drawn = ring->grab().toImage();
-        QCOMPARE(drawn.pixelColor(drawn.width() / 2, 1).rgb(),
-                 vip->palette().color(QPalette::Highlight).rgb());
+        QCOMPARE(ring->colour(), theme_default::colors(false).primary);
+        QCOMPARE(drawn.pixelColor(drawn.width() / 2, 1).rgb(), ring->colour().rgb());
         QTest::mouseClick(rail->findChild<QWidget*>(kRail[0]), Qt::LeftButton);
         QVERIFY(!ring->isVisible());
     }

@@ -355,6 +355,7 @@ void NavRail::applyColours() {
                            c.secondary.name()));
     updateSpinner_->setColour(c.primary);
     updatePill_->setColours(c.primary, c.onPrimary);
+    focusRing_->setColour(c.primary);
     loading_->setColours(c.primary, c.error);
 }
 

@@ -314,7 +314,9 @@ QWidget* SelectorView::moreInfo() {
     setFontOnce(title, scaledFont(12, this, true));
     title->setWordWrap(true);
     column->addWidget(title);
+    title->setObjectName(QStringLiteral("legendTitle"));
     auto* message = new QLabel(s.joinfasterservermsg(), bubble);
+    message->setObjectName(QStringLiteral("legendMessage"));
     setFontOnce(message, scaledFont(9, this));
     message->setWordWrap(true);
     column->addWidget(message);
@@ -329,6 +331,7 @@ QWidget* SelectorView::moreInfo() {
     actions->addStretch(1);
     auto* upgrade = new QPushButton(s.vipdialogbtn(), bubble);
     upgrade->setObjectName(QStringLiteral("legendUpgrade"));
+    upgrade->setProperty("variant", QStringLiteral("outlined"));
     upgrade->setCursor(Qt::PointingHandCursor);
     setFontOnce(upgrade, scaledFont(10, this, true));
     connect(upgrade, &QPushButton::clicked, this, [this] { widgets_.goToVIPPage(this); });
@@ -399,6 +402,13 @@ void SelectorView::build() {
     debugRow_->setVisible(PrefsModel::instance().debugUi.get());
     legend_->setVisible(nodes_.showSpeedLegend.get());
     static_cast<Bubble*>(legend_)->setFill(colours.background);
+    // Its texts in the theme's colours (the page's palette does not reach them under the
+    // root's style sheet).
+    for (QLabel* text : legend_->findChildren<QLabel*>()) {
+        setTextColour(text, text->objectName() == QLatin1String("legendMessage") ? colours.textMuted
+                                                                                 : colours.text);
+    }
+    setTextColour(legend_->findChild<QPushButton*>(QStringLiteral("legendClose")), colours.text);
     if (legend_->isVisible()) {
         placeLegend();
         legend_->raise();

@@ -85,6 +85,11 @@ FocusRing::~FocusRing() {
     qApp->removeEventFilter(this);
 }
 
+void FocusRing::setColour(const QColor& colour) {
+    colour_ = colour;
+    update();
+}
+
 void FocusRing::follow(QWidget* control) {
     target_ = control;
     place();
@@ -167,9 +172,7 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
 void FocusRing::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor colour = target_ ? target_->palette().color(QPalette::Highlight)
-                                  : palette().color(QPalette::Highlight);
-    p.setPen(QPen(colour, 2));
+    p.setPen(QPen(colour_, 2));
     p.setBrush(Qt::NoBrush);
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
     const double radius = std::min(8.0, box.height() / 2);

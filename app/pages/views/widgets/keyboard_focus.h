@@ -24,9 +24,9 @@ bool moveFocus(QWidget* root, bool next);
 // The Enter and Return keys press the focused button, as Space does.
 bool isActivationKey(int key);
 
-// The focus mark of a frame: a ring in the theme's highlight colour around the control inside
-// the frame that the keyboard has put the focus on. It follows the control when the layout or a
-// scroll area moves it, stays within what is visible of the control's parent, and goes at a
+// The focus mark of a frame: a ring in the theme's highlight colour (setColour) around the control
+// inside the frame that the keyboard has put the focus on. It follows the control when the layout
+// or a scroll area moves it, stays within what is visible of the control's parent, and goes at a
 // click or when anything but Tab moves the focus.
 class FocusRing : public QWidget {
     Q_OBJECT
@@ -36,6 +36,9 @@ public:
 
     // The control the ring is around, or nullptr.
     QWidget* target() const { return target_; }
+    // The theme's highlight colour.
+    void setColour(const QColor& colour);
+    QColor colour() const { return colour_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -48,6 +51,7 @@ private:
 
     QWidget* frame_;
     QPointer<QWidget> target_;
+    QColor colour_{0x6C, 0x91, 0xE9};
 };
 
 }  // namespace keyboard_focus
