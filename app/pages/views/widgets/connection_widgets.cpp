@@ -347,6 +347,7 @@ void SelectionMark::paintEvent(QPaintEvent*) {
 StartButton::StartButton(QWidget* parent) : QAbstractButton(parent), image_(new Picture(this)) {
     setCursor(Qt::PointingHandCursor);
     keyboard_focus::reachable(this);
+    setProperty(keyboard_focus::kRound, true);
     image_->setCircular(true);
     frames_.setInterval(kFrameMs);
     // Painted at once: one wake-up per frame, not a second one for a deferred update.

@@ -175,6 +175,11 @@ void FocusRing::paintEvent(QPaintEvent*) {
     p.setPen(QPen(colour_, 2));
     p.setBrush(Qt::NoBrush);
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    if (target_ && target_->property(kRound).toBool()) {
+        const double side = std::min(box.width(), box.height());
+        p.drawEllipse(QRectF(box.center() - QPointF(side / 2, side / 2), QSizeF(side, side)));
+        return;
+    }
     const double radius = std::min(8.0, box.height() / 2);
     p.drawRoundedRect(box, radius, radius);
 }

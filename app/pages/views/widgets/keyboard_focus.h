@@ -27,7 +27,10 @@ bool isActivationKey(int key);
 // The focus mark of a frame: a ring in the theme's highlight colour (setColour) around the control
 // inside the frame that the keyboard has put the focus on. It follows the control when the layout
 // or a scroll area moves it, stays within what is visible of the control's parent, and goes at a
-// click or when anything but Tab moves the focus.
+// click or when anything but Tab moves the focus. A round control (the property kRound set)
+// gets a round ring.
+inline constexpr char kRound[] = "roundFocusRing";
+
 class FocusRing : public QWidget {
     Q_OBJECT
 public:
