@@ -122,8 +122,9 @@ private:
     QImage image_;
 };
 
-// A panel drawn with a packaged picture stretched over it (the canvas colour where the picture
-// is missing), with rounded corners.
+// A panel drawn with a packaged picture over it, with rounded corners: the picture keeps its
+// proportions, fills the panel's width or height and is cut at the bottom or the sides (the
+// canvas colour shows where the picture is missing or transparent).
 class PicturePanel : public QFrame {
 public:
     PicturePanel(const QString& asset, double radius, QWidget* parent)
@@ -137,10 +138,11 @@ protected:
         QPainterPath clip;
         clip.addRoundedRect(QRectF(rect()), radius_, radius_);
         painter.setClipPath(clip);
-        if (image_.isNull()) {
-            painter.fillRect(rect(), palette().color(QPalette::Base));
-        } else {
-            painter.drawImage(QRectF(rect()), image_);
+        painter.fillRect(rect(), palette().color(QPalette::Base));
+        if (!image_.isNull()) {
+            const QSizeF size =
+                QSizeF(image_.size()).scaled(QSizeF(this->size()), Qt::KeepAspectRatioByExpanding);
+            painter.drawImage(QRectF(QPointF((width() - size.width()) / 2, 0), size), image_);
         }
         QFrame::paintEvent(event);
     }

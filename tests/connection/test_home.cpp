@@ -116,14 +116,30 @@ private slots:
 
     // The press of a paid user with time left: two GetUser, then the busy flag with the
     // network probe and StartTunnel; the line keeps "Tap to Connect" until the service reports.
+    // The same press from the keyboard: Tab reaches the button, Space presses it.
+    void startPress_data() {
+        QTest::addColumn<bool>("keyboard");
+        QTest::newRow("click") << false;
+        QTest::newRow("Tab, then Space") << true;
+    }
     void startPress() {
+        QFETCH(bool, keyboard);
         Scene scene;
         arrange(scene, user(types::COMBO_B, scene.clock.wallSeconds() + days(30)));
         Page page;
         settle(scene);
         scene.service.hold(QStringLiteral("StartTunnel"));
         RaiseCounter busy(scene.users.connectBusy);
-        page.clickStart();
+        if (keyboard) {
+            for (int i = 0; i < 20 && QApplication::focusWidget() != page.home->startButton();
+                 ++i) {
+                QTest::keyClick(&page.window, Qt::Key_Tab);
+            }
+            QCOMPARE(QApplication::focusWidget(), page.home->startButton());
+            QTest::keyClick(page.home->startButton(), Qt::Key_Space);
+        } else {
+            page.clickStart();
+        }
         QVERIFY(
             waitUntil([&] { return scene.service.callCount(QStringLiteral("StartTunnel")) == 1; }));
         QCOMPARE(callsOf(scene, {"GetUser", "StartTunnel"}),
@@ -501,6 +517,52 @@ private slots:
         scene.setTunnel(status(api::RUNNING, QStringLiteral("jp-osa-01")));
         QTest::qWait(1500);
         QVERIFY(openCard() == nullptr);
+    }
+
+    // The voucher button, big and with its badge, beside the status line: on the whole page
+    // and in the narrow panel beside another page, for a paid user (the remaining days) and a
+    // free one (the taller banner); the badge is drawn inside the button, the button inside the
+    // page, and the tiles stay on it.
+    void voucherButtonLeavesTheStatusLineFree_data() {
+        QTest::addColumn<bool>("beside");
+        QTest::addColumn<int>("level");
+        QTest::newRow("whole page, paid") << false << int(types::COMBO_B);
+        QTest::newRow("beside a page, paid") << true << int(types::COMBO_B);
+        QTest::newRow("beside a page, free") << true << int(types::COMBO_A);
+    }
+    void voucherButtonLeavesTheStatusLineFree() {
+        QFETCH(bool, beside);
+        QFETCH(int, level);
+        Scene scene;
+        arrange(scene, user(types::ProductLevel(level), scene.clock.wallSeconds() + days(30)));
+        auto& vouchers = controller<VoucherController>();
+        Page page(beside);
+        page.window.resize(768, 536);  // the desktop's window below its title bar
+        QVERIFY(waitUntil(
+            [&] { return vouchers.refreshCount >= 1 && !vouchers.isRefreshing.get(); }, 5000));
+        vouchers.unclaimedCount.set(2);
+        vouchers.unclaimedOrUsableCount.set(2);
+        vouchers.bigIcon.set(true);
+        VoucherButton* ticket = page.home->voucherButton();
+        QVERIFY(waitUntil([&] { return ticket->isVisible() && ticket->big(); }));
+        QTest::qWait(600);  // the growth to the big size
+        QCoreApplication::processEvents();
+        const QRect status = page.home->statusLine()->geometry();
+        QVERIFY2(!ticket->geometry().intersects(status),
+                 qPrintable(QStringLiteral("ticket %1,%2 %3x%4, status %5,%6 %7x%8")
+                                .arg(ticket->x())
+                                .arg(ticket->y())
+                                .arg(ticket->width())
+                                .arg(ticket->height())
+                                .arg(status.x())
+                                .arg(status.y())
+                                .arg(status.width())
+                                .arg(status.height())));
+        QVERIFY(page.home->rect().contains(ticket->geometry()));
+        QVERIFY(QRectF(ticket->rect()).contains(ticket->badgeRect()));
+        auto* tiles = page.find<QWidget>(QStringLiteral("serversTile"));
+        QVERIFY(
+            page.home->rect().contains(QRect(tiles->mapTo(page.home, QPoint()), tiles->size())));
     }
 
     void voucherButton() {

@@ -18,6 +18,7 @@
 #include "l10n.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -338,15 +339,22 @@ private slots:
         QTest::addColumn<int>("level");
         QTest::addColumn<qint64>("expiresIn");
         QTest::addColumn<int>("page");
-        QTest::newRow("no user") << -1 << qint64(0) << int(PageIndex::account);
-        QTest::newRow("free") << int(types::COMBO_A) << days(5) << int(PageIndex::vip);
-        QTest::newRow("paid, expired") << int(types::COMBO_C) << qint64(-5) << int(PageIndex::vip);
-        QTest::newRow("paid") << int(types::COMBO_C) << days(5) << -1;
+        QTest::addColumn<int>("key");  // 0: a click; else Tab onto the row, then this key
+        QTest::newRow("no user") << -1 << qint64(0) << int(PageIndex::account) << 0;
+        QTest::newRow("free") << int(types::COMBO_A) << days(5) << int(PageIndex::vip) << 0;
+        QTest::newRow("paid, expired")
+            << int(types::COMBO_C) << qint64(-5) << int(PageIndex::vip) << 0;
+        QTest::newRow("paid") << int(types::COMBO_C) << days(5) << -1 << 0;
+        QTest::newRow("paid, Enter") << int(types::COMBO_C) << days(5) << -1 << int(Qt::Key_Enter);
+        QTest::newRow("paid, Space") << int(types::COMBO_C) << days(5) << -1 << int(Qt::Key_Space);
+        QTest::newRow("free, Return")
+            << int(types::COMBO_A) << days(5) << int(PageIndex::vip) << int(Qt::Key_Return);
     }
     void zoneRowTap() {
         QFETCH(int, level);
         QFETCH(qint64, expiresIn);
         QFETCH(int, page);
+        QFETCH(int, key);
         Scene scene;
         std::optional<types::User> account;
         if (level >= 0) {
@@ -362,7 +370,15 @@ private slots:
         scene.home.bottomNavIndex.set(1);
         scene.service.clearCalls();
         RaiseCounter busy(scene.users.connectBusy);
-        QTest::mouseClick(row, Qt::LeftButton);
+        if (key == 0) {
+            QTest::mouseClick(row, Qt::LeftButton);
+        } else {
+            for (int i = 0; i < 40 && QApplication::focusWidget() != row; ++i) {
+                QTest::keyClick(&shown.window, Qt::Key_Tab);
+            }
+            QCOMPARE(QApplication::focusWidget(), row);
+            QTest::keyClick(row, Qt::Key(key));
+        }
         QVERIFY(waitUntil([&] { return scene.service.callCount(QStringLiteral("GetUser")) == 1; }));
         QVERIFY(
             waitUntil([&] { return scene.service.callCount(QStringLiteral("StopTunnel")) == 1; }));
@@ -452,6 +468,68 @@ private slots:
         setDeveloperMode(scene, false);
     }
 
+    // In both themes the check of the chosen zone stands out of its mark, and the speed
+    // gauges draw their needles in the theme's text colour (a dark needle vanished on the dark
+    // background).
+    void marksAndGaugesFollowTheTheme_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void marksAndGaugesFollowTheTheme() {
+        QFETCH(bool, dark);
+        Scene scene;
+        arrange(scene, user(types::COMBO_B, scene.clock.wallSeconds() + days(9)));
+        scene.nodes.smartSelected.set(false);
+        scene.assets.setSelecedZone(QStringLiteral("kr"));
+        Page page;
+        controller<SystemController>().isDark.set(dark);
+        const theme_default::ThemeColors& colours = theme_default::colors(dark);
+        auto* mark = page.row("kr")->findChild<SelectionMark*>("mark");
+        QVERIFY(waitUntil([&] { return mark->checked() && mark->tick() == colours.background; }));
+        QCOMPARE(mark->colour(), colours.text);
+        QVERIFY(std::abs(qGray(mark->tick().rgb()) - qGray(mark->colour().rgb())) > 100);
+        // The check is drawn in its colour: the middle corner of the tick of a large mark.
+        SelectionMark large;
+        large.resize(90, 90);
+        large.set(true, mark->colour(), mark->tick());
+        QImage drawn(large.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        large.render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        QCOMPARE(drawn.pixelColor(QPoint(1 + 88 * 0.44, 1 + 88 * 0.68)).rgb(), mark->tick().rgb());
+
+        const QList<Picture*> gauges =
+            page.selector->findChildren<Picture*>(QStringLiteral("speed"));
+        QVERIFY(gauges.size() > 2);  // the Smart Connect row's and the zones'
+        for (Picture* gauge : gauges) {
+            QCOMPARE(gauge->ink(), colours.text);
+        }
+        QImage gauge(96, 96, QImage::Format_ARGB32_Premultiplied);
+        gauge.fill(Qt::transparent);
+        QPainter painter(&gauge);
+        gauges.first()->paintInto(painter, QRectF(0, 0, 96, 96));
+        painter.end();
+        int needle = 0;
+        int slate = 0;
+        for (int y = 0; y < gauge.height(); ++y) {
+            for (int x = 0; x < gauge.width(); ++x) {
+                const QColor c = gauge.pixelColor(x, y);
+                needle += c.alpha() == 255 && c.rgb() == colours.text.rgb();
+                slate += c.alpha() == 255 && c.rgb() == Picture::kInk.rgb();
+            }
+        }
+        QVERIFY(needle > 20);
+        QCOMPARE(slate, 0);
+        // The legend's texts too.
+        for (const char* name : {"legendTitle", "legendMessage"}) {
+            const QColor text = page.selector->legend()
+                                    ->findChild<QLabel*>(QString::fromLatin1(name))
+                                    ->palette()
+                                    .color(QPalette::WindowText);
+            QVERIFY2(std::abs(qGray(text.rgb()) - qGray(colours.background.rgb())) > 80, name);
+        }
+    }
+
     void legend() {
         Scene scene;
         arrange(scene, user(types::COMBO_B, scene.clock.wallSeconds() + days(9)));
@@ -459,6 +537,15 @@ private slots:
         QVERIFY(!page.selector->legend()->isVisible());
         page.selector->findChild<QPushButton*>("headerText")->click();
         QVERIFY(waitUntil([&] { return page.selector->legend()->isVisible(); }));
+        // Everything it shows lies inside its bubble's box, the first row of speeds too.
+        QWidget* bubble = page.selector->legend();
+        const QPainterPath outline = TriangleClipper::getClip(QSizeF(bubble->size()));
+        for (QWidget* part : bubble->findChildren<QWidget*>()) {
+            if (part->isVisible()) {
+                const QRectF at(part->mapTo(bubble, QPoint()), QSizeF(part->size()));
+                QVERIFY2(outline.contains(at), qPrintable(part->objectName()));
+            }
+        }
         page.selector->legend()->findChild<QPushButton*>("legendUpgrade")->click();
         QCOMPARE(scene.home.pageIndex.get(), int(PageIndex::vip));
         QCOMPARE(scene.nodes.showSpeedLegend.get(), true);

@@ -8,6 +8,7 @@
 #include "app/pages/controllers/voucher_controller.h"
 #include "app/pages/views/home.h"
 #include "app/pages/views/navigation_rail.h"
+#include "app/pages/views/widgets/keyboard_focus.h"
 #include "app/pages/views/widgets/shell_widgets.h"
 #include "app/theme/theme_default.h"
 #include "tests/shell/shell_env.h"
@@ -289,6 +290,33 @@ private slots:
         QVERIFY(rail->findChild<QWidget*>("updateSpinner")->isVisible());
     }
 
+    // The pill is round at both ends whatever the language's text: its corners let the title
+    // bar show through, its middle is the primary colour. In both themes.
+    void updatePillIsRound_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void updatePillIsRound() {
+        QFETCH(bool, dark);
+        controller<SystemController>().isDark.set(dark);
+        controller<UpgradeController>().isNewest.set(false);
+        settle();
+        auto* pill = rail->findChild<QWidget*>("updatePill");
+        QVERIFY(pill->isVisible());
+        QImage drawn(pill->size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        pill->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);  // only what it paints
+        const int w = drawn.width() - 1;
+        const int h = drawn.height() - 1;
+        for (const QPoint corner : {QPoint(0, 0), QPoint(w, h), QPoint(0, h)}) {
+            QVERIFY2(drawn.pixelColor(corner).alpha() == 0,
+                     qPrintable(QStringLiteral("corner %1,%2").arg(corner.x()).arg(corner.y())));
+        }
+        QCOMPARE(drawn.pixelColor(4, drawn.height() / 2).rgb(),
+                 theme_default::colors(dark).primary.rgb());
+    }
+
     void updateTapWhileCheckingDoesNothing() {
         controller<UpgradeController>().isNewest.set(false);
         settle();
@@ -325,6 +353,105 @@ private slots:
         user().setUser(makeUser("9", vuraze::types::ENABLE, vuraze::types::COMBO_A));
         settle();
         QVERIFY(account->badge());
+    }
+
+    // Tab from nothing focused walks the title bar, the rail, the page, the home panel and the
+    // collapse tab, in this order and around the end; Shift+Tab walks back.
+    void tabWalksTheFrameInScreenOrder() {
+        user().setUser(makeUser("42", vuraze::types::ENABLE, vuraze::types::COMBO_B));
+        controller<UpgradeController>().isNewest.set(false);
+        home().pageIndex.set(PageIndex::appSettings);
+        settle();
+        QVERIFY(QTest::qWaitForWindowExposed(rail.get()));
+        if (QWidget* focused = QApplication::focusWidget()) {
+            focused->clearFocus();  // the window gave its first control the focus when shown
+        }
+        QList<QWidget*> walked;
+        for (int i = 0; i < 60; ++i) {
+            QTest::keyClick(rail.get(), Qt::Key_Tab);
+            QWidget* now = QApplication::focusWidget();
+            QVERIFY(now != nullptr && rail->isAncestorOf(now));
+            if (!walked.isEmpty() && now == walked.first()) {
+                break;  // around the end
+            }
+            walked << now;
+        }
+        QCOMPARE(walked, keyboard_focus::tabChain(rail.get()));
+        const auto at = [&](const char* name) {
+            return walked.indexOf(rail->findChild<QWidget*>(QString::fromLatin1(name)));
+        };
+        QCOMPARE(at("copyIdButton"), 0);
+        QCOMPARE(at("updatePill"), 1);
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(at(kRail[i]), 2 + i);
+        }
+        const auto inside = [&](QWidget* area) {
+            QList<int> places;
+            for (int i = 0; i < walked.size(); ++i) {
+                if (area->isAncestorOf(walked[i])) {
+                    places << i;
+                }
+            }
+            return places;
+        };
+        const QList<int> page = inside(rail->currentPage());
+        const QList<int> panel = inside(rail->homePanelPage());
+        QVERIFY(!page.isEmpty() && page.first() == 7);
+        QVERIFY(!panel.isEmpty() && panel.first() == page.last() + 1);
+        for (const char* name : {"startButton", "serversTile", "routingTile"}) {
+            QVERIFY2(panel.contains(walked.indexOf(
+                         rail->homePanelPage()->findChild<QWidget*>(QString::fromLatin1(name)))),
+                     name);
+        }
+        QCOMPARE(at("collapseTab"), walked.size() - 1);
+
+        rail->findChild<QWidget*>(kRail[2])->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(rail.get(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString(kRail[1]));
+    }
+
+    // Enter, Return and Space press the control the keyboard is on.
+    void keysPressTheFocusedControl_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void keysPressTheFocusedControl() {
+        QFETCH(int, key);
+        QVERIFY(QTest::qWaitForWindowExposed(rail.get()));
+        while (QApplication::focusWidget() == nullptr ||
+               QApplication::focusWidget()->objectName() != QLatin1String("railSelector")) {
+            QTest::keyClick(rail.get(), Qt::Key_Tab);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCOMPARE(home().pageIndex.get(), int(PageIndex::selector));
+        settle();
+        while (QApplication::focusWidget()->objectName() != QLatin1String("collapseTab")) {
+            QTest::keyClick(rail.get(), Qt::Key_Tab);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCOMPARE(home().pageIndex.get(), int(PageIndex::home));
+    }
+
+    // The focus mark follows the keyboard, in the theme's highlight colour, and goes at a click.
+    void focusRingMarksTheKeyboardFocus() {
+        QVERIFY(QTest::qWaitForWindowExposed(rail.get()));
+        auto* ring = rail->findChild<keyboard_focus::FocusRing*>();
+        QVERIFY(ring != nullptr);
+        QVERIFY(!ring->isVisible());
+        auto* vip = rail->findChild<QWidget*>(kRail[1]);
+        while (QApplication::focusWidget() != vip) {
+            QTest::keyClick(rail.get(), Qt::Key_Tab);
+        }
+        QVERIFY(ring->isVisible());
+        QCOMPARE(ring->target(), vip);
+        QVERIFY(ring->geometry().contains(QRect(vip->mapTo(rail.get(), QPoint()), vip->size())));
+        const QImage drawn = ring->grab().toImage();
+        QCOMPARE(ring->colour(), theme_default::colors(false).primary);
+        QCOMPARE(drawn.pixelColor(drawn.width() / 2, 1).rgb(), ring->colour().rgb());
+        QTest::mouseClick(rail->findChild<QWidget*>(kRail[0]), Qt::LeftButton);
+        QVERIFY(!ring->isVisible());
     }
 
     void loadingIndicatorWhileBusy() {

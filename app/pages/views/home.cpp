@@ -31,10 +31,12 @@
 #include <QLabel>
 #include <QMetaEnum>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
 #include <chrono>
 
 using namespace std::chrono_literals;
@@ -163,7 +165,12 @@ void HomeView::buildWindowBody() {
     status_->setObjectName(QStringLiteral("statusLine"));
     body_->addSpacing(heightUnits(12, this));
     body_->addWidget(status_, 0, Qt::AlignHCenter);
-    body_->addStretch(1);
+    // Between the status line and the tiles: at least the voucher button's height while it is
+    // shown, so the button never covers the status line (in the narrow panel beside another
+    // page both stand near the middle).
+    voucherRoom_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding);
+    body_->addSpacerItem(voucherRoom_);
+    body_->setStretch(body_->count() - 1, 1);
     body_->addWidget(bottomButtons());
 
     voucher_ = new VoucherButton(this);
@@ -487,21 +494,62 @@ void HomeView::updateVoucherButton() {
     voucher_->set(vouchers_.unclaimedCount.get(), vouchers_.bigIcon.get(), s.voucherButtonClaim(),
                   s.VoucherTitle(), scaledFont(11, this, true),
                   theme_default::colors(system_.isDark.get()).text);
+    reserveVoucherRoom();
     placeVoucherButton();
     voucher_->raise();
 }
 
+QSize HomeView::voucherSize(double scale) const {
+    return VoucherButton::sizeFor(int(widthUnits(VoucherButton::kBig.width(), this) * scale),
+                                  heightUnits(18, this));
+}
+
+void HomeView::reserveVoucherRoom() {
+    const int current = voucherRoom_->minimumSize().height();
+    const int wanted = vouchers_.unclaimedOrUsableCount.get() > 0
+                           ? voucherSize().height() + heightUnits(10, this)
+                           : 0;
+    // As much as the page has to spare: the tiles are never pushed out of it.
+    const int others = body_->minimumSize().height() - current;
+    const int room = std::clamp(height() - others, 0, wanted);
+    if (room != current) {
+        voucherRoom_->changeSize(0, room, QSizePolicy::Minimum, QSizePolicy::Expanding);
+        body_->invalidate();
+    }
+}
+
 void HomeView::placeVoucherButton() {
-    const int w = widthUnits(VoucherButton::kBig.width(), this);
-    const int h = widthUnits(VoucherButton::kBig.height(), this) + heightUnits(18, this);
-    const QWidget* tiles = serversTile_->parentWidget();
-    voucher_->setGeometry(width() - w - widthUnits(8, this), tiles->y() - h - heightUnits(8, this),
-                          w, h);
+    // At the right edge, above the tiles, clear of the status line: below it where the page
+    // has the height, else beside it; where neither fits at full size (the narrow panel beside
+    // another page in a low window) the picture is drawn smaller until one of them does.
+    const int right = width() - widthUnits(4, this);
+    const int bottom = serversTile_->parentWidget()->y() - heightUnits(4, this);
+    const QRect status = status_->geometry().adjusted(0, 0, 4, 4);
+    const QSize full = voucherSize();
+    const int label = voucherSize(0).height();
+    double scale = 1;
+    if (bottom - full.height() < status.bottom() && right - full.width() < status.right()) {
+        const double below = double(bottom - status.bottom() - label) / (full.height() - label);
+        const double beside = double(right - status.right()) / full.width();
+        scale = std::clamp(std::max(below, beside), 0.3, 1.0);
+    }
+    const QSize size = voucherSize(scale);
+    voucher_->setGeometry(right - size.width(), bottom - size.height(), size.width(),
+                          size.height());
 }
 
 void HomeView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    reserveVoucherRoom();
     placeVoucherButton();
+}
+
+bool HomeView::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest) {
+        placeVoucherButton();  // the layout has just placed the tiles
+    }
+    return handled;
 }
 
 QCoro::Task<> HomeView::tapStart() {

@@ -25,6 +25,7 @@ class WidgetController;
 class QBoxLayout;
 class QLabel;
 class QPushButton;
+class QSpacerItem;
 
 namespace connection_widgets {
 class FadingLabel;
@@ -71,6 +72,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void buildWindowBody();
@@ -84,6 +86,9 @@ private:
     void updateTiles();
     void updateVoucherButton();
     void placeVoucherButton();
+    void reserveVoucherRoom();
+    // The voucher button's size with its picture at `scale` of the design size.
+    QSize voucherSize(double scale = 1) const;
     static QCoro::Task<> showFlag(QPointer<HomeView> self, QString flag);
     vuraze::types::Zone getZoneObj();
     void connectedNotification();
@@ -125,5 +130,6 @@ private:
     connection_widgets::Tile* routingTile_ = nullptr;
     QLabel* routingName_ = nullptr;
     connection_widgets::VoucherButton* voucher_ = nullptr;
+    QSpacerItem* voucherRoom_ = nullptr;
     std::optional<QString> flagShown_;  // none until the first build
 };

@@ -10,6 +10,7 @@
 #include "app/pages/controllers/upgrade_controller.h"
 #include "app/pages/controllers/user_controller.h"
 #include "app/pages/controllers/voucher_controller.h"
+#include "app/pages/views/widgets/keyboard_focus.h"
 #include "app/pages/views/widgets/shell_widgets.h"
 #include "app/shared/app_context.h"
 #include "app/shared/detach.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -88,13 +90,14 @@ NavRail::NavRail(QWidget* parent)
     collapseTab_ = new QPushButton(QStringLiteral("‹"), body_);
     collapseTab_->setObjectName(QStringLiteral("collapseTab"));
     collapseTab_->setCursor(Qt::PointingHandCursor);
-    collapseTab_->setFocusPolicy(Qt::NoFocus);
+    keyboard_focus::reachable(collapseTab_);
     collapseTab_->setFixedSize(18, 44);
     connect(collapseTab_, &QPushButton::clicked, this, [this] { home_.pageIndex.set(0); });
 
     loading_ = new TwistingDots(body_);
     loading_->setObjectName(QStringLiteral("loadingIndicator"));
     loading_->hide();
+    focusRing_ = new keyboard_focus::FocusRing(this);
 
     bindRefresh(this,
                 {&home_.pageIndex, &user_.user, &user_.hasUser, &user_.connectBusy,
@@ -150,10 +153,12 @@ QWidget* NavRail::buildAppBar() {
     updateGap_->setFixedWidth(8);
     updateSpinner_ = new Spinner(appBar_);
     updateSpinner_->setObjectName(QStringLiteral("updateSpinner"));
-    updatePill_ = new QPushButton(S::current().updateVersion(), appBar_);
+    updatePill_ = new PillButton(S::current().updateVersion(), appBar_);
     updatePill_->setObjectName(QStringLiteral("updatePill"));
-    updatePill_->setCursor(Qt::PointingHandCursor);
-    updatePill_->setFocusPolicy(Qt::NoFocus);
+    QFont pillFont = updatePill_->font();
+    pillFont.setPixelSize(12);
+    pillFont.setWeight(QFont::DemiBold);
+    updatePill_->setFont(pillFont);
     auto* badge = new PlainLabel(QStringLiteral("!"), updatePill_);
     badge->setObjectName(QStringLiteral("updateBadge"));
     badge->setAlignment(Qt::AlignCenter);
@@ -337,9 +342,7 @@ void NavRail::applyColours() {
                       "#railDivider, #seamDivider, #updateDivider { background: %3; }"
                       "#titleLabel { color: %4; font-size: 14px; font-weight: 600; }"
                       "#idLabel { color: %5; font-size: 12px; }"
-                      "#updatePill { color: %7; background: %6; border: none; border-radius: 11px;"
-                      " padding: 3px 14px; font-size: 12px; font-weight: 600; }"
-                      "#updateBadge { color: white; background: %8; border-radius: 7px;"
+                      "#updateBadge { color: %7; background: %8; border-radius: 7px;"
                       " font-size: 9px; font-weight: 700; }"
                       "#minimizeButton, #closeButton { color: %5; border: none; border-radius: 6px;"
                       " font-size: 13px; }"
@@ -352,6 +355,8 @@ void NavRail::applyColours() {
                            c.textMuted.name(), c.primary.name(), c.onPrimary.name(), c.error.name(),
                            c.secondary.name()));
     updateSpinner_->setColour(c.primary);
+    updatePill_->setColours(c.primary, c.onPrimary);
+    focusRing_->setColour(c.primary);
     loading_->setColours(c.primary, c.error);
 }
 
@@ -388,6 +393,21 @@ bool NavRail::eventFilter(QObject* watched, QEvent* event) {
         placeOverlays();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool NavRail::focusNextPrevChild(bool next) {
+    return keyboard_focus::moveFocus(this, next) || QWidget::focusNextPrevChild(next);
+}
+
+void NavRail::keyPressEvent(QKeyEvent* event) {
+    auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    if (keyboard_focus::isActivationKey(event->key()) && button != nullptr && button->isEnabled() &&
+        isAncestorOf(button)) {
+        button->click();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void NavRail::railTap(int item) {

@@ -21,8 +21,12 @@ class QPushButton;
 class QHBoxLayout;
 class QVBoxLayout;
 class TintedIconButton;
+class PillButton;
 class TwistingDots;
 class Spinner;
+namespace keyboard_focus {
+class FocusRing;
+}
 
 // The desktop frame: title bar, navigation rail, the page of HomeController::pageIndex, the
 // home page beside every page but 0 and 19, the collapse tab and the loading indicator.
@@ -54,6 +58,10 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Tab walks the frame's controls in the order of the screen (keyboard_focus::tabChain).
+    bool focusNextPrevChild(bool next) override;
+    // Enter and Return press the focused button, as Space does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* buildAppBar();
@@ -78,7 +86,7 @@ private:
     QLabel* titleLabel_ = nullptr;
     QWidget* updateGap_ = nullptr;
     Spinner* updateSpinner_ = nullptr;
-    QPushButton* updatePill_ = nullptr;
+    PillButton* updatePill_ = nullptr;
     QWidget* updateDivider_ = nullptr;
     QWidget* body_ = nullptr;
     QWidget* rail_ = nullptr;
@@ -91,6 +99,7 @@ private:
     QVBoxLayout* homePanelLayout_ = nullptr;
     QPushButton* collapseTab_ = nullptr;
     TwistingDots* loading_ = nullptr;
+    keyboard_focus::FocusRing* focusRing_ = nullptr;
 
     QPointer<QWidget> page_;
     QString pageKey_;

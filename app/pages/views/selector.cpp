@@ -32,6 +32,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <memory>
 
 using namespace connection_widgets;
@@ -108,18 +109,18 @@ QPainterPath TriangleClipper::getClip(const QSizeF& size) {
     path.moveTo(0.08411953 * w, 0.003724938 * h);
     path.cubicTo(0.08331669 * w, -0.001241637 * h, 0.07881638 * w, -0.001241652 * h, 0.07801354 * w,
                  0.003724938 * h);
-    path.lineTo(0.06303748 * w, 0.09636247 * h);
-    path.lineTo(0.01574803 * w, 0.09636247 * h);
-    path.cubicTo(0.00705063 * w, 0.09636247 * h, 0, 0.1074173 * h, 0, 0.1210538 * h);
+    path.lineTo(0.06303748 * w, kBoxTop * h);
+    path.lineTo(0.01574803 * w, kBoxTop * h);
+    path.cubicTo(0.00705063 * w, kBoxTop * h, 0, 0.1074173 * h, 0, 0.1210538 * h);
     path.lineTo(0, 0.9739901 * h);
     path.cubicTo(0, 0.9876272 * h, 0.00705063 * w, 0.9986815 * h, 0.01574803 * w, 0.9986815 * h);
     path.lineTo(0.983285 * w, 0.9986815 * h);
     path.cubicTo(0.9919811 * w, 0.9986815 * h, 0.9990331 * w, 0.9876272 * h, 0.9990331 * w,
                  0.9739901 * h);
     path.lineTo(0.9990331 * w, 0.1210538 * h);
-    path.cubicTo(0.9990331 * w, 0.107417 * h, 0.9919811 * w, 0.09636247 * h, 0.983285 * w,
-                 0.09636247 * h);
-    path.lineTo(0.09909559 * w, 0.09636247 * h);
+    path.cubicTo(0.9990331 * w, 0.107417 * h, 0.9919811 * w, kBoxTop * h, 0.983285 * w,
+                 kBoxTop * h);
+    path.lineTo(0.09909559 * w, kBoxTop * h);
     path.lineTo(0.08411953 * w, 0.003724938 * h);
     path.closeSubpath();
     return path;
@@ -154,6 +155,7 @@ SelectorView::SelectorView(QWidget* parent)
     list_->setObjectName(QStringLiteral("zoneList"));
     list_->setWidgetResizable(true);
     list_->setFrameShape(QFrame::NoFrame);
+    list_->setFocusPolicy(Qt::NoFocus);  // Tab stops at its rows, not at the list
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget(list_);
     content->setAutoFillBackground(false);
@@ -221,6 +223,7 @@ QWidget* SelectorView::buildSmartSelect() {
     Tile::showOnly(smartText_);
     row->addWidget(smartText_, 1);
     auto* speed = new Picture(smartRow_);
+    speed->setObjectName(QStringLiteral("speed"));
     speed->setAsset(QStringLiteral("assets/fastspeed.webp"));
     speed->setFixedSize(widthUnits(22, this), widthUnits(22, this));
     row->addWidget(speed);
@@ -312,7 +315,9 @@ QWidget* SelectorView::moreInfo() {
     setFontOnce(title, scaledFont(12, this, true));
     title->setWordWrap(true);
     column->addWidget(title);
+    title->setObjectName(QStringLiteral("legendTitle"));
     auto* message = new PlainLabel(s.joinfasterservermsg(), bubble);
+    message->setObjectName(QStringLiteral("legendMessage"));
     setFontOnce(message, scaledFont(9, this));
     message->setWordWrap(true);
     column->addWidget(message);
@@ -327,6 +332,7 @@ QWidget* SelectorView::moreInfo() {
     actions->addStretch(1);
     auto* upgrade = new QPushButton(s.vipdialogbtn(), bubble);
     upgrade->setObjectName(QStringLiteral("legendUpgrade"));
+    upgrade->setProperty("variant", QStringLiteral("outlined"));
     upgrade->setCursor(Qt::PointingHandCursor);
     setFontOnce(upgrade, scaledFont(10, this, true));
     connect(upgrade, &QPushButton::clicked, this, [this] { widgets_.goToVIPPage(this); });
@@ -340,7 +346,19 @@ void SelectorView::placeLegend() {
     const bool svip = users_.isUserSVIP();
     const int w = widthUnits(250, this);
     legend_->setFixedWidth(w);
-    legend_->adjustSize();
+    // The bubble's box starts below its pointer, a share of the legend's height down: the
+    // content starts below that, whatever height its texts give the legend.
+    QLayout* column = legend_->layout();
+    const int pad = heightUnits(10, this);
+    for (int i = 0; i < 4; ++i) {
+        legend_->adjustSize();
+        const QMargins m = column->contentsMargins();
+        const int top = int(std::ceil(legend_->height() * TriangleClipper::kBoxTop)) + pad;
+        if (top <= m.top()) {
+            break;
+        }
+        column->setContentsMargins(m.left(), top, m.right(), m.bottom());
+    }
     legend_->move(widthUnits(svip ? 40 : 31, this), heightUnits(35, this));
 }
 
@@ -370,7 +388,11 @@ void SelectorView::build() {
     setTextColour(smartText_, colours.text);
     smartRow_->setColours(colours.background, QColor());
     const bool smart = nodes_.smartSelected.get();
-    smartMark_->set(smart, smart ? colours.text : colours.secondary);
+    smartMark_->set(smart, smart ? colours.text : colours.secondary, colours.background);
+    for (Picture* gauge : smartRow_->findChildren<Picture*>(QStringLiteral("speed")) +
+                              legend_->findChildren<Picture*>()) {
+        gauge->setInk(colours.text);
+    }
     if (auto* divider = findChild<QWidget*>(QStringLiteral("smartDivider"))) {
         QPalette dp = divider->palette();
         dp.setColor(QPalette::Window, colours.divider);
@@ -381,6 +403,13 @@ void SelectorView::build() {
     debugRow_->setVisible(PrefsModel::instance().debugUi.get());
     legend_->setVisible(nodes_.showSpeedLegend.get());
     static_cast<Bubble*>(legend_)->setFill(colours.background);
+    // Its texts in the theme's colours (the page's palette does not reach them under the
+    // root's style sheet).
+    for (QLabel* text : legend_->findChildren<QLabel*>()) {
+        setTextColour(text, text->objectName() == QLatin1String("legendMessage") ? colours.textMuted
+                                                                                 : colours.text);
+    }
+    setTextColour(legend_->findChild<QPushButton*>(QStringLiteral("legendClose")), colours.text);
     if (legend_->isVisible()) {
         placeLegend();
         legend_->raise();

@@ -35,6 +35,8 @@ class Tile;
 // The outline of the zone picker's speed legend: a rounded box with a pointer rising from its
 // top edge near the left corner.
 struct TriangleClipper {
+    // Where the box starts below the pointer, as a share of the height.
+    static constexpr double kBoxTop = 0.09636247;
     static QPainterPath getClip(const QSizeF& size);
     static bool shouldReclip() { return false; }
 };

@@ -1,5 +1,6 @@
 #include "app/pages/views/widgets/connection_widgets.h"
 
+#include "app/pages/views/widgets/keyboard_focus.h"
 #include "app/shared/misc.h"
 #include "app/shared/plain_label.h"
 #include "app/theme/theme_default.h"
@@ -59,6 +60,28 @@ const QImage& cachedImage(const QString& file) {
         it = cache.insert(file, QImage(file));
     }
     return *it;
+}
+
+// The picture with the pixels of the artwork's ink (and its anti-aliased edges, which keep the
+// ink's colour at a lower alpha) drawn in `ink`; the picture itself without one.
+QImage inked(const QImage& image, const QColor& ink) {
+    if (!ink.isValid() || ink == Picture::kInk) {
+        return image;
+    }
+    QImage out = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb to = ink.rgb();
+    const auto near = [](int a, int b) { return std::abs(a - b) <= 24; };
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const QRgb px = line[x];
+            if (qAlpha(px) > 0 && near(qRed(px), Picture::kInk.red()) &&
+                near(qGreen(px), Picture::kInk.green()) && near(qBlue(px), Picture::kInk.blue())) {
+                line[x] = qRgba(qRed(to), qGreen(to), qBlue(to), qAlpha(px));
+            }
+        }
+    }
+    return out;
 }
 
 QRectF fitted(const QSizeF& picture, const QRectF& box, bool cover = false) {
@@ -153,20 +176,28 @@ void Picture::setEdge(const QColor& colour) {
     }
 }
 
+void Picture::setInk(const QColor& ink) {
+    if (ink != ink_) {
+        ink_ = ink;
+        invalidate();
+    }
+}
+
 void Picture::paintEvent(QPaintEvent*) {
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
     if (drawn_.size() != pixels) {
         // Pictures come back (the start button's looks take turns): what was drawn for a source
         // at a size is kept for the next time.
-        const QString key = QStringLiteral("connection-picture|%1|%2x%3|%4%5|%6|%7")
+        const QString key = QStringLiteral("connection-picture|%1|%2x%3|%4%5|%6|%7|%8")
                                 .arg(source_)
                                 .arg(pixels.width())
                                 .arg(pixels.height())
                                 .arg(int(circular_))
                                 .arg(int(cover_))
                                 .arg(radius_)
-                                .arg(edge_.isValid() ? edge_.name(QColor::HexArgb) : QString());
+                                .arg(edge_.isValid() ? edge_.name(QColor::HexArgb) : QString())
+                                .arg(ink_.isValid() ? ink_.name() : QString());
         if (source_.isEmpty() || !QPixmapCache::find(key, &drawn_)) {
             drawn_ = QPixmap(pixels);
             drawn_.setDevicePixelRatio(ratio);
@@ -213,7 +244,7 @@ void Picture::paintInto(QPainter& p, const QRectF& box) const {
     } else if (vector) {
         svg_->render(&p, fitted(content, box, circular_ || cover_));
     } else if (!image_.isNull()) {
-        p.drawImage(fitted(content, box, circular_ || cover_), image_);
+        p.drawImage(fitted(content, box, circular_ || cover_), inked(image_, ink_));
     }
     if (edge_.isValid() && !broken_ && !isNull()) {
         // One logical pixel along the shape, all of it inside.
@@ -311,10 +342,11 @@ SelectionMark::SelectionMark(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void SelectionMark::set(bool checked, const QColor& colour) {
-    if (checked != checked_ || colour != colour_) {
+void SelectionMark::set(bool checked, const QColor& colour, const QColor& tick) {
+    if (checked != checked_ || colour != colour_ || tick != tick_) {
         checked_ = checked;
         colour_ = colour;
+        tick_ = tick;
         update();
     }
 }
@@ -328,7 +360,7 @@ void SelectionMark::paintEvent(QPaintEvent*) {
         p.setPen(Qt::NoPen);
         p.setBrush(colour_);
         p.drawEllipse(r);
-        QPen tick(Qt::white, std::max(1.5, s / 9), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        QPen tick(tick_, std::max(1.5, s / 9), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         p.setPen(tick);
         p.drawPolyline(QPolygonF({r.topLeft() + QPointF(r.width() * 0.27, r.height() * 0.52),
                                   r.topLeft() + QPointF(r.width() * 0.44, r.height() * 0.68),
@@ -342,7 +374,8 @@ void SelectionMark::paintEvent(QPaintEvent*) {
 
 StartButton::StartButton(QWidget* parent) : QAbstractButton(parent), image_(new Picture(this)) {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    keyboard_focus::reachable(this);
+    setProperty(keyboard_focus::kRound, true);
     image_->setCircular(true);
     frames_.setInterval(kFrameMs);
     // Painted at once: one wake-up per frame, not a second one for a deferred update.
@@ -508,7 +541,7 @@ void FadingLabel::paintEvent(QPaintEvent*) {
 
 Tile::Tile(QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    keyboard_focus::reachable(this);
 }
 
 void Tile::setColours(const QColor& fill, const QColor& border) {
@@ -625,7 +658,7 @@ constexpr int kResizeMs = 500;
 VoucherButton::VoucherButton(QWidget* parent)
     : QAbstractButton(parent), picture_(new Picture(this)) {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    keyboard_focus::reachable(this);
     picture_->hide();  // drawn by paintEvent, turned with the button
     picture_->setAsset(QStringLiteral("assets/voucher_home_btn.webp"));
     frames_.setInterval(StartButton::kFrameMs);
@@ -694,16 +727,41 @@ void VoucherButton::shake() {
     shake_.start();
 }
 
+namespace {
+// The room on each side of the big picture, as a share of the button's width: the badge stands
+// out of the picture's corner by a fifth of its size, and the shake turns the corners by 8°.
+constexpr double kVoucherMargin = 0.08;
+}  // namespace
+
+QSize VoucherButton::sizeFor(int pictureWidth, int labelHeight) {
+    const double width = pictureWidth / (1 - 2 * kVoucherMargin);
+    const double picture = pictureWidth * kBig.height() / kBig.width();
+    return QSize(int(std::ceil(width)),
+                 int(std::ceil(width * kVoucherMargin + picture)) + labelHeight);
+}
+
+double VoucherButton::margin() const {
+    return width() * kVoucherMargin;
+}
+
 QRectF VoucherButton::pictureRect() const {
-    const double scaleW = width() / kBig.width();
+    const double inner = width() - 2 * margin();
+    const double scaleW = inner / kBig.width();
     const QSizeF size(pictureSize_.width() * scaleW, pictureSize_.height() * scaleW);
-    return QRectF(QPointF((width() - size.width()) / 2, kBig.height() * scaleW - size.height()),
+    return QRectF(QPointF(margin() + (inner - size.width()) / 2,
+                          margin() + kBig.height() * scaleW - size.height()),
                   size);
 }
 
 QRectF VoucherButton::labelRect() const {
-    const double top = kBig.height() * (width() / kBig.width());
+    const double top = margin() + kBig.height() * ((width() - 2 * margin()) / kBig.width());
     return QRectF(0, top, width(), height() - top);
+}
+
+QRectF VoucherButton::badgeRect() const {
+    const QRectF pic = pictureRect();
+    const double d = std::max(14.0, pic.height() * 0.32);
+    return QRectF(pic.right() - d * 0.8, pic.top() - d * 0.2, d, d);
 }
 
 bool VoucherButton::hitButton(const QPoint& pos) const {
@@ -724,8 +782,8 @@ void VoucherButton::paintEvent(QPaintEvent*) {
     p.translate(-rect().center());
     picture_->paintInto(p, pic);
     if (unclaimed_ > 0) {
-        const double d = std::max(14.0, pic.height() * 0.32);
-        const QRectF badge(pic.right() - d * 0.8, pic.top() - d * 0.2, d, d);
+        const QRectF badge = badgeRect();
+        const double d = badge.height();
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0xE5, 0x39, 0x35));
         p.drawEllipse(badge);

@@ -54,6 +54,11 @@ public:
     // its outline on a white page; no line for an invalid colour, nor around the broken mark.
     void setEdge(const QColor& colour);
     QColor edge() const { return edge_; }
+    // Draws the artwork's ink (kInk, the needle of the speed gauges) in this colour, so marks
+    // drawn in it follow the theme; an invalid colour keeps the artwork's own.
+    void setInk(const QColor& ink);
+    QColor ink() const { return ink_; }
+    static constexpr QColor kInk{0x4A, 0x55, 0x68};
     // Draws what it shows into another painter's box.
     void paintInto(QPainter& painter, const QRectF& box) const;
 
@@ -72,6 +77,7 @@ private:
     bool cover_ = false;
     double radius_ = 0;
     QColor edge_;
+    QColor ink_;
 };
 
 // Small drawn marks of the pages.
@@ -97,8 +103,12 @@ class SelectionMark : public QWidget {
     Q_OBJECT
 public:
     explicit SelectionMark(QWidget* parent = nullptr);
-    void set(bool checked, const QColor& colour);
+    // The mark in `colour`; a check is drawn in `tick` on it (the theme's background, so it
+    // stands out in both themes).
+    void set(bool checked, const QColor& colour, const QColor& tick);
     bool checked() const { return checked_; }
+    QColor colour() const { return colour_; }
+    QColor tick() const { return tick_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -106,6 +116,7 @@ protected:
 private:
     bool checked_ = false;
     QColor colour_;
+    QColor tick_;
 };
 
 // The start button: the picture of the tunnel state inside a ring in the state's colour, over
@@ -271,11 +282,18 @@ public:
     // Design sizes of the picture.
     static constexpr QSizeF kBig{128, 70};
     static constexpr QSizeF kSmall{108, 60};
+    // The size of a button whose big picture is `pictureWidth` wide, over a label this high:
+    // with room around the picture for the badge that stands out of its corner and for the
+    // shake, so neither is cut off at the button's edge.
+    static QSize sizeFor(int pictureWidth, int labelHeight);
+    // Where the badge is drawn (still, unturned).
+    QRectF badgeRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    double margin() const;
     QRectF pictureRect() const;
     QRectF labelRect() const;
 

@@ -1,5 +1,6 @@
 #include "app/pages/views/widgets/shell_widgets.h"
 
+#include "app/pages/views/widgets/keyboard_focus.h"
 #include "app/shared/misc.h"
 
 #include <QPainter>
@@ -21,7 +22,7 @@ TintedIconButton::TintedIconButton(const QString& asset, QWidget* parent)
     : QPushButton(parent), asset_(asset) {
     setCursor(Qt::PointingHandCursor);
     setFlat(true);
-    setFocusPolicy(Qt::NoFocus);
+    keyboard_focus::reachable(this);
 }
 
 void TintedIconButton::setTint(const QColor& colour) {
@@ -73,6 +74,35 @@ void TintedIconButton::paintEvent(QPaintEvent*) {
         const qreal r = qMax(3.0, side / 7.0);
         p.drawEllipse(QPointF(iconRect.left() + r / 2, iconRect.bottom() - r / 2), r, r);
     }
+}
+
+PillButton::PillButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+    setCursor(Qt::PointingHandCursor);
+    keyboard_focus::reachable(this);
+}
+
+void PillButton::setColours(const QColor& fill, const QColor& text) {
+    fill_ = fill;
+    text_ = text;
+    update();
+}
+
+QSize PillButton::sizeHint() const {
+    const QFontMetrics fm(font());
+    const int h = fm.height() + 8;
+    return {fm.horizontalAdvance(text()) + h + 8, h};
+}
+
+void PillButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(isDown() ? fill_.darker(112) : fill_);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    p.setPen(text_);
+    p.setFont(font());
+    p.drawText(rect(), Qt::AlignCenter, text());
 }
 
 SpinningWidget::SpinningWidget(int degreesPerFrame, QWidget* parent)

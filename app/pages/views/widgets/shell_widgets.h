@@ -29,6 +29,25 @@ private:
     bool badge_ = false;
 };
 
+// A button drawn as a pill: round at both ends whatever its height (a style sheet drops the
+// rounding where the radius exceeds half the height, which depends on the language's font), in
+// the colours it is given.
+class PillButton : public QPushButton {
+    Q_OBJECT
+public:
+    PillButton(const QString& text, QWidget* parent = nullptr);
+    void setColours(const QColor& fill, const QColor& text);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor fill_;
+    QColor text_;
+};
+
 // A widget that animates while it is shown: its phase (degrees) advances every frame, and its
 // timer runs only while the widget is visible.
 class SpinningWidget : public QWidget {

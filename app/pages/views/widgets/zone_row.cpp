@@ -12,6 +12,7 @@
 #include "app/pages/model/state_model.h"
 #include "app/pages/views/page_table.h"
 #include "app/pages/views/widgets/connection_widgets.h"
+#include "app/pages/views/widgets/keyboard_focus.h"
 #include "app/shared/app_context.h"
 #include "app/shared/detach.h"
 #include "app/shared/misc.h"
@@ -19,6 +20,7 @@
 #include "app/theme/theme_default.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -138,6 +140,7 @@ GroupItemWidget::GroupItemWidget(const types::Zone& z, const QList<types::Node>&
       last_(last) {
     setObjectName(QStringLiteral("zone-") + QString::fromStdString(zone.id()));
     setCursor(Qt::PointingHandCursor);
+    keyboard_focus::reachable(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -276,8 +279,9 @@ void GroupItemWidget::build() {
     }
 
     const bool selected = assets_.zoneSelected.get() == QString::fromStdString(zone.id());
-    mark_->set(selected && !nodes_.smartSelected.get(),
-               selected ? colours.text : colours.secondary);
+    mark_->set(selected && !nodes_.smartSelected.get(), selected ? colours.text : colours.secondary,
+               colours.background);
+    speed_->setInk(colours.text);
     mark_->setProperty("selected", selected);
 
     nodeRows_->setVisible(expanded_ && !nodes.isEmpty());
@@ -361,6 +365,17 @@ void GroupItemWidget::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     detach(tap(), QStringLiteral("GroupItemWidget.tap"));
+}
+
+void GroupItemWidget::keyPressEvent(QKeyEvent* event) {
+    if (keyboard_focus::isActivationKey(event->key()) || event->key() == Qt::Key_Space) {
+        event->accept();
+        if (!event->isAutoRepeat()) {
+            detach(tap(), QStringLiteral("GroupItemWidget.tap"));
+        }
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QCoro::Task<> GroupItemWidget::tap() {

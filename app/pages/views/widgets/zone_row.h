@@ -94,6 +94,8 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // Enter, Return and Space tap the focused row.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* subCategoryItem(const vuraze::types::Node& node);

@@ -1,0 +1,187 @@
+#include "app/pages/views/widgets/keyboard_focus.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QPainter>
+#include <QScrollArea>
+
+#include <algorithm>
+
+namespace keyboard_focus {
+
+namespace {
+
+void collect(const QWidget* parent, QList<QWidget*>& out) {
+    for (QObject* child : parent->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (w == nullptr || w->isWindow() || w->isHidden()) {
+            continue;  // a hidden widget hides its whole subtree
+        }
+        if (w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) != 0) {
+            out << w;
+        }
+        collect(w, out);
+    }
+}
+
+// The part of `widget` left visible by its ancestors up to `frame`, in frame coordinates.
+QRect visiblePart(const QWidget* widget, const QWidget* frame) {
+    QRect visible(widget->mapTo(frame, QPoint()), widget->size());
+    for (const QWidget* p = widget->parentWidget(); p != nullptr && p != frame;
+         p = p->parentWidget()) {
+        visible &= QRect(p->mapTo(frame, QPoint()), p->size());
+    }
+    return visible & frame->rect();
+}
+
+}  // namespace
+
+void reachable(QWidget* control) {
+    control->setFocusPolicy(Qt::TabFocus);
+}
+
+QList<QWidget*> tabChain(const QWidget* root) {
+    QList<QWidget*> out;
+    collect(root, out);
+    return out;
+}
+
+bool moveFocus(QWidget* root, bool next) {
+    const QList<QWidget*> chain = tabChain(root);
+    if (chain.isEmpty()) {
+        return false;
+    }
+    const qsizetype at = chain.indexOf(QApplication::focusWidget());
+    qsizetype to = 0;
+    if (at < 0) {
+        to = next ? 0 : chain.size() - 1;
+    } else {
+        to = (at + (next ? 1 : chain.size() - 1)) % chain.size();
+    }
+    QWidget* target = chain[to];
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    for (QWidget* p = target->parentWidget(); p != nullptr && p != root; p = p->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(p)) {
+            area->ensureWidgetVisible(target);
+        }
+    }
+    return true;
+}
+
+bool isActivationKey(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+FocusRing::FocusRing(QWidget* frame) : QWidget(frame), frame_(frame) {
+    setObjectName(QStringLiteral("focusRing"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+    // Focus changes and moves of the control's ancestors reach the ring wherever they happen.
+    qApp->installEventFilter(this);
+}
+
+FocusRing::~FocusRing() {
+    qApp->removeEventFilter(this);
+}
+
+void FocusRing::setColour(const QColor& colour) {
+    colour_ = colour;
+    update();
+}
+
+void FocusRing::follow(QWidget* control) {
+    target_ = control;
+    place();
+}
+
+void FocusRing::drop() {
+    target_ = nullptr;
+    hide();
+}
+
+void FocusRing::place() {
+    if (!target_ || !target_->isVisible()) {
+        hide();
+        return;
+    }
+    const QRect around =
+        QRect(target_->mapTo(frame_, QPoint()), target_->size()).adjusted(-3, -3, 3, 3);
+    const QWidget* parent = target_->parentWidget();
+    const QRect shown = around & visiblePart(parent != nullptr ? parent : target_, frame_);
+    if (shown.isEmpty()) {
+        hide();
+        return;
+    }
+    setGeometry(shown);
+    show();
+    raise();
+    update();
+}
+
+bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::FocusIn: {
+            auto* w = qobject_cast<QWidget*>(watched);
+            if (w == nullptr || !frame_->isAncestorOf(w)) {
+                break;
+            }
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                reason == Qt::ShortcutFocusReason) {
+                follow(w);
+            } else if (reason == Qt::ActiveWindowFocusReason && w == target_) {
+                place();  // the window is back: so is the mark
+            } else {
+                drop();
+            }
+            break;
+        }
+        case QEvent::FocusOut:
+            if (watched == target_) {
+                const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+                if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) {
+                    hide();  // kept for the window's return
+                } else {
+                    drop();
+                }
+            }
+            break;
+        case QEvent::MouseButtonPress:
+            // The mouse took over: the mark goes (the focus stays where it was for the next Tab).
+            if (target_ && watched->isWidgetType() &&
+                frame_->isAncestorOf(static_cast<QWidget*>(watched))) {
+                drop();
+            }
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            if (target_ && watched != this && watched->isWidgetType() &&
+                (watched == target_ || static_cast<QWidget*>(watched)->isAncestorOf(target_))) {
+                place();
+            }
+            break;
+        default:
+            break;
+    }
+    return false;
+}
+
+void FocusRing::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(colour_, 2));
+    p.setBrush(Qt::NoBrush);
+    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    if (target_ && target_->property(kRound).toBool()) {
+        const double side = std::min(box.width(), box.height());
+        p.drawEllipse(QRectF(box.center() - QPointF(side / 2, side / 2), QSizeF(side, side)));
+        return;
+    }
+    const double radius = std::min(8.0, box.height() / 2);
+    p.drawRoundedRect(box, radius, radius);
+}
+
+}  // namespace keyboard_focus

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+// Keyboard use of the desktop frame: which controls Tab reaches and in what order, and the mark
+// that shows where the keyboard focus is.
+namespace keyboard_focus {
+
+// Makes a control a stop of Tab. Only the keyboard moves the focus onto it: a click leaves no
+// focus mark behind on a control the user aimed at with the mouse.
+void reachable(QWidget* control);
+
+// The stops of Tab inside `root`, in the order of the widget tree: a parent's controls before
+// its children's, children in the order they were made (the title bar, the rail, the page, the
+// home panel, the collapse tab in the frame). Hidden and disabled controls are left out.
+QList<QWidget*> tabChain(const QWidget* root);
+
+// Moves the focus to the next (or previous) stop of root's chain after the focused control,
+// around the end, and scrolls it into view inside any scroll area. False without a stop.
+bool moveFocus(QWidget* root, bool next);
+
+// The Enter and Return keys press the focused button, as Space does.
+bool isActivationKey(int key);
+
+// The focus mark of a frame: a ring in the theme's highlight colour (setColour) around the control
+// inside the frame that the keyboard has put the focus on. It follows the control when the layout
+// or a scroll area moves it, stays within what is visible of the control's parent, and goes at a
+// click or when anything but Tab moves the focus. A round control (the property kRound set)
+// gets a round ring.
+inline constexpr char kRound[] = "roundFocusRing";
+
+class FocusRing : public QWidget {
+    Q_OBJECT
+public:
+    explicit FocusRing(QWidget* frame);
+    ~FocusRing() override;
+
+    // The control the ring is around, or nullptr.
+    QWidget* target() const { return target_; }
+    // The theme's highlight colour.
+    void setColour(const QColor& colour);
+    QColor colour() const { return colour_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void follow(QWidget* control);
+    void drop();
+    void place();
+
+    QWidget* frame_;
+    QPointer<QWidget> target_;
+    QColor colour_{0x6C, 0x91, 0xE9};
+};
+
+}  // namespace keyboard_focus
