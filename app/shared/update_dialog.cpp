@@ -21,16 +21,13 @@ namespace {
 
 constexpr double kGoldenRatio = 0.618;
 
-// The window of the update dialog: frameless and transparent around the body. Every request to
-// go back (Escape, the window system's close) is refused; only the body's own controls and the
-// program close it.
+// The card of the update dialog around the body; the dialog service draws it inside the main
+// window over its veil. Every request to go back (Escape, the window system's close) is refused;
+// only the body's own controls and the program close it.
 class UpdateDialogWindow : public QDialog {
 public:
-    explicit UpdateDialogWindow(QWidget* context)
-        : QDialog(context != nullptr ? context->window() : nullptr,
-                  Qt::Dialog | Qt::FramelessWindowHint) {
+    explicit UpdateDialogWindow(QWidget* context) {
         setObjectName(QStringLiteral("updateDialog"));
-        setAttribute(Qt::WA_TranslucentBackground);
         setProperty(theme_default::kWindowSizeProperty, theme_default::windowSizeOf(context));
     }
 
@@ -120,12 +117,11 @@ private:
     std::function<void()> onPress_;
 };
 
-// The close button: the close picture at 30 by 30.
+// The close button, 30 by 30: a round mark in the theme's colours (its text colour on its
+// surface colour), readable on the veil in either theme.
 class CloseButton : public QPushButton {
 public:
-    explicit CloseButton(QWidget* parent)
-        : QPushButton(parent),
-          image_(misc::assetPath(QStringLiteral("assets/update_ic_close.webp"))) {
+    explicit CloseButton(QWidget* parent) : QPushButton(parent) {
         setObjectName(QStringLiteral("updateClose"));
         setFixedSize(30, 30);
         setFlat(true);
@@ -137,19 +133,14 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        if (!image_.isNull()) {
-            painter.drawImage(QRectF(rect()), image_);
-            return;
-        }
-        painter.setPen(QPen(Qt::white, 2));
+        const QColor mark = palette().color(QPalette::Text);
+        painter.setPen(QPen(mark, 1.5));
+        painter.setBrush(palette().color(QPalette::Base));
         painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        painter.setPen(QPen(mark, 2, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(QPointF(10, 10), QPointF(20, 20));
         painter.drawLine(QPointF(20, 10), QPointF(10, 20));
     }
-
-private:
-    QImage image_;
 };
 
 QFont fontOfSize(double size) {
@@ -191,16 +182,24 @@ void NumberProgress::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bar(0, 10, width(), 10);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0xE0, 0xE0, 0xE0));
+    painter.setBrush(palette().color(QPalette::Mid));
     painter.drawRoundedRect(bar, 5, 5);
     const double filled = std::clamp(value_, 0.0, 1.0) * bar.width();
+    const QRectF done(bar.left(), bar.top(), filled, bar.height());
     if (filled > 0) {
         painter.setBrush(palette().color(QPalette::Highlight));
-        painter.drawRoundedRect(QRectF(bar.left(), bar.top(), filled, bar.height()), 5, 5);
+        painter.drawRoundedRect(done, 5, 5);
     }
-    painter.setPen(Qt::white);
+    // The percentage in the colour that reads on what lies under each part of it: white (the
+    // highlight's text colour) on the filled part, the text colour on the rest of the track.
     painter.setFont(fontOfSize(8));
-    painter.drawText(bar, Qt::AlignCenter, text(value_));
+    const QString label = text(value_);
+    painter.setClipRect(done);
+    painter.setPen(palette().color(QPalette::HighlightedText));
+    painter.drawText(bar, Qt::AlignCenter, label);
+    painter.setClipRect(QRectF(done.right(), bar.top(), bar.width() - filled, bar.height()));
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawText(bar, Qt::AlignCenter, label);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -252,7 +251,7 @@ UpdateWidget::UpdateWidget(Params params, QWidget* parent)
         line->setObjectName(QStringLiteral("updateCloseLine"));
         line->setFixedSize(2, 50);  // 1.5 wide, drawn on whole pixels
         line->setAutoFillBackground(true);
-        line->setStyleSheet(QStringLiteral("background: white;"));
+        line->setBackgroundRole(QPalette::Base);  // the close mark's surface colour
         column->addWidget(line, 0, Qt::AlignHCenter);
         auto* close = new CloseButton(this);
         connect(close, &QPushButton::clicked, this, &UpdateWidget::closeRequested);
@@ -263,7 +262,8 @@ UpdateWidget::UpdateWidget(Params params, QWidget* parent)
 }
 
 void UpdateWidget::update(double progress) {
-    if (!isVisible()) {
+    // Shown in its card, even while the main window that holds the card is hidden.
+    if (!isVisibleTo(window())) {
         return;
     }
     progress_ = progress;

@@ -37,14 +37,14 @@ class ShellRootTest : public QObject {
     }
 
     static QString cardMessage() {
-        QWidget* card = openCard();
+        QWidget* card = topCard();
         return card ? card->findChild<QLabel*>("message")->text() : QString();
     }
 
 private slots:
     void init() { env = std::make_unique<ShellEnv>(); }
     void cleanup() {
-        if (QWidget* card = openCard()) {
+        if (QWidget* card = topCard()) {
             clickChild(card, "closeButton");
         }
         app.reset();
@@ -108,10 +108,10 @@ private slots:
         start();
         QVERIFY(wm().preventClose);
         wm().close();
-        QTRY_VERIFY(openCard() != nullptr);
+        QTRY_VERIFY(topCard() != nullptr);
         QCOMPARE(cardMessage(), QString("The application will be minimize into the system tray."));
-        QCOMPARE(openCard()->findChild<QLabel*>("title")->text(), QString("Exit Application?"));
-        clickChild(openCard(), "positiveButton");
+        QCOMPARE(topCard()->findChild<QLabel*>("title")->text(), QString("Exit Application?"));
+        clickChild(topCard(), "positiveButton");
         QTRY_COMPARE(wm().calls.last(), QString("hide"));
         QVERIFY(!wm().closed);
     }
@@ -153,9 +153,9 @@ private slots:
             this->tray().available = false;
         }
         wm().close();
-        QTRY_VERIFY(openCard() != nullptr);
+        QTRY_VERIFY(topCard() != nullptr);
         QCOMPARE(cardMessage(), message);
-        clickChild(openCard(), qPrintable(control));
+        clickChild(topCard(), qPrintable(control));
         QTRY_VERIFY(!QivDialog::isDialogShowing);
         QTRY_COMPARE(wm().calls.last(), lastCall);
         QCOMPARE(wm().closed, closed);
@@ -165,7 +165,7 @@ private slots:
         } else {
             // Still running: the next close request asks the same question again.
             wm().close();
-            QTRY_VERIFY(openCard() != nullptr);
+            QTRY_VERIFY(topCard() != nullptr);
             QCOMPARE(cardMessage(), message);
         }
     }
@@ -174,10 +174,10 @@ private slots:
         start();
         QVERIFY(tray().click("Quit"));
         QVERIFY(app->isQuitting());
-        QTRY_VERIFY(openCard() != nullptr);
+        QTRY_VERIFY(topCard() != nullptr);
         QVERIFY(wm().calls.contains("show"));
         QCOMPARE(cardMessage(), QString("You will be exiting the application."));
-        clickChild(openCard(), "positiveButton");
+        clickChild(topCard(), "positiveButton");
         QTRY_VERIFY(wm().closed);
         QVERIFY(wm().calls.contains("setPreventClose 0"));
     }
@@ -185,13 +185,13 @@ private slots:
     void dismissedQuitQuestionAsksToHideNextTime() {
         start();
         tray().click("Quit");
-        QTRY_VERIFY(openCard() != nullptr);
-        clickChild(openCard(), "closeButton");
+        QTRY_VERIFY(topCard() != nullptr);
+        clickChild(topCard(), "closeButton");
         QTRY_VERIFY(!app->isQuitting());
         QVERIFY(!wm().closed);
         QTRY_VERIFY(!QivDialog::isDialogShowing);
         wm().close();
-        QTRY_VERIFY(openCard() != nullptr);
+        QTRY_VERIFY(topCard() != nullptr);
         QCOMPARE(cardMessage(), QString("The application will be minimize into the system tray."));
     }
 
@@ -206,10 +206,10 @@ private slots:
         tray().click("Quit");
         QTRY_VERIFY(!app->isQuitting());
         QCOMPARE(cardMessage(), QString("other"));
-        clickChild(openCard(), "positiveButton");
+        clickChild(topCard(), "positiveButton");
         QTRY_VERIFY(!QivDialog::isDialogShowing);
         wm().close();
-        QTRY_VERIFY(openCard() != nullptr);
+        QTRY_VERIFY(topCard() != nullptr);
         QCOMPARE(cardMessage(), QString("The application will be minimize into the system tray."));
     }
 
