@@ -49,14 +49,6 @@ void runAction(const std::function<void()>& action, const QString& what) {
     }
 }
 
-bool darkInUse() {
-    if (!AppContext::exists()) {
-        return false;
-    }
-    auto* system = AppContext::current().registry().tryFind<SystemController>();
-    return system != nullptr && system->isDark.get();
-}
-
 // Completes once the dialog has finished or is gone. The wait ends a turn of the event loop
 // later, so the card that emitted the signal is never deleted under its own handler.
 class DialogFinished {
@@ -180,8 +172,8 @@ public:
     CardOverlay(QWidget* host, QDialog* card) : QWidget(host), host_(host), card_(card) {
         setObjectName(QStringLiteral("cardOverlay"));
         setFocusPolicy(Qt::StrongFocus);
-        const theme_default::Theme theme =
-            darkInUse() ? theme_default::darkTheme(host) : theme_default::lightTheme(host);
+        const theme_default::Theme theme = QivDialog::darkInUse() ? theme_default::darkTheme(host)
+                                                                  : theme_default::lightTheme(host);
         veil_ = theme.colors.barrier;
         // Content built by a caller takes the theme's colours from here.
         theme.applyTo(this);
@@ -360,7 +352,7 @@ void present(QWidget* context, QDialog* card, const QSize& standaloneSize) {
 class ModalCard : public QDialog {
 public:
     ModalCard(QWidget* context, bool dismissible, const QString& name)
-        : context_(context), dismissible_(dismissible), dark_(darkInUse()) {
+        : context_(context), dismissible_(dismissible), dark_(QivDialog::darkInUse()) {
         setObjectName(name);
         // Content inside the card scales with the main window, not with the card.
         setProperty(theme_default::kWindowSizeProperty, theme_default::windowSizeOf(context));
@@ -677,6 +669,14 @@ QCoro::Task<> runCard(ModalCard* card) {
 }
 
 }  // namespace
+
+bool QivDialog::darkInUse() {
+    if (!AppContext::exists()) {
+        return false;
+    }
+    auto* system = AppContext::current().registry().tryFind<SystemController>();
+    return system != nullptr && system->isDark.get();
+}
 
 QList<QDialog*> QivDialog::openCards() {
     QList<QDialog*> out;

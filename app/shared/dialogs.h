@@ -32,6 +32,9 @@ public:
 
     // The cards open now (shown and not yet closed), from the bottom to the top.
     static QList<QDialog*> openCards();
+    // Whether cards opened now take the dark theme's colours (the registered SystemController
+    // says dark colours are in use).
+    static bool darkInUse();
 
     struct TabletActions {
         std::function<void()> onPositiveButtonPressed;  // after the card has closed

@@ -133,11 +133,11 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor mark = palette().color(QPalette::Text);
-        painter.setPen(QPen(mark, 1.5));
-        painter.setBrush(palette().color(QPalette::Base));
+        const theme_default::ThemeColors& colours = theme_default::colors(QivDialog::darkInUse());
+        painter.setPen(QPen(colours.text, 1.5));
+        painter.setBrush(colours.canvas);
         painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-        painter.setPen(QPen(mark, 2, Qt::SolidLine, Qt::RoundCap));
+        painter.setPen(QPen(colours.text, 2, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(QPointF(10, 10), QPointF(20, 20));
         painter.drawLine(QPointF(20, 10), QPointF(10, 20));
     }
@@ -180,25 +180,26 @@ QSize NumberProgress::sizeHint() const {
 void NumberProgress::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    const theme_default::ThemeColors& colours = theme_default::colors(QivDialog::darkInUse());
     const QRectF bar(0, 10, width(), 10);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(palette().color(QPalette::Mid));
+    painter.setBrush(colours.divider);
     painter.drawRoundedRect(bar, 5, 5);
     const double filled = std::clamp(value_, 0.0, 1.0) * bar.width();
     const QRectF done(bar.left(), bar.top(), filled, bar.height());
     if (filled > 0) {
-        painter.setBrush(palette().color(QPalette::Highlight));
+        painter.setBrush(colours.primary);
         painter.drawRoundedRect(done, 5, 5);
     }
     // The percentage in the colour that reads on what lies under each part of it: white (the
-    // highlight's text colour) on the filled part, the text colour on the rest of the track.
+    // colour on the primary colour) on the filled part, the text colour on the rest.
     painter.setFont(fontOfSize(8));
     const QString label = text(value_);
     painter.setClipRect(done);
-    painter.setPen(palette().color(QPalette::HighlightedText));
+    painter.setPen(colours.onPrimary);
     painter.drawText(bar, Qt::AlignCenter, label);
     painter.setClipRect(QRectF(done.right(), bar.top(), bar.width() - filled, bar.height()));
-    painter.setPen(palette().color(QPalette::Text));
+    painter.setPen(colours.text);
     painter.drawText(bar, Qt::AlignCenter, label);
 }
 
@@ -251,7 +252,10 @@ UpdateWidget::UpdateWidget(Params params, QWidget* parent)
         line->setObjectName(QStringLiteral("updateCloseLine"));
         line->setFixedSize(2, 50);  // 1.5 wide, drawn on whole pixels
         line->setAutoFillBackground(true);
-        line->setBackgroundRole(QPalette::Base);  // the close mark's surface colour
+        // In the close mark's surface colour.
+        line->setStyleSheet(QStringLiteral("background: %1;")
+                                .arg(theme_default::cssColor(
+                                    theme_default::colors(QivDialog::darkInUse()).canvas)));
         column->addWidget(line, 0, Qt::AlignHCenter);
         auto* close = new CloseButton(this);
         connect(close, &QPushButton::clicked, this, &UpdateWidget::closeRequested);
@@ -298,19 +302,22 @@ void UpdateWidget::rebuildActions() {
         actions_->hide();
         actions_->deleteLater();
     }
+    const theme_default::ThemeColors& colours = theme_default::colors(QivDialog::darkInUse());
     actions_ = new QWidget(panelLayout_->parentWidget());
     auto* layout = new QVBoxLayout(actions_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     if (progress_ < 0) {
         layout->addWidget(actionButton(params_.updateText, QStringLiteral("updateButton"),
-                                       QStringLiteral("background: palette(highlight); "
-                                                      "color: white;"),
+                                       QStringLiteral("background: %1; color: %2;")
+                                           .arg(theme_default::cssColor(colours.primary),
+                                                theme_default::cssColor(colours.onPrimary)),
                                        params_.onUpdate));
         if (params_.showBrowserButton) {
-            layout->addWidget(actionButton(params_.browserText, QStringLiteral("browserButton"),
-                                           QStringLiteral("color: palette(highlight);"),
-                                           params_.onBrowserDownload));
+            layout->addWidget(actionButton(
+                params_.browserText, QStringLiteral("browserButton"),
+                QStringLiteral("color: %1;").arg(theme_default::cssColor(colours.primary)),
+                params_.onBrowserDownload));
         }
     } else {
         layout->addWidget(new NumberProgress(progress_, actions_));

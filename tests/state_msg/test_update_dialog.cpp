@@ -211,6 +211,7 @@ private slots:
         const QImage mark = close->grab().toImage();
         // The cross in the middle against the round surface around it.
         QVERIFY(contrast(mark.pixelColor(15, 15), mark.pixelColor(15, 6)) >= 3);
+        QCOMPARE(mark.pixelColor(15, 6), theme_default::colors(dark).canvas);
 
         dialog->update(0);
         dialog->widget()->update(0.2);
@@ -219,6 +220,9 @@ private slots:
         QVERIFY(bar->width() > 100);
         const QImage image = bar->grab().toImage();
         const QColor track = image.pixelColor(bar->width() - 8, 15);
+        // The theme's own colours: the track is its divider, the filled part its primary.
+        QCOMPARE(track, theme_default::colors(dark).divider);
+        QCOMPARE(image.pixelColor(8, 15), theme_default::colors(dark).primary);
         const QRect text(bar->width() / 2 - 12, 10, 24, 10);
         QVERIFY2(strongestContrast(image, text, track) >= 3,
                  qPrintable(QString::number(strongestContrast(image, text, track))));
