@@ -2,6 +2,7 @@
 #include "app/pages/controllers/scrolls_controller.h"
 #include "app/pages/controllers/widget_controller.h"
 #include "app/shared/dialogs.h"
+#include "app/shared/toasts.h"
 #include "app/theme/theme_default.h"
 #include "tests/support/cards.h"
 #include "tests/support/test_env.h"
@@ -234,6 +235,22 @@ private slots:
         QCOMPARE(card->parentWidget()->geometry(), window->rect());  // the veil covers it all
         click(card, QStringLiteral("positiveButton"));
         QVERIFY(waitUntil([&] { return task.isReady(); }));
+    }
+
+    // No window to draw it in (no context and no user interface root): the card is a window of
+    // its own, opaque, so it needs no compositing manager either.
+    void cardWithoutAnyWindowIsAWindowOfItsOwn() {
+        QVERIFY(toast::ToastOverlay::current() == nullptr);
+        auto task = QivDialog::showQivTabletDialog(nullptr, QStringLiteral("assets/icon.webp"),
+                                                   "message", "OK", "title");
+        QDialog* card = topCard(QStringLiteral("qivTabletDialog"));
+        QVERIFY(card != nullptr);
+        QVERIFY(card->isWindow());
+        QVERIFY(!card->testAttribute(Qt::WA_TranslucentBackground));
+        QVERIFY(QTest::qWaitForWindowExposed(card));
+        click(card, QStringLiteral("positiveButton"));
+        QVERIFY(waitUntil([&] { return task.isReady(); }));
+        QVERIFY(openCards().isEmpty());
     }
 
     // A card opened while its window is hidden (in the tray) stays open there and is on screen
