@@ -4,6 +4,7 @@
 #include "engine/engine_project.h"
 #include "host/command_line.h"
 #include "host/host_output.h"
+#include "host/instance_lock.h"
 #include "host/process_table.h"
 #include "host/qiv_window.h"
 #include "host/repair_prompt.h"
@@ -25,6 +26,9 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     host::StdStreams output;
+    // Declared before the window: the lock is released only after the window and the
+    // application in it have ended, so a new copy never starts beside one still tearing down.
+    host::InstanceLock instance(host::InstanceLock::defaultPath());
     const engine::EngineProject project = engine::EngineProject::fromProgramDir(
         QApplication::applicationDirPath(), host::readCommandLineArguments(argc, argv));
     host::QivWindow window(project);
@@ -47,6 +51,7 @@ int main(int argc, char** argv) {
         *services,
         serviceProgram,
         processes,
+        instance,
         prompt,
         host::systemDefaultUiLanguage(),
         output,

@@ -12,10 +12,30 @@
 #include <unistd.h>
 
 namespace host {
+namespace {
+// The real user id of the "Uid:" line of a status file; empty when it cannot be read.
+std::optional<uid_t> realUid(const QByteArray& statusPath) {
+    QFile status(QFile::decodeName(statusPath));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    // The line stands near the top; the bound keeps a strange file from being read whole.
+    const QList<QByteArray> lines = status.read(4096).split('\n');
+    for (const QByteArray& line : lines) {
+        if (line.startsWith("Uid:")) {
+            bool ok = false;
+            const uint uid = line.mid(4).simplified().split(' ').value(0).toUInt(&ok);
+            return ok ? std::optional<uid_t>(static_cast<uid_t>(uid)) : std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+}  // namespace
 
 ProcessTable::ProcessTable(QString procRoot) : procRoot_(std::move(procRoot)) {}
 
-std::optional<bool> ProcessTable::isRunning(const QString& programName) const {
+std::optional<bool> ProcessTable::isRunning(const QString& programName,
+                                            std::optional<uid_t> owner) const {
     DIR* proc = ::opendir(QFile::encodeName(procRoot_).constData());
     if (proc == nullptr) {
         return std::nullopt;
@@ -43,7 +63,10 @@ std::optional<bool> ProcessTable::isRunning(const QString& programName) const {
         if (target.endsWith(deleted)) {
             target.chop(deleted.size());
         }
-        if (QFileInfo(target).fileName().compare(programName, Qt::CaseInsensitive) == 0) {
+        if (QFileInfo(target).fileName().compare(programName, Qt::CaseInsensitive) != 0) {
+            continue;
+        }
+        if (!owner || realUid(root + '/' + entry->d_name + "/status") == owner) {
             return true;
         }
     }

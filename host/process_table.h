@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include <sys/types.h>
+
 namespace host {
 
 // The running processes, read from /proc. A process's program name is the file name of the
@@ -14,8 +16,11 @@ public:
     explicit ProcessTable(QString procRoot = QStringLiteral("/proc"));
 
     // Whether another process (this one skipped) runs a program of that name, letter case
-    // ignored; empty when the table cannot be read at all.
-    std::optional<bool> isRunning(const QString& programName) const;
+    // ignored; with an owner, only a process whose real user id is that one counts (from the
+    // "Uid:" line of /proc/<pid>/status; a process whose owner cannot be read does not).
+    // Empty when the table cannot be read at all.
+    std::optional<bool> isRunning(const QString& programName,
+                                  std::optional<uid_t> owner = std::nullopt) const;
 
 private:
     QString procRoot_;

@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 
+#include <unistd.h>
+
 namespace host {
 namespace {
 const QString kCannotOpenManager = QStringLiteral("Failed to open Service Control Manager: ");
@@ -73,7 +75,7 @@ bool QivWindow::startOrCreateService(ServiceControl& services, const QString& pr
 
 bool QivWindow::isProcessRunning(const QString& programName, const ProcessTable& processes,
                                  Output& output) {
-    const std::optional<bool> running = processes.isRunning(programName);
+    const std::optional<bool> running = processes.isRunning(programName, ::getuid());
     if (!running) {
         output.err(QStringLiteral("EnumProcesses failed."));
         return false;

@@ -22,7 +22,8 @@ public:
     // not exist; true when the start was accepted.
     static bool startOrCreateService(ServiceControl& services, const QString& programPath,
                                      Output& output);
-    // Whether another process runs a program of that name (letter case ignored).
+    // Whether another process of this user runs a program of that name (letter case ignored):
+    // another user's copy is no copy of ours.
     static bool isProcessRunning(const QString& programName, const ProcessTable& processes,
                                  Output& output);
 };

@@ -1,6 +1,7 @@
 #include "host/startup.h"
 
 #include "host/host_output.h"
+#include "host/instance_lock.h"
 #include "host/qiv_window.h"
 #include "host/repair_prompt.h"
 
@@ -25,7 +26,13 @@ int Startup::run() {
                 break;
         }
     }
-    if (QivWindow::isProcessRunning(QLatin1String(kProcessName), processes, output)) {
+    // The process table alone cannot settle two copies started together (each sees the other
+    // and both refuse); the lock can, so it decides wherever it can be used. A copy that is
+    // itself starting, or refusing, holds no lock and does not count.
+    const InstanceLock::State lock = instance.acquire();
+    if (lock == InstanceLock::State::taken ||
+        (lock == InstanceLock::State::unavailable &&
+         QivWindow::isProcessRunning(QLatin1String(kProcessName), processes, output))) {
         output.out(QStringLiteral("zent is alreay running"));
         return end(1);
     }

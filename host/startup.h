@@ -7,6 +7,7 @@
 
 namespace host {
 
+class InstanceLock;
 class Output;
 class ProcessTable;
 class RepairPrompt;
@@ -19,10 +20,15 @@ inline constexpr char kServiceName[] = "zent service";  // the local service
 // The host's start-up once the application object and the engine project exist: the local
 // service check with the repair question, the single-instance check, the main window and the
 // event loop. Every path prints its fixed lines, flushes both streams and answers the exit code.
+//
+// The single-instance check is the per-user lock: of copies started at the same moment exactly
+// one takes it and runs, and it holds it until it ends. Only where the lock cannot be used does
+// the process table decide, counting this user's processes only.
 struct Startup {
     ServiceControl& services;
     QString serviceProgram;  // absolute path of the service's program file
     ProcessTable& processes;
+    InstanceLock& instance;  // held from the check to the end of the run
     RepairPrompt& prompt;
     std::uint16_t languageId;  // the system's default UI language
     Output& output;

@@ -39,7 +39,8 @@ MyApp::MyApp(QWidget* parent)
     connect(&systemController_.themeMode, &ObservableBase::changed, this, &MyApp::rebuild);
     connect(&systemController_.isDark, &ObservableBase::changed, this, &MyApp::applyTheme);
 
-    if (auto* wm = findPlugin<engine::WindowManager>()) {
+    heldWindowManager_ = HeldPlugin(findPlugin<engine::WindowManager>());
+    if (auto* wm = heldWindowManager_.get()) {
         wm->addListener(this);
     }
     detach(initSystemTray(), QStringLiteral("MyApp.initSystemTray"));
@@ -47,10 +48,12 @@ MyApp::MyApp(QWidget* parent)
 }
 
 MyApp::~MyApp() {
-    if (auto* wm = findPlugin<engine::WindowManager>()) {
+    // Only the plug-ins the root subscribed to, as it holds them: never the registry, which a
+    // host may end before the view it handed out.
+    if (auto* wm = heldWindowManager_.get()) {
         wm->removeListener(this);
     }
-    if (auto* tray = findPlugin<engine::SystemTray>(); tray != nullptr && trayReady_) {
+    if (auto* tray = heldTray_.get()) {
         tray->setEventHandler({});
         tray->setContextMenu({});
     }
@@ -97,6 +100,7 @@ QCoro::Task<> MyApp::initSystemTray() {
         co_return;
     }
     trayReady_ = true;
+    heldTray_ = HeldPlugin(tray);
     tray->setTitle(QStringLiteral("Zent"));
     tray->setToolTip(QStringLiteral("Zent"));
     // The tray outlives the root; the root takes its handlers back when it goes.
@@ -210,11 +214,15 @@ QCoro::Task<> MyApp::exitQuestion() {
 QCoro::Task<> MyApp::systemTrayConnect() {
     auto& user = controller<UserController>();
     auto& home = controller<HomeController>();
-    if (!user.hasUser.get()) {
+    // A stop is always allowed; a start passes the account gate of every start.
+    if (home.vpnState.get() == vuraze::services::app_local::STOPPED) {
+        if (home.routeAwayFromStart(user)) {
+            co_return;
+        }
+    } else if (!user.hasUser.get()) {
         home.pageIndex.set(PageIndex::account);
         co_return;
-    }
-    if (user.user.get().product_level() == vuraze::types::COMBO_A) {
+    } else if (user.user.get().product_level() == vuraze::types::COMBO_A) {
         home.pageIndex.set(PageIndex::vip);
         co_return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shared/observable.h"
+#include "app/shared/plugin_access.h"
 #include "engine/plugins.h"
 
 #include <QWidget>
@@ -54,4 +55,7 @@ private:
     SystemController& systemController_;
     bool isQuitting_ = false;
     bool trayReady_ = false;
+    // What the root subscribed to, unsubscribed when it ends.
+    HeldPlugin<engine::WindowManager> heldWindowManager_;
+    HeldPlugin<engine::SystemTray> heldTray_;
 };

@@ -5,6 +5,7 @@
 #include "app/shared/app_context.h"
 #include "app/shared/detach.h"
 #include "app/shared/misc.h"
+#include "app/shared/plain_label.h"
 #include "app/shared/toasts.h"
 #include "app/theme/screen_adapter.h"
 #include "app/theme/theme_default.h"
@@ -449,12 +450,11 @@ QPushButton* roundCloseButton(ModalCard* card, int diameter, QWidget* parent) {
 
 QLabel* textLabel(const QString& text, const QFont& font, Qt::Alignment alignment,
                   const QString& name, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new PlainLabel(text, parent);
     label->setObjectName(name);
     label->setFont(font);
     label->setAlignment(alignment);
     label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
     return label;
 }
 

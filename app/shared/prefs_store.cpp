@@ -81,8 +81,9 @@ std::optional<qint64> PrefsStore::getInt(const QString& key) const {
         return std::nullopt;
     }
     const double d = v.toDouble();
-    if (!std::isfinite(d) || d != std::trunc(d) ||
-        std::fabs(d) > static_cast<double>(std::numeric_limits<qint64>::max())) {
+    // 2^63 itself is the first double above the range (the largest qint64 rounds up to it).
+    constexpr double beyond = 9223372036854775808.0;
+    if (!std::isfinite(d) || d != std::trunc(d) || d >= beyond || d < -beyond) {
         return std::nullopt;
     }
     return v.toInteger();

@@ -3,6 +3,7 @@
 #include "app/l10n/catalogue.h"
 #include "app/shared/console.h"
 #include "app/shared/grpc_error.h"
+#include "app/shared/plain_label.h"
 #include "app/theme/theme_default.h"
 
 #include <QEvent>
@@ -70,7 +71,7 @@ QWidget* ToastOverlay::showText(const QString& text, std::chrono::milliseconds d
     // The overlay's own style follows the theme installed on the root.
     const bool dark = root_->palette().color(QPalette::Window).lightness() < 128;
     const theme_default::ThemeColors& colors = theme_default::colors(dark);
-    auto* label = new QLabel(text, root_);
+    auto* label = new PlainLabel(text, root_);
     label->setObjectName(QStringLiteral("textToast"));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->setAlignment(Qt::AlignCenter);
@@ -341,7 +342,7 @@ QWidget* QivToast::showLongToast(const QString& data, const QString& name) {
     box->setFixedWidth(400);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(12, 10, 12, 10);
-    auto* label = new QLabel(
+    auto* label = new PlainLabel(
         QStringLiteral("接口名称:") + name + QStringLiteral("\n 返回数据: ") + data, box);
     label->setWordWrap(true);
     QFont font = theme_default::baseFont();

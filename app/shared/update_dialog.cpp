@@ -3,6 +3,7 @@
 #include "app/shared/detach.h"
 #include "app/shared/dialogs.h"
 #include "app/shared/misc.h"
+#include "app/shared/plain_label.h"
 #include "app/theme/theme_default.h"
 
 #include <QHBoxLayout>
@@ -100,14 +101,14 @@ protected:
 };
 
 // A label that reports a press: the message closes the dialog as the close button does.
-class PressableLabel : public QLabel {
+class PressableLabel : public PlainLabel {
 public:
     PressableLabel(const QString& text, std::function<void()> onPress, QWidget* parent)
-        : QLabel(text, parent), onPress_(std::move(onPress)) {}
+        : PlainLabel(text, parent), onPress_(std::move(onPress)) {}
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override {
-        QLabel::mouseReleaseEvent(event);
+        PlainLabel::mouseReleaseEvent(event);
         if (onPress_) {
             onPress_();
         }
@@ -236,8 +237,6 @@ UpdateWidget::UpdateWidget(Params params, QWidget* parent)
     auto* message = new PressableLabel(
         params_.content, [this] { emit closeRequested(); }, inner);
     message->setObjectName(QStringLiteral("updateMessage"));
-    // The message carries a version text from the service: never read as markup.
-    message->setTextFormat(Qt::PlainText);
     message->setWordWrap(true);
     message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     message->setFont(fontOfSize(params_.contentFontSize));

@@ -412,6 +412,34 @@ private slots:
         QCOMPARE(scene.home.pageIndex.get(), int(PageIndex::tabletRouting));
     }
 
+    // A zone whose flag names a packaged picture shows that picture on the servers tile, as its
+    // row does, without asking the service; edged like every flag.
+    void packagedFlagOnTheServersTile() {
+        Scene scene;
+        api::NodeConf conf = scene.service.state().nodeConf();
+        for (types::Zone& zone : *conf.mutable_zones()) {
+            if (zone.id() == "kr") {
+                zone.set_flag("kr.png");
+            }
+        }
+        scene.service.state().setNodeConf(conf);
+        arrange(scene, user(types::COMBO_B, scene.clock.wallSeconds() + days(3)));
+        runTask(scene.assets.init());
+        Page page;
+        auto* flag = page.find<Picture>("zoneFlag");
+        QVERIFY(!flag->edge().isValid());  // the fastest-server picture is no flag
+        scene.service.clearCalls();
+        scene.setTunnel(status(api::RUNNING, QStringLiteral("kr-sel-01")));
+        QVERIFY(waitUntil([&] { return flag->source() == "assets/flag/kr.png"; }));
+        QVERIFY(!flag->isNull());
+        QCOMPARE(flag->edge(), theme_default::colors(false).divider);
+        for (const auto& asked :
+             scene.service.requests<api::GetAssetsFile_Request>(QStringLiteral("GetAssetsFile"))) {
+            QVERIFY2(!QString::fromStdString(asked.path()).contains("kr.png"),
+                     asked.path().c_str());
+        }
+    }
+
     // RUNNING without a node for lack of network: a free user is offered the purchase and the
     // tunnel is stopped once for this entry into the state, however often the page redraws.
     void noNetworkState_data() {

@@ -12,6 +12,7 @@
 #include "app/routes/app_pages.h"
 #include "app/routes/router.h"
 #include "app/shared/detach.h"
+#include "app/theme/theme_default.h"
 #include "tests/connection/connection_scene.h"
 
 #include "l10n.h"
@@ -233,8 +234,54 @@ private slots:
         } else {
             QVERIFY(waitUntil([&] { return picture->source() == shown; }));
         }
+        if (shown.startsWith(QLatin1String("assets/flag/"))) {
+            // The packaged picture is there and drawn: its middle is opaque.
+            QVERIFY(!picture->isNull());
+            const QImage drawn = picture->grab().toImage();
+            QCOMPARE(drawn.pixelColor(drawn.rect().center()).alpha(), 255);
+        }
         QTest::qWait(50);
         QCOMPARE(scene.service.callCount(QStringLiteral("GetAssetsFile")), requests);
+    }
+
+    // A flag with a white field keeps its outline: a thin line in the theme's divider colour
+    // runs along the round picture, in both themes.
+    void flagEdge_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void flagEdge() {
+        QFETCH(bool, dark);
+        Scene scene;
+        arrange(scene, user(types::COMBO_B, scene.clock.wallSeconds() + days(9)));
+        controller<SystemController>().isDark.set(dark);
+        types::Zone zone;
+        zone.set_id("jp");
+        zone.set_flag("jp.png");  // white, with a red disc in the middle
+        GroupItemWidget row(zone, {}, scene.users.isPaid, false, 0, true);
+        row.show();
+        auto* picture = row.findChild<Picture*>("flag");
+        QVERIFY(waitUntil([&] { return picture->source() == "assets/flag/jp.png"; }));
+        const QColor divider = theme_default::colors(dark).divider;
+        QCOMPARE(picture->edge(), divider);
+        const QImage drawn = picture->grab().toImage();
+        // The rim where the middle line enters the circle: the edge's colour, not the white
+        // field.
+        QColor rim;
+        for (int x = 0; x < drawn.width() / 2 && !rim.isValid(); ++x) {
+            const QColor c = drawn.pixelColor(x, drawn.height() / 2);
+            rim = c.alpha() >= 200 ? c : rim;
+        }
+        QVERIFY(rim.isValid());
+        const auto near = [](int a, int b) { return std::abs(a - b) <= 10; };
+        QVERIFY2(near(rim.red(), divider.red()) && near(rim.green(), divider.green()) &&
+                     near(rim.blue(), divider.blue()),
+                 qPrintable(rim.name() + QStringLiteral(" is not ") + divider.name()));
+        // Inside the rim the flag's own white field shows.
+        const QColor field = drawn.pixelColor(std::max(3, drawn.width() / 10), drawn.height() / 2);
+        QVERIFY2(field.red() > 245 && field.green() > 245, qPrintable(field.name()));
+        controller<SystemController>().isDark.set(false);
     }
 
     void smartConnectTap_data() {

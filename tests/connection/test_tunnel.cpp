@@ -4,6 +4,7 @@
 #include "app/l10n/app_locale.h"
 #include "app/main/init_controller.h"
 #include "app/main/my_app.h"
+#include "app/pages/views/page_table.h"
 #include "app/shared/detach.h"
 #include "app/shared/dialogs.h"
 #include "tests/connection/connection_scene.h"
@@ -30,6 +31,18 @@ struct RaiseCounter {
     }
     ~RaiseCounter() { QObject::disconnect(connection); }
 };
+
+// A paid account (secondsLeft of its time left) whose tunnel runs without a node in zone "jp",
+// and the watchdog's smart-connect card on screen.
+bool showSmartConnectCard(Scene& scene, types::ProductLevel level, qint64 secondsLeft) {
+    scene.nodes.watchdogIntervalMs = 20;
+    scene.startMirrors();
+    scene.signIn(user(level, scene.clock.wallSeconds() + secondsLeft));
+    scene.setTunnel(status(api::RUNNING));
+    scene.assets.zoneSelected.set(QStringLiteral("jp"));
+    detach(scene.nodes.watchmartSelectNote(), QStringLiteral("watchdog"));
+    return waitUntil([] { return topCard() != nullptr; });
+}
 
 bool cardSays(const QString& text) {
     QDialog* card = topCard();
@@ -284,13 +297,7 @@ private slots:
     // only once the stop has been answered.
     void smartConnectConfirm() {
         Scene scene;
-        scene.nodes.watchdogIntervalMs = 20;
-        scene.startMirrors();
-        scene.signIn(user(types::COMBO_C, scene.clock.wallSeconds() + 86400));
-        scene.setTunnel(status(api::RUNNING));
-        scene.assets.zoneSelected.set(QStringLiteral("jp"));
-        detach(scene.nodes.watchmartSelectNote(), QStringLiteral("watchdog"));
-        QVERIFY(waitUntil([] { return topCard() != nullptr; }));
+        QVERIFY(showSmartConnectCard(scene, types::COMBO_C, 86400));
         scene.service.clearCalls();
         scene.service.hold(QStringLiteral("StopTunnel"));
         QVERIFY(pressCardButton(QStringLiteral("positiveButton")));
@@ -315,6 +322,44 @@ private slots:
         QVERIFY(calls.indexOf(QStringLiteral("StopTunnel")) <
                 calls.indexOf(QStringLiteral("StartTunnel")));
         QVERIFY(waitUntil([&] { return !scene.users.connectBusy.get(); }));
+    }
+
+    // The card was offered to a paid account whose time then ran out: Confirm passes the account
+    // gate of every start and takes the user to the plans page; nothing is stopped, stored or
+    // started, and the busy flag stays down.
+    void smartConnectConfirmExpired() {
+        Scene scene;
+        QVERIFY(showSmartConnectCard(scene, types::COMBO_B, 60));
+        scene.clock.advance(61 * 1000);
+        scene.service.clearCalls();
+        RaiseCounter busy(scene.users.connectBusy);
+        QVERIFY(pressCardButton(QStringLiteral("positiveButton")));
+        QVERIFY(waitUntil([&] { return scene.home.pageIndex.get() == int(PageIndex::vip); }));
+        QTest::qWait(150);
+        for (const char* call : {"StopTunnel", "StartTunnel", "SetPrefs"}) {
+            QCOMPARE(scene.service.callCount(QLatin1String(call)), 0);
+        }
+        QCOMPARE(busy.raised, 0);
+        QCOMPARE(scene.nodes.smartSelected.get(), false);
+        QCOMPARE(scene.assets.zoneSelected.get(), QStringLiteral("jp"));
+    }
+
+    // The tray item starts nothing for an expired paid account either: the plans page opens.
+    void trayItemExpired() {
+        Scene scene;
+        init_controller::appInitialized().set(false);  // the root's splash page just waits
+        scene.startMirrors();
+        scene.signIn(user(types::COMBO_B, scene.clock.wallSeconds() - 1));
+        MyApp app;
+        app.resize(800, 600);
+        app.show();
+        QVERIFY(waitUntil([&] { return !scene.plugins.tray.menu.isEmpty(); }));
+        scene.service.clearCalls();
+        QVERIFY(scene.plugins.tray.click(QStringLiteral("Connect / Disconnect")));
+        QVERIFY(waitUntil([&] { return scene.home.pageIndex.get() == int(PageIndex::vip); }));
+        QTest::qWait(100);
+        QCOMPARE(scene.service.callCount(QStringLiteral("StartTunnel")), 0);
+        QCOMPARE(scene.users.connectBusy.get(), false);
     }
 
     // The tray's start-or-stop item for a paid user, without the start button's user refresh:

@@ -8,6 +8,8 @@
 #include <QRandomGenerator>
 
 #include <csignal>
+#include <limits>
+#include <optional>
 
 using testing_support::ConsoleCapture;
 using testing_support::TempDataHome;
@@ -62,6 +64,28 @@ private slots:
         QCOMPARE(store->getStringList(QStringLiteral("list")),
                  std::optional<QStringList>({QStringLiteral("a"), QString()}));
         QVERIFY(!store->containsKey(QStringLiteral("gone")));
+    }
+
+    // A number in the file reads as an integer only when it is a whole number that fits.
+    void integersFromTheFile_data() {
+        QTest::addColumn<QByteArray>("number");
+        QTest::addColumn<std::optional<qint64>>("expected");
+        QTest::newRow("plain") << QByteArray("42") << std::optional<qint64>(42);
+        QTest::newRow("largest double below 2^63")
+            << QByteArray("9223372036854774784") << std::optional<qint64>(9223372036854774784);
+        QTest::newRow("2^63") << QByteArray("9223372036854775808") << std::optional<qint64>();
+        QTest::newRow("-2^63") << QByteArray("-9223372036854775808")
+                               << std::optional<qint64>(std::numeric_limits<qint64>::min());
+        QTest::newRow("1e19") << QByteArray("1e19") << std::optional<qint64>();
+        QTest::newRow("fraction") << QByteArray("1.5") << std::optional<qint64>();
+    }
+    void integersFromTheFile() {
+        QFETCH(QByteArray, number);
+        QFETCH(std::optional<qint64>, expected);
+        TempDataHome home;
+        const QString path = PrefsStore::defaultPath();
+        writeFile(path, "{\"n\": " + number + "}");
+        QCOMPARE(PrefsStore::open(path)->getInt(QStringLiteral("n")), expected);
     }
 
     // A value of another type reads as absent rather than as a wrong value.

@@ -70,6 +70,8 @@ private slots:
     void tlsHandshake_data();
     void tlsHandshake();
     void programServesWithoutPrintingSecrets();
+    void programOffersAnUpdateOnlyWhenAsked_data();
+    void programOffersAnUpdateOnlyWhenAsked();
 
     void recordsEveryRequest();
     void failsAsInjected_data();
@@ -167,23 +169,34 @@ void DevServiceTest::tlsHandshake() {
     QCOMPARE(int(getPrefs(*c.stub).error_code()), code);
 }
 
+namespace {
+// Starts zent-devservice on the data folder and answers the port it announced (0 when it did
+// not); the client's bundles of that folder are the process's while the test runs.
+int startProgram(QProcess& program, const QString& data, const QStringList& arguments) {
+    program.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/zent-devservice"));
+    program.setArguments(QStringList{QStringLiteral("--data"), data} + arguments);
+    program.start();
+    const QString portFile = devservice::portFilePath(data);
+    if (!program.waitForStarted() ||
+        !waitUntil([&] { return QFile(portFile).size() > 0; }, 10000)) {
+        return 0;
+    }
+    QFile file(portFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    qputenv("ZENT_CLIENT_P12", QDir(data).filePath(QStringLiteral("certs/client.p12")).toUtf8());
+    qputenv("ZENT_ROOT_P12", QDir(data).filePath(QStringLiteral("certs/root.p12")).toUtf8());
+    return file.readAll().trimmed().toInt();
+}
+}  // namespace
+
 void DevServiceTest::programServesWithoutPrintingSecrets() {
     QTemporaryDir data;
     QProcess program;
-    program.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/zent-devservice"));
-    program.setArguments({QStringLiteral("--data"), data.path()});
     program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start();
-    QVERIFY(program.waitForStarted());
-    const QString portFile = devservice::portFilePath(data.path());
-    QVERIFY(waitUntil([&] { return QFile(portFile).size() > 0; }, 10000));
-    QFile file(portFile);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const int port = file.readAll().trimmed().toInt();
+    const int port = startProgram(program, data.path(), {});
     QVERIFY(port > 0);
-
-    qputenv("ZENT_CLIENT_P12", data.filePath(QStringLiteral("certs/client.p12")).toUtf8());
-    qputenv("ZENT_ROOT_P12", data.filePath(QStringLiteral("certs/root.p12")).toUtf8());
     Connection c = connectTo(port);
     api::Login::Request login;
     login.set_name("nobody@example.com");
@@ -205,6 +218,54 @@ void DevServiceTest::programServesWithoutPrintingSecrets() {
     QVERIFY2(output.contains("call Login"), output.constData());
     QVERIFY(!output.contains(digest.toLatin1()));
     QVERIFY(!output.contains("nobody@example.com"));
+}
+
+// The program publishes a newer version only with --offer-update (else a demo would start with
+// the update card over its welcome notification); a finished download of the offered package
+// leaves it in the data folder under its hash, with the bytes that hash names.
+void DevServiceTest::programOffersAnUpdateOnlyWhenAsked_data() {
+    QTest::addColumn<bool>("offer");
+    QTest::newRow("plain start") << false;
+    QTest::newRow("--offer-update") << true;
+}
+
+void DevServiceTest::programOffersAnUpdateOnlyWhenAsked() {
+    QFETCH(bool, offer);
+    QTemporaryDir data;
+    QProcess program;
+    QStringList arguments{QStringLiteral("--quiet")};
+    if (offer) {
+        arguments << QStringLiteral("--offer-update");
+    }
+    const int port = startProgram(program, data.path(), arguments);
+    QVERIFY(port > 0);
+    {
+        Connection c = connectTo(port);
+        types::AppInfo info;
+        QVERIFY(c.stub->GetAppInfo(context().get(), Empty(), &info).ok());
+        StreamReader<types::AppVersion> versions(
+            [&](grpc::ClientContext* ctx) { return c.stub->WatchAppVersion(ctx, Empty()); });
+        QVERIFY(waitUntil([&] { return versions.count() >= 1; }));
+        const types::AppVersion published = versions.items().front();
+        QCOMPARE(info.app().version().main(), std::string("1.0.0"));
+        QCOMPARE(published.windows().version(), std::string(offer ? "1.1.0" : "1.0.0"));
+
+        types::AppVersion::Package package;
+        package.set_hash(published.windows().package().hash());
+        StreamReader<api::DownloadApp::Response> download(
+            [&](grpc::ClientContext* ctx) { return c.stub->DownloadApp(ctx, package); });
+        QVERIFY(waitUntil([&] { return download.done(); }, 10000));
+        QVERIFY(download.status().ok());
+        QFile kept(data.filePath(
+            QStringLiteral("update/%1.deb").arg(QString::fromStdString(package.hash()))));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(QCryptographicHash::hash(kept.readAll(), QCryptographicHash::Sha256).toHex(),
+                 QByteArray::fromStdString(package.hash()));
+    }
+    program.terminate();
+    QVERIFY(program.waitForFinished(5000));
+    qunsetenv("ZENT_CLIENT_P12");
+    qunsetenv("ZENT_ROOT_P12");
 }
 
 // ---- the fixture's hooks

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <unistd.h>
+
 namespace host_testing {
 
 int FakeServiceControl::openManager(ManagerAccess access) {
@@ -45,10 +47,20 @@ QString procTreeTemplate() {
 
 FakeProcTree::FakeProcTree() : dir_(procTreeTemplate()) {}
 
-void FakeProcTree::add(qint64 pid, const QString& target) {
+void FakeProcTree::add(qint64 pid, const QString& target, std::optional<uint> owner) {
     const QString folder = QDir(dir_.path()).filePath(QString::number(pid));
     QDir().mkpath(folder);
     QFile::link(target, QDir(folder).filePath(QStringLiteral("exe")));
+    // As the kernel writes it: real, effective, saved and file-system user ids.
+    const uint uid = owner.value_or(::getuid());
+    QFile status(QDir(folder).filePath(QStringLiteral("status")));
+    if (status.open(QIODevice::WriteOnly)) {
+        status.write(QStringLiteral("Name:\t%1\nUmask:\t0022\nState:\tS (sleeping)\n"
+                                    "Uid:\t%2\t%2\t%2\t%2\nGid:\t0\t0\t0\t0\n")
+                         .arg(QFileInfo(target).fileName().left(15))
+                         .arg(uid)
+                         .toUtf8());
+    }
 }
 
 void FakeProcTree::addFolder(const QString& name) {

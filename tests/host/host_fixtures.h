@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 namespace host_testing {
 
@@ -67,8 +68,9 @@ public:
 class FakeProcTree {
 public:
     FakeProcTree();
-    // Adds a process whose program is at target.
-    void add(qint64 pid, const QString& target);
+    // Adds a process whose program is at target, run by the user id owner (this test's user
+    // when absent).
+    void add(qint64 pid, const QString& target, std::optional<uint> owner = std::nullopt);
     // Adds an entry that is no process (or whose link cannot be read).
     void addFolder(const QString& name);
     QString root() const { return dir_.path(); }

@@ -1,5 +1,7 @@
 // The real zent program on the offscreen platform, with the process service manager, a stand-in
 // service program and a stand-in application library that takes commands on standard input.
+// Each copy gets the test's own runtime folder, so the single-instance lock is the test's own:
+// a zent that runs elsewhere on the machine (the user's own, or another user's) never counts.
 #include "tests/support/test_env.h"
 
 #include <QDir>
@@ -7,6 +9,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
+#include <vector>
 
 namespace {
 bool copyExecutable(const QString& from, const QString& to) {
@@ -39,11 +44,61 @@ private slots:
         QVERIFY(copyExecutable(QStringLiteral("/bin/sleep"), folder_.filePath("zent-e2e-svc")));
         service_.start(folder_.filePath("zent-e2e-svc"), {QStringLiteral("120")});
         QVERIFY(service_.waitForStarted(5000));
+        // A process named zent of this very user that is no copy of this test's: the copies
+        // under test must not see it.
+        QVERIFY(QDir(elsewhere_.path()).mkpath(QStringLiteral("bin")));
+        QVERIFY(copyExecutable(QStringLiteral("/bin/sleep"), elsewhere_.filePath("bin/zent")));
+        unrelatedZent_.start(elsewhere_.filePath("bin/zent"), {QStringLiteral("120")});
+        QVERIFY(unrelatedZent_.waitForStarted(5000));
     }
 
     void cleanupTestCase() {
-        service_.kill();
-        service_.waitForFinished(5000);
+        for (QProcess* process : {&service_, &unrelatedZent_}) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+
+    // Copies started at the same moment: exactly one runs, every other one refuses with the
+    // fixed line and 1. Several rounds, since a race shows only now and then.
+    void copiesStartedTogetherRunOnce() {
+        constexpr int kRounds = 3;
+        constexpr int kCopies = 4;
+        for (int round = 0; round < kRounds; ++round) {
+            std::vector<std::unique_ptr<QProcess>> copies;
+            for (int i = 0; i < kCopies; ++i) {
+                copies.push_back(std::make_unique<QProcess>());
+                prepare(*copies.back());
+            }
+            for (auto& copy : copies) {
+                copy->start(folder_.filePath("zent"), {QStringLiteral("--commands-on-stdin")});
+            }
+            const auto ended = [&] {
+                int count = 0;
+                for (auto& copy : copies) {
+                    count += copy->state() == QProcess::NotRunning ? 1 : 0;
+                }
+                return count;
+            };
+            QVERIFY(testing_support::waitUntil([&] { return ended() >= kCopies - 1; }, 30000));
+            QProcess* running = nullptr;
+            for (auto& copy : copies) {
+                if (copy->state() != QProcess::NotRunning) {
+                    QVERIFY2(running == nullptr, "two copies run");
+                    running = copy.get();
+                    continue;
+                }
+                QCOMPARE(copy->exitStatus(), QProcess::NormalExit);
+                QCOMPARE(copy->exitCode(), 1);
+                QCOMPARE(copy->readAllStandardOutput(), QByteArray("zent is alreay running\n"));
+            }
+            QVERIFY2(running != nullptr, "no copy runs");
+            QByteArray seen;
+            QVERIFY2(waitForLine(*running, seen, "ready"), seen.constData());
+            running->write("close\n");
+            QVERIFY(running->waitForFinished(10000));
+            QCOMPARE(running->exitCode(), 0);
+        }
     }
 
     // A second copy refuses to run while the first one runs; closing the first copy's window
@@ -111,7 +166,9 @@ private:
 
     QTemporaryDir folder_;
     QTemporaryDir runtime_;
+    QTemporaryDir elsewhere_;
     QProcess service_;
+    QProcess unrelatedZent_;
 };
 
 ZENT_TEST_MAIN(EndToEndTest)

@@ -1,5 +1,6 @@
-// The process table over /proc, and the service backend that stands on it where no service
-// manager runs.
+// The process table over /proc, the per-user lock of the single-instance check, and the
+// service backend that stands on the table where no service manager runs.
+#include "host/instance_lock.h"
 #include "host/process_service_control.h"
 #include "host/process_table.h"
 #include "tests/host/host_fixtures.h"
@@ -10,6 +11,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 #include <unistd.h>
 
@@ -57,6 +60,9 @@ private slots:
             QCOMPARE(child.process.state(), QProcess::Running);
             QCOMPARE(table.isRunning(name.toLower()), std::optional<bool>(true));
             QCOMPARE(table.isRunning(name), std::optional<bool>(true));
+            // Its owner is read from the kernel's own table.
+            QCOMPARE(table.isRunning(name, ::getuid()), std::optional<bool>(true));
+            QCOMPARE(table.isRunning(name, ::getuid() + 1), std::optional<bool>(false));
         }
         QCOMPARE(table.isRunning(name.toLower()), std::optional<bool>(false));
     }
@@ -120,6 +126,91 @@ private slots:
         host::ProcessTable table(proc.root());
         QFETCH(bool, counts);
         QCOMPARE(table.isRunning(QStringLiteral("zent")), std::optional<bool>(counts));
+    }
+
+    // Asked for one user's processes, only a process that user runs counts; asked for anyone's
+    // (the service backend), the owner does not matter.
+    void ownerOfTheProcess_data() {
+        QTest::addColumn<int>("owner");  // -1: an entry without a readable status
+        QTest::addColumn<bool>("countsForUser");
+        QTest::newRow("this user") << int(::getuid()) << true;
+        QTest::newRow("another user") << int(::getuid() + 1) << false;
+        QTest::newRow("owner unknown") << -1 << false;
+    }
+
+    void ownerOfTheProcess() {
+        QFETCH(int, owner);
+        FakeProcTree proc;
+        if (owner >= 0) {
+            proc.add(77, QStringLiteral("/opt/zent/zent"), uint(owner));
+        } else {
+            proc.addFolder(QStringLiteral("77"));
+            QVERIFY(QFile::link(QStringLiteral("/opt/zent/zent"), proc.root() + "/77/exe"));
+        }
+        host::ProcessTable table(proc.root());
+        QTEST(table.isRunning(QStringLiteral("zent"), ::getuid()).value_or(false), "countsForUser");
+        QCOMPARE(table.isRunning(QStringLiteral("zent")), std::optional<bool>(true));
+    }
+
+    // One holder per lock file: the second asker finds it taken until the holder ends; the
+    // holder asking again still holds it.
+    void instanceLockHasOneHolder() {
+        QTemporaryDir runtime;
+        const QString path = runtime.filePath(QStringLiteral("zent.lock"));
+        using State = host::InstanceLock::State;
+        auto first = std::make_unique<host::InstanceLock>(path);
+        host::InstanceLock second(path);
+        QCOMPARE(first->acquire(), State::held);
+        QCOMPARE(second.acquire(), State::taken);
+        QCOMPARE(first->acquire(), State::held);
+        QCOMPARE(host::InstanceLock(path).acquire(), State::taken);
+        first.reset();
+        QCOMPARE(second.acquire(), State::held);
+        QCOMPARE(QFileInfo(path).permissions() & (QFile::ReadOther | QFile::WriteOther),
+                 QFile::Permissions());
+    }
+
+    void instanceLockUnavailable_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("no path") << "none";
+        QTest::newRow("folder missing") << "missing";
+        QTest::newRow("a folder in its place") << "folder";
+        QTest::newRow("a link in its place") << "link";
+        QTest::newRow("a pipe in its place") << "fifo";
+    }
+
+    void instanceLockUnavailable() {
+        QFETCH(QString, kind);
+        QTemporaryDir runtime;
+        QString path = runtime.filePath(QStringLiteral("zent.lock"));
+        const QString elsewhere = runtime.filePath(QStringLiteral("elsewhere"));
+        if (kind == "none") {
+            path.clear();
+        } else if (kind == "missing") {
+            path = runtime.filePath(QStringLiteral("missing/zent.lock"));
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == "link") {
+            QVERIFY(QFile::link(elsewhere, path));
+        } else {
+            QVERIFY(QProcess::execute(QStringLiteral("mkfifo"), {path}) == 0);
+        }
+        QCOMPARE(host::InstanceLock(path).acquire(), host::InstanceLock::State::unavailable);
+        QVERIFY(!QFileInfo::exists(elsewhere));  // a link is never followed
+    }
+
+    // A program the running copy launched (the service, a browser) does not keep the lock once
+    // the copy has ended.
+    void instanceLockNotInheritedByChildren() {
+        QTemporaryDir runtime;
+        const QString path = runtime.filePath(QStringLiteral("zent.lock"));
+        auto holder = std::make_unique<host::InstanceLock>(path);
+        QCOMPARE(holder->acquire(), host::InstanceLock::State::held);
+        QTemporaryDir dir;
+        Child child(sleepCopy(dir, QStringLiteral("zent-probe-child")));
+        QCOMPARE(child.process.state(), QProcess::Running);
+        holder.reset();
+        QCOMPARE(host::InstanceLock(path).acquire(), host::InstanceLock::State::held);
     }
 
     void unreadableTable() {

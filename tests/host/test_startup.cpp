@@ -1,5 +1,6 @@
 // The host's start-up: every branch of the service check, the repair question and the single
 // instance check, with the console lines and the exit code each one ends in.
+#include "host/instance_lock.h"
 #include "host/process_table.h"
 #include "host/startup.h"
 #include "host/system_language.h"
@@ -7,7 +8,10 @@
 #include "tests/support/test_env.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 using host::RepairPrompt;
 using host_testing::FakeProcTree;
@@ -18,7 +22,15 @@ using host_testing::ScriptedPrompt;
 Q_DECLARE_METATYPE(RepairPrompt::Answer)
 
 namespace {
-enum class OtherCopy { none, running, unreadable };
+// What the single-instance check finds besides this copy.
+enum class OtherCopy {
+    none,              // nothing
+    running,           // another copy holds the lock
+    startingBeside,    // a copy of this user that holds no lock: it is starting or refusing
+    noLockRunning,     // no usable lock; a copy of this user in the process table
+    noLockOtherUser,   // no usable lock; another user's copy in the process table
+    noLockUnreadable,  // no usable lock; the process table cannot be read
+};
 constexpr int kMissing = host::syserr::serviceDoesNotExist;
 const QString kNotRunning = QStringLiteral("Service exists but is not running: zent service\n");
 const QString kNotFound = QStringLiteral("Service is not found.\n");
@@ -31,8 +43,10 @@ int runWithoutOtherCopies(FakeServiceControl& services, ScriptedPrompt& prompt,
                           const QString& program, std::uint16_t languageId) {
     FakeProcTree proc;
     host::ProcessTable processes(proc.root());
+    QTemporaryDir runtime;
+    host::InstanceLock instance(runtime.filePath(QStringLiteral("zent.lock")));
     RecordingOutput output;
-    host::Startup startup{services,   program, processes,           prompt,
+    host::Startup startup{services,   program, processes,           instance, prompt,
                           languageId, output,  [] { return true; }, [] {}};
     return startup.run();
 }
@@ -109,8 +123,20 @@ private slots:
         QTest::newRow("another copy runs")
             << 0 << 0 << 0 << 0 << true << A::no << true << 0 << OtherCopy::running << true
             << "zent is alreay running\n" << "" << 1 << false << false;
-        QTest::newRow("process table unreadable: goes on")
-            << 0 << 0 << 0 << 0 << true << A::no << true << 0 << OtherCopy::unreadable << true
+        QTest::newRow("another copy refused by the service check")
+            << 0 << 0 << 0 << 0 << false << A::no << true << 0 << OtherCopy::running << true
+            << kNotRunning << "" << 1 << true << false;
+        QTest::newRow("a copy started at the same moment holds no lock: this one runs")
+            << 0 << 0 << 0 << 0 << true << A::no << true << 0 << OtherCopy::startingBeside << true
+            << "" << "" << 0 << false << true;
+        QTest::newRow("no lock: this user's copy in the process table")
+            << 0 << 0 << 0 << 0 << true << A::no << true << 0 << OtherCopy::noLockRunning << true
+            << "zent is alreay running\n" << "" << 1 << false << false;
+        QTest::newRow("no lock: another user's copy does not count")
+            << 0 << 0 << 0 << 0 << true << A::no << true << 0 << OtherCopy::noLockOtherUser << true
+            << "" << "" << 0 << false << true;
+        QTest::newRow("no lock, process table unreadable: goes on")
+            << 0 << 0 << 0 << 0 << true << A::no << true << 0 << OtherCopy::noLockUnreadable << true
             << "" << "EnumProcesses failed.\n" << 0 << false << true;
         QTest::newRow("window cannot be created")
             << 0 << 0 << 0 << 0 << true << A::no << true << 0 << none << false
@@ -141,19 +167,41 @@ private slots:
         prompt.answer = answer;
         FakeProcTree proc;
         proc.add(4242, QStringLiteral("/usr/bin/bash"));
-        if (otherCopy == OtherCopy::running) {
-            proc.add(4243, QStringLiteral("/opt/zent/zent"));
+        switch (otherCopy) {
+            case OtherCopy::running:
+            case OtherCopy::startingBeside:
+            case OtherCopy::noLockRunning:
+                proc.add(4243, QStringLiteral("/opt/zent/zent"));
+                break;
+            case OtherCopy::noLockOtherUser:
+                proc.add(4243, QStringLiteral("/opt/zent/zent"), ::getuid() + 1);
+                break;
+            default:
+                break;
         }
         const QString procRoot =
-            otherCopy == OtherCopy::unreadable ? proc.root() + "/missing" : proc.root();
+            otherCopy == OtherCopy::noLockUnreadable ? proc.root() + "/missing" : proc.root();
         host::ProcessTable processes(procRoot);
+        QTemporaryDir runtime;
+        const bool noLock = otherCopy == OtherCopy::noLockRunning ||
+                            otherCopy == OtherCopy::noLockOtherUser ||
+                            otherCopy == OtherCopy::noLockUnreadable;
+        // Without a runtime folder there is no lock to take.
+        const QString lockPath = runtime.filePath(noLock ? "missing/zent.lock" : "zent.lock");
+        host::InstanceLock holder(lockPath);
+        if (otherCopy == OtherCopy::running) {
+            QCOMPARE(holder.acquire(), host::InstanceLock::State::held);
+        }
+        host::InstanceLock instance(lockPath);
         RecordingOutput output;
         bool windowCreated = false;
         bool loopRan = false;
+        std::optional<host::InstanceLock::State> probeInLoop;
 
         host::Startup startup{services,
                               QStringLiteral("/opt/zent/zent-service"),
                               processes,
+                              instance,
                               prompt,
                               host::langid::englishUnitedStates,
                               output,
@@ -161,7 +209,10 @@ private slots:
                                   windowCreated = true;
                                   return windowOk;
                               },
-                              [&] { loopRan = true; }};
+                              [&] {
+                                  loopRan = true;
+                                  probeInLoop = host::InstanceLock(lockPath).acquire();
+                              }};
         const int exitCode = startup.run();
 
         QTEST(output.stdoutText, "out");
@@ -172,6 +223,10 @@ private slots:
         QVERIFY(output.flushedLast);
         // The window is created only once both checks have let the start-up go on.
         QCOMPARE(windowCreated, exitCode == 0 || !windowOk);
+        // A running copy holds the lock for the whole run, so a copy started then refuses.
+        if (loopRan && !noLock) {
+            QCOMPARE(probeInLoop, std::optional(host::InstanceLock::State::taken));
+        }
     }
 
     // The manager is told the program's absolute path, whatever form the setting had.

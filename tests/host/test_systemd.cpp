@@ -1,5 +1,6 @@
 // The systemd backend over a private bus with a stand-in systemd, and the desktop's colour
 // scheme read from a stand-in settings portal.
+#include "host/instance_lock.h"
 #include "host/process_table.h"
 #include "host/startup.h"
 #include "host/system_theme.h"
@@ -162,8 +163,10 @@ private slots:
         prompt.answer = host::RepairPrompt::Answer::yes;
         FakeProcTree proc;
         host::ProcessTable processes(proc.root());
+        QTemporaryDir runtime;
+        host::InstanceLock instance(runtime.filePath(QStringLiteral("zent.lock")));
         RecordingOutput output;
-        host::Startup startup{services, program, processes,           prompt,
+        host::Startup startup{services, program, processes,           instance, prompt,
                               0x0409,   output,  [] { return true; }, [] {}};
         QCOMPARE(startup.run(), 0);
         QCOMPARE(output.stderrText, QStringLiteral("Service is not found.\n"));

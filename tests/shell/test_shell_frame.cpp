@@ -129,6 +129,11 @@ private slots:
         // Only one home page: in the page area for 0, in the side panel otherwise.
         QCOMPARE(rail->findChildren<QWidget*>("HomeView").size(),
                  page == QLatin1String("HomeView") || panel ? 1 : 0);
+        // Texts are data on every page: no label guesses rich text.
+        for (const QLabel* label : rail->findChildren<QLabel*>()) {
+            QVERIFY2(label->textFormat() == Qt::PlainText,
+                     qPrintable(page + QStringLiteral(": ") + label->objectName()));
+        }
     }
 
     void accountPageFollowsTheUser() {
@@ -254,6 +259,18 @@ private slots:
         clickChild(rail.get(), "copyIdButton");
         QCOMPARE(QApplication::clipboard()->text(), QString("123456"));
         QCOMPARE(toastText(), QString("Your ID has been copied"));
+    }
+
+    // The user id comes from the service: shown as its characters, like every label of the
+    // frame.
+    void serviceTextIsPlain() {
+        user().setUser(makeUser("<b>7</b>", vuraze::types::ENABLE, vuraze::types::COMBO_B));
+        settle();
+        auto* id = rail->findChild<QLabel*>("idLabel");
+        QCOMPARE(id->text(), QString("ID: <b>7</b>"));
+        for (const QLabel* label : rail->findChildren<QLabel*>()) {
+            QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
+        }
     }
 
     void updatePillFollowsTheVersion() {

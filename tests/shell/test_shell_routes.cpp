@@ -207,7 +207,8 @@ private slots:
         QVERIFY(alert != nullptr);
         QCOMPARE(alert->windowTitle(), QString("WebView permission requested"));
         QCOMPARE(alert->text(), QString("WebView has requested permission 'microphone'"));
-        QVERIFY(answers.isEmpty());  // nothing is decided before the user answers
+        QCOMPARE(alert->textFormat(), Qt::PlainText);  // the page's words are never markup
+        QVERIFY(answers.isEmpty());                    // nothing is decided before the user answers
         if (action.isEmpty()) {
             view.reset();
         } else {
@@ -226,6 +227,7 @@ private slots:
             [&] { return view.findChild<QWidget*>("initErrorAlert") != nullptr; }));
         auto* alert = view.findChild<QWidget*>("initErrorAlert");
         QVERIFY(alert->findChildren<QPushButton*>().size() == 1);
+        QCOMPARE(qobject_cast<QMessageBox*>(alert)->textFormat(), Qt::PlainText);
     }
 };
 

@@ -1,11 +1,13 @@
-// Pure rules of the update check: version precedence and the installer hand-over where the
-// installer library is absent (nothing lies beside this test program).
+// Pure rules of the update check: version precedence, and the installer hand-over that loads
+// only the library it names.
 #include "app/shared/consts.h"
 #include "app/shared/qiv_manager.h"
 #include "app/shared/semantic_version.h"
 #include "tests/support/test_env.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 class UpdateLogicTest : public QObject {
     Q_OBJECT
@@ -94,15 +96,43 @@ private slots:
         }
     }
 
-    void installerAbsentBesideTheProgram() {
-        // The program's own folder holds no installer library: nothing is loaded from anywhere
-        // else, and the answer says why.
-        const QString path = qiv_manager::libraryPath();
-        QCOMPARE(path, settings::programDir() + QStringLiteral("/libqiv_manager.so"));
-        QVERIFY(!QFile::exists(path));
-        const qiv_manager::InstallOutcome outcome = qiv_manager::runInstall();
+    void installerAbsentWhereItIsLookedFor() {
+        // The installer is the one in the program's own folder. Where the named file is absent,
+        // nothing is loaded from anywhere else (a folder of the loader's search path, the working
+        // folder), and the answer says why.
+        QCOMPARE(qiv_manager::libraryPath(),
+                 settings::programDir() + QStringLiteral("/libqiv_manager.so"));
+        QTemporaryDir empty;
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(settings::programDir()));  // a library of that name lies here
+        const QString path = empty.filePath(QStringLiteral("libqiv_manager.so"));
+        const qiv_manager::InstallOutcome outcome = qiv_manager::runInstallFrom(path, {});
+        QDir::setCurrent(previous);
         QCOMPARE(outcome.result, qiv_manager::InstallResult::libraryMissing);
         QVERIFY(outcome.error.contains(path));
+    }
+
+    // The hash of an offer reaches the package's path only as 64 hex digits.
+    void packagePathOnlyForAHash_data() {
+        QTest::addColumn<QString>("hash");
+        QTest::addColumn<bool>("path");
+        QTest::newRow("sha-256") << QString(64, QLatin1Char('a')) << true;
+        QTest::newRow("upper case") << QString(64, QLatin1Char('F')) << true;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("short") << QString(63, QLatin1Char('a')) << false;
+        QTest::newRow("a path") << QStringLiteral("../../etc/") + QString(55, QLatin1Char('a'))
+                                << false;
+        QTest::newRow("not hex") << QString(64, QLatin1Char('g')) << false;
+    }
+    void packagePathOnlyForAHash() {
+        QFETCH(QString, hash);
+        QFETCH(bool, path);
+        const QString got = qiv_manager::packagePath(hash);
+        QCOMPARE(!got.isEmpty(), path);
+        if (path) {
+            QCOMPARE(got, settings::serviceDataDir() + QStringLiteral("/update/") + hash.toLower() +
+                              QStringLiteral(".deb"));
+        }
     }
 };
 

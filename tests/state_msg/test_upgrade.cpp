@@ -1,6 +1,7 @@
 // The update check against the stand-in service: the running version, the one version watch,
-// the offer, the check on request, and the update step with its download. No installer library
-// lies beside this program: a finished download ends at the missing installer (log only).
+// the offer, the check on request, and the update step with its download. The project's
+// installer library lies beside this program; the service here keeps no package, so a finished
+// download reaches the installer, which finds nothing to install.
 #include "app/pages/model/app_model.h"
 #include "app/pages/views/widgets/already_newest_toast.h"
 #include "tests/state_msg/upgrade_scene.h"
@@ -172,7 +173,7 @@ private slots:
         QCOMPARE(requests.first().hash(), "hash-offered");
     }
 
-    void finishedDownloadWithoutInstallerOnlyLogs() {
+    void finishedDownloadWithoutItsPackageClosesTheDialog() {
         ConsoleCapture console;
         devservice::Timing timing = scene->service.state().timing();
         timing.downloadStepMs = 100;  // long enough for a second tap to land while it runs
@@ -186,14 +187,15 @@ private slots:
         QVERIFY(scene->upgrade->updating);
         QVERIFY(waitUntil([&] { return !scene->upgrade->updating; }, 5000));
         QCOMPARE(scene->service.callCount(QStringLiteral("DownloadApp")), 1);
-        QVERIFY(scene->bar() != nullptr);
-        QCOMPARE(scene->bar()->value(), 1.0);
-        QVERIFY(console.contains(
-            QStringLiteral("WARNING: UpgradeController: installer not available: ")));
-        // The step ended at the missing installer: the dialog stays, no closing line.
-        QVERIFY(scene->dialogShowing());
-        QVERIFY(!console.contains(QStringLiteral("update instating")));
-        QVERIFY(toast::ToastOverlay::current()->textToast() == nullptr);
+        QVERIFY(console.contains(QStringLiteral(
+            "WARNING: UpgradeController: the downloaded package could not be read")));
+        // Nothing was installed: the failure toast, and the dialog does not stay.
+        QWidget* text = toast::ToastOverlay::current()->textToast();
+        QVERIFY(text != nullptr);
+        QCOMPARE(qobject_cast<QLabel*>(text)->text(),
+                 QStringLiteral("Download failed. Please try again."));
+        QVERIFY(waitUntil([&] { return !scene->dialogShowing(); }));
+        QVERIFY(console.contains(QStringLiteral("update instating")));
     }
 
     void failedDownloadShowsTheToastAndNeverInstalls() {

@@ -43,7 +43,8 @@ struct Scene {
     UpgradeController* upgrade = nullptr;
     std::unique_ptr<QWidget> page;
 
-    Scene() {
+    explicit Scene(const testing_support::ServiceFixture::Options& options = {})
+        : service(options) {
         S::load(AppLocale::fromSubtags(QStringLiteral("en")));
         devservice::Timing timing = service.state().timing();
         timing.downloadStepMs = 10;

@@ -8,6 +8,8 @@
 
 #include "vuraze/services/app-local/api.pb.h"
 
+#include <limits>
+
 using state_user_testing::plan;
 using vuraze::types::Product;
 using vuraze::types::User;
@@ -106,6 +108,28 @@ private slots:
         QCOMPARE(user_level::countedExpiry(u), qint64(2000));
     }
 
+    // The seconds to the expiry never wrap around, whatever the service sends.
+    void secondsLeft_data() {
+        QTest::addColumn<qint64>("expiry");
+        QTest::addColumn<qint64>("now");
+        QTest::addColumn<qint64>("left");
+        constexpr qint64 lowest = std::numeric_limits<qint64>::min();
+        constexpr qint64 highest = std::numeric_limits<qint64>::max();
+        QTest::newRow("an hour ahead")
+            << qint64(1'700'003'600) << qint64(1'700'000'000) << qint64(3600);
+        QTest::newRow("expiry at the low end") << lowest << qint64(1'700'000'000) << lowest;
+        QTest::newRow("expiry at the high end, clock before 1970")
+            << highest << qint64(-5) << highest;
+    }
+    void secondsLeft() {
+        QFETCH(qint64, expiry);
+        QFETCH(qint64, now);
+        QFETCH(qint64, left);
+        User u = makeUser("1", vuraze::types::ENABLE, vuraze::types::COMBO_B);
+        u.set_expire_time(expiry);
+        QCOMPARE(user_level::secondsLeft(u, now), left);
+    }
+
     void timeLeft_data() {
         QTest::addColumn<qint64>("seconds");
         QTest::addColumn<QList<int>>("parts");
@@ -119,6 +143,9 @@ private slots:
         // Past the expiry there is no time left, not a wrapped-around remainder.
         QTest::newRow("minus 30 seconds") << qint64(-30) << QList<int>{0, 0, 0, 0};
         QTest::newRow("minus one hour") << qint64(-3600) << QList<int>{0, 0, 0, 0};
+        QTest::newRow("more days than an int holds")
+            << std::numeric_limits<qint64>::max()
+            << QList<int>{std::numeric_limits<int>::max(), 15, 30, 7};
     }
     void timeLeft() {
         QFETCH(qint64, seconds);
@@ -234,6 +261,11 @@ private slots:
         QTest::newRow("the end wins over the start")
             << now + 60 << now - 60 << 0 << VoucherStatus::EXPIRED;
         QTest::newRow("running") << now - 60 << now + 60 << 1 << VoucherStatus::USED;
+        // Times beyond what milliseconds hold do not wrap around to the other side of the epoch.
+        QTest::newRow("start beyond the range")
+            << std::numeric_limits<qint64>::max() << qint64(0) << 0 << VoucherStatus::COMING;
+        QTest::newRow("end beyond the range")
+            << now - 60 << std::numeric_limits<qint64>::max() << 0 << VoucherStatus::TOUSE;
     }
     void timeRules() {
         QFETCH(qint64, startSeconds);

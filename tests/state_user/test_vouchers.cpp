@@ -177,6 +177,41 @@ private slots:
         QVERIFY(!vouchers->isRefreshing.get());
     }
 
+    // The desktop frame refreshes the list before the service has named the account. A signed-in
+    // subscriber is never asked to sign in: the list arrives with the first user. Once the
+    // service has said that nobody is signed in, a refresh asks for a sign-in as before.
+    void aRefreshBeforeTheFirstUser_data() {
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("paid account") << true;
+        QTest::newRow("nobody signed in") << false;
+    }
+    void aRefreshBeforeTheFirstUser() {
+        QFETCH(bool, signedIn);
+        auto& users = controller<UserController>();
+        if (signedIn) {
+            vuraze::types::User u;
+            u.set_state(vuraze::types::ENABLE);
+            u.set_product_level(vuraze::types::COMBO_B);
+            u.set_expire_time(scene->nowSeconds() + 30 * kDay);
+            userId = scene->state().addAccount(u);
+            scene->state().setUserPromotions(userId, {userVoucher(101)});
+            scene->state().setPromotions({});
+            scene->state().setCurrentUser(userId);
+        }
+        scene->clearToast();
+        QVERIFY(!runTask(vouchers->refreshAllPromotions()));
+        QCOMPARE(scene->shownToast(), QString());
+        detach(users.init(), QStringLiteral("user stream"));
+        if (signedIn) {
+            QVERIFY(waitUntil([&] { return idsOf(vouchers->vouchers) == QList<int>{101}; }));
+            QCOMPARE(scene->shownToast(), QString());
+        } else {
+            QVERIFY(waitUntil([&] { return users.userKnown(); }));
+            QVERIFY(!runTask(vouchers->refreshAllPromotions()));
+            QCOMPARE(scene->shownToast(), S::current().voucherloginFirst());
+        }
+    }
+
     void aSecondRefreshWhileOneRunsIsDropped() {
         arrange({userVoucher(101)}, {});
         scene->service().hold("GetUserPromotions");

@@ -31,6 +31,12 @@ public:
         // The name the server's certificate is issued for; any other than "localhost" makes the
         // client's TLS handshake fail.
         QString serverCertName = QStringLiteral("localhost");
+        // The service publishes a version newer than the installed one (the tests of the
+        // update offer count on it).
+        bool offerUpdate = true;
+        // A finished download leaves its package in the data folder (<data>/update/<hash>.deb),
+        // for the tests of the installer library; without it no test ever hands a package on.
+        bool keepPackages = false;
     };
 
     // Makes a temporary data folder, generates the PKI (cached per process: generating keys is

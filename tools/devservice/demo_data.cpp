@@ -469,18 +469,39 @@ types::AppInfo appInfo() {
     return info;
 }
 
-types::AppVersion appVersion() {
+namespace {
+// A demo package is a few bytes naming its file; its hash is their SHA-256.
+QByteArray packageContent(const char* file) {
+    return QByteArray("zent-package:") + file;
+}
+std::string packageHash(const char* file) {
+    return QCryptographicHash::hash(packageContent(file), QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
+}
+constexpr const char* kDesktopPackages[] = {"zent-1.0.0-setup.exe", "zent-1.1.0-setup.exe",
+                                            "zent-1.1.0.apk"};
+}  // namespace
+
+std::map<std::string, QByteArray> packages() {
+    std::map<std::string, QByteArray> out;
+    for (const char* file : kDesktopPackages) {
+        out.emplace(packageHash(file), packageContent(file));
+    }
+    return out;
+}
+
+types::AppVersion appVersion(bool offerUpdate) {
     types::AppVersion v;
     auto package = [](types::AppVersion::Package* p, const char* file) {
-        p->set_hash(
-            QCryptographicHash::hash(QByteArray("zent-package:") + file, QCryptographicHash::Sha256)
-                .toHex()
-                .toStdString());
+        p->set_hash(packageHash(file));
         p->add_download_url(std::string("https://download.zent.example.com/") + file);
     };
-    v.mutable_windows()->set_version("1.1.0");
+    const char* desktop = offerUpdate ? "1.1.0" : "1.0.0";
+    v.mutable_windows()->set_version(desktop);
     v.mutable_windows()->set_least_version("1.0.0");
-    package(v.mutable_windows()->mutable_package(), "zent-1.1.0-setup.exe");
+    package(v.mutable_windows()->mutable_package(),
+            offerUpdate ? "zent-1.1.0-setup.exe" : "zent-1.0.0-setup.exe");
     v.mutable_android()->mutable_default_()->set_version("1.1.0");
     v.mutable_android()->mutable_default_()->set_least_version("1.0.0");
     package(v.mutable_android()->mutable_default_()->mutable_package(), "zent-1.1.0.apk");

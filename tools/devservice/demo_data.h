@@ -36,7 +36,11 @@ std::map<std::string, vuraze::types::PromotionOverview> promotionOverviews();  /
 std::map<std::string, std::vector<vuraze::types::Notify>> notifications(int64_t now);
 
 vuraze::types::AppInfo appInfo();
-vuraze::types::AppVersion appVersion();
+// The published version: 1.1.0, newer than the installed 1.0.0, only when an update is to be
+// offered; else the installed version itself.
+vuraze::types::AppVersion appVersion(bool offerUpdate);
+// The demo packages' contents by their SHA-256 (lower-case hex), which the version names.
+std::map<std::string, QByteArray> packages();
 std::string url(int kind);  // by GetUrl.Request.Kind
 
 // Relative path inside the asset bundle -> contents.

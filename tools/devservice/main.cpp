@@ -41,7 +41,12 @@ int main(int argc, char** argv) {
                                          QStringLiteral("Do not print a line per call."));
     const QCommandLineOption paidOption(
         QStringLiteral("paid"), QStringLiteral("Start with a paid account instead of a guest."));
+    const QCommandLineOption offerOption(
+        QStringLiteral("offer-update"),
+        QStringLiteral("Publish a version newer than the installed one, so the client offers an "
+                       "update."));
     parser.addOption(paidOption);
+    parser.addOption(offerOption);
     parser.addOption(dataOption);
     parser.addOption(delayOption);
     parser.addOption(quietOption);
@@ -69,8 +74,10 @@ int main(int argc, char** argv) {
 
     devservice::Timing timing;
     timing.tunnelStartMs = tunnelDelay;
-    auto state = std::make_shared<devservice::DevServiceState>(
-        devservice::DevServiceState::Options{dataDir, timing, parser.isSet(paidOption)});
+    devservice::DevServiceState::Options options{dataDir, timing, parser.isSet(paidOption)};
+    options.offerUpdate = parser.isSet(offerOption);
+    options.keepPackages = true;
+    auto state = std::make_shared<devservice::DevServiceState>(options);
     auto control = std::make_shared<devservice::CallControl>();
     if (!parser.isSet(quietOption)) {
         // Method names and outcomes only: requests carry passwords and payment details.

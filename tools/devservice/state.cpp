@@ -158,6 +158,7 @@ struct DevServiceState::Data {
 
     types::AppInfo appInfo;
     types::AppVersion appVersion;
+    std::map<std::string, QByteArray> packages;  // contents by hash
 
     std::vector<types::Product> products;
     std::vector<types::PayGather> gathers;
@@ -269,7 +270,8 @@ DevServiceState::DevServiceState(const Options& options)
     d.overviews = demo::promotionOverviews();
     d.notifications = demo::notifications(now);
     d.appInfo = demo::appInfo();
-    d.appVersion = demo::appVersion();
+    d.appVersion = demo::appVersion(options.offerUpdate);
+    d.packages = demo::packages();
     d.prefs.mutable_user()->set_routing_rule(config::AUTO);
     d.prefs.mutable_user()->mutable_zone_selected()->set_value("");
 
@@ -314,6 +316,7 @@ grpc::Status DevServiceState::openStream(const std::shared_ptr<StreamHub::Stream
     std::lock_guard order(orderMutex_);
     std::shared_ptr<Message> first;
     int downloadStepMs = 0;
+    std::string downloadHash;
     {
         std::lock_guard lock(mutex_);
         Data& d = *data_;
@@ -327,6 +330,7 @@ grpc::Status DevServiceState::openStream(const std::shared_ptr<StreamHub::Stream
                 return grpc::Status(grpc::StatusCode::NOT_FOUND, "package_not_found");
             }
             downloadStepMs = d.options.timing.downloadStepMs;
+            downloadHash = package.hash();
             auto progress = std::make_shared<api::DownloadApp::Response>();
             progress->set_percentage(0);
             first = progress;
@@ -359,7 +363,7 @@ grpc::Status DevServiceState::openStream(const std::shared_ptr<StreamHub::Stream
     }
     stream->send(*first);
     if (stream->method() == streams::kDownload) {
-        scheduleDownload(stream->id(), downloadStepMs, 10);
+        scheduleDownload(stream->id(), downloadStepMs, 10, downloadHash);
     }
     return grpc::Status::OK;
 }
@@ -369,8 +373,12 @@ void DevServiceState::publish(const std::string& method, const Message& message)
     hub_->push(method, message);
 }
 
-void DevServiceState::scheduleDownload(uint64_t streamId, int stepMs, int percentage) {
-    scheduler_->after(stepMs, [this, streamId, stepMs, percentage] {
+void DevServiceState::scheduleDownload(uint64_t streamId, int stepMs, int percentage,
+                                       std::string hash) {
+    scheduler_->after(stepMs, [this, streamId, stepMs, percentage, hash] {
+        if (percentage >= 100) {
+            keepPackage(hash);  // in place before the client learns the download has ended
+        }
         std::lock_guard order(orderMutex_);
         api::DownloadApp::Response progress;
         progress.set_percentage(uint32_t(percentage));
@@ -378,9 +386,37 @@ void DevServiceState::scheduleDownload(uint64_t streamId, int stepMs, int percen
         if (percentage >= 100) {
             hub_->finishOne(streamId, grpc::Status::OK);
         } else {
-            scheduleDownload(streamId, stepMs, percentage + 10);
+            scheduleDownload(streamId, stepMs, percentage + 10, hash);
         }
     });
+}
+
+void DevServiceState::keepPackage(const std::string& hash) {
+    QString target;
+    QByteArray content;
+    {
+        std::lock_guard lock(mutex_);
+        const Data& d = *data_;
+        const auto known = d.packages.find(hash);
+        static const QRegularExpression form(QStringLiteral("^[0-9a-f]{64}$"));
+        if (!d.options.keepPackages || d.options.dataDir.isEmpty() || known == d.packages.end() ||
+            !form.match(QString::fromStdString(hash)).hasMatch()) {
+            return;
+        }
+        target = QDir(d.options.dataDir)
+                     .filePath(QStringLiteral("update/%1.deb").arg(QString::fromStdString(hash)));
+        content = known->second;
+    }
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QSaveFile save(target);
+    if (save.open(QIODevice::WriteOnly) && save.write(content) == content.size()) {
+        save.commit();
+    }
+}
+
+void DevServiceState::setPackageContent(const std::string& hash, const QByteArray& content) {
+    std::lock_guard lock(mutex_);
+    data_->packages[hash] = content;
 }
 
 // ---- network

@@ -65,6 +65,12 @@ public:
         // The first start's account is a paid one (30 days of VIP) instead of a guest: for demos
         // and pictures of what a subscriber sees.
         bool paidUser = false;
+        // The published version is newer than the installed one (1.1.0 over 1.0.0), so the
+        // client offers an update; else the installed version is the newest.
+        bool offerUpdate = false;
+        // A finished download leaves the package at <dataDir>/update/<hash>.deb, where the
+        // client's installer library takes it from (only for packages the service knows).
+        bool keepPackages = false;
     };
 
     explicit DevServiceState(const Options& options);
@@ -125,6 +131,9 @@ public:
     void setAppInfo(const types::AppInfo& info);
     types::AppVersion appVersion() const;
     void setAppVersion(const types::AppVersion& version);  // pushed
+    // The bytes a download of the package with this hash leaves behind (with keepPackages):
+    // a test can make the service deliver a package that does not match its hash.
+    void setPackageContent(const std::string& hash, const QByteArray& content);
 
     // ---- purchase
     std::vector<types::Product> products() const;
@@ -208,7 +217,8 @@ private:
     grpc::Status beginTunnelStep(api::State passing, api::State settled);
     void scheduleTunnelStep(uint64_t generation, int delayMs);
     void scheduleOrderCompletion(int64_t orderId, int delayMs);
-    void scheduleDownload(uint64_t streamId, int stepMs, int percentage);
+    void scheduleDownload(uint64_t streamId, int stepMs, int percentage, std::string hash);
+    void keepPackage(const std::string& hash);
     void scheduleEmailVerified(const QString& userId, const QString& email);
 
     std::shared_ptr<StreamHub> hub_;

@@ -1,35 +1,61 @@
-// Renders one of the app's SVG drawings into the picture format its asset name asks for
-// (.webp, .png, .ico), at the given size in pixels.
+// Renders SVG drawings into the picture format their asset names ask for (.webp, .png, .ico).
+//   render_art INPUT.svg OUTPUT SIZE            one drawing, SIZE by SIZE pixels
+//   render_art --into DIR WIDTHxHEIGHT IN.svg...  each drawing as DIR/<its name>.png
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QSize>
 #include <QSvgRenderer>
 
 #include <cstdio>
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: render_art INPUT.svg OUTPUT SIZE\n");
-        return 2;
+namespace {
+
+bool render(const QString& input, const QString& output, const QSize& size, int quality) {
+    QSvgRenderer renderer(input);
+    if (!renderer.isValid() || size.isEmpty()) {
+        std::fprintf(stderr, "render_art: cannot read %s\n", qPrintable(input));
+        return false;
     }
-    const int size = QString::fromLocal8Bit(argv[3]).toInt();
-    QSvgRenderer renderer(QString::fromLocal8Bit(argv[1]));
-    if (!renderer.isValid() || size <= 0) {
-        std::fprintf(stderr, "render_art: cannot read %s\n", argv[1]);
-        return 1;
-    }
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     renderer.render(&painter);
     painter.end();
-    if (!image.save(QString::fromLocal8Bit(argv[2]), nullptr, 100)) {
-        std::fprintf(stderr, "render_art: cannot write %s\n", argv[2]);
-        return 1;
+    if (!image.save(output, nullptr, quality)) {
+        std::fprintf(stderr, "render_art: cannot write %s\n", qPrintable(output));
+        return false;
     }
-    return 0;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() >= 3 && args[0] == QLatin1String("--into")) {
+        const QStringList wh = args[2].split(QLatin1Char('x'));
+        const QSize size = wh.size() == 2 ? QSize(wh[0].toInt(), wh[1].toInt()) : QSize();
+        bool ok = true;
+        for (const QString& input : args.mid(3)) {
+            const QString output = args[1] + QLatin1Char('/') +
+                                   QFileInfo(input).completeBaseName() + QStringLiteral(".png");
+            // Compressed: the flags are many and are drawn small.
+            ok = render(input, output, size, -1) && ok;
+        }
+        return ok ? 0 : 1;
+    }
+    if (args.size() != 3) {
+        std::fprintf(stderr,
+                     "usage: render_art INPUT.svg OUTPUT SIZE\n"
+                     "       render_art --into DIR WIDTHxHEIGHT INPUT.svg...\n");
+        return 2;
+    }
+    const int size = args[2].toInt();
+    return render(args[0], args[1], QSize(size, size), 100) ? 0 : 1;
 }

@@ -187,6 +187,13 @@ bool AssetsController::isPlainFlagName(const QString& flag) {
            !flag.contains(QLatin1String(".."));
 }
 
+std::optional<QString> AssetsController::packagedFlagAsset(const QString& flag) {
+    if (!flag.contains(QLatin1String(".png"))) {
+        return std::nullopt;
+    }
+    return isPlainFlagName(flag) ? QStringLiteral("assets/flag/") + flag : QString();
+}
+
 QCoro::Task<std::optional<QString>> AssetsController::getFlagPath(QString flag) {
     QPointer<AssetsController> self(this);
     std::optional<QString> answer;

@@ -71,6 +71,10 @@ public:
     QCoro::Task<std::optional<QString>> getFlagPath(QString flag);
     // Whether a flag name can stand in a path.
     static bool isPlainFlagName(const QString& flag);
+    // A flag that names a packaged picture (it holds ".png"): its asset "assets/flag/<flag>", or
+    // "" when the name is not a plain file name (shown as the broken mark). None for any other
+    // flag, whose picture comes from the service.
+    static std::optional<QString> packagedFlagAsset(const QString& flag);
     // The local file of a zone's flag: the flag itself when it is a file the service handed out
     // for a flag (VIP zones carry those), else the file the service keeps under that flag name
     // (asked once, then remembered); none when there is none.

@@ -3,6 +3,7 @@
 #include "app/pages/controllers/user_controller.h"
 #include "app/pages/views/page_table.h"
 #include "app/shared/app_context.h"
+#include "app/shared/clock.h"
 #include "app/shared/console.h"
 #include "app/shared/detach.h"
 #include "app/shared/misc_util.h"
@@ -145,4 +146,9 @@ bool HomeController::routeAwayFromStart(const vuraze::types::User* user, qint64 
         return true;
     }
     return false;
+}
+
+bool HomeController::routeAwayFromStart(const UserController& users) {
+    return routeAwayFromStart(users.hasUser.get() ? &users.user.get() : nullptr,
+                              appClock().wallSeconds());
 }

@@ -12,6 +12,8 @@
 
 #include <qcoro/qcorotask.h>
 
+class UserController;
+
 // The tunnel as the user interface sees it, and the one place that asks the local service to
 // start or stop it; also the desktop page index that every area writes to switch pages. The
 // tunnel state is only ever what the service last streamed: a request changes it only when the
@@ -70,6 +72,9 @@ public:
     // The account gate in front of a start: without a user the account page opens, for a free
     // or expired account the plans page. True when a page was opened instead of the start.
     bool routeAwayFromStart(const vuraze::types::User* user, qint64 nowSeconds);
+    // The same gate over the current account of `users` at the clock's time: every path that
+    // starts the tunnel (start button, zone row, smart-connect card, tray) passes it first.
+    bool routeAwayFromStart(const UserController& users);
 
 private:
     void noteStatus();

@@ -148,6 +148,13 @@ void NodeController::showSmartConnectCard(QWidget* context) {
 
 QCoro::Task<> NodeController::smartConnectConfirm() {
     QPointer<NodeController> self(this);
+    // The card was offered to a paid account; its time may have run out since. The start passes
+    // the same account gate as the start button: nothing is stopped or started for an account
+    // that may not connect, which is taken to the plans (or sign-in) page instead.
+    co_await userController.getUser();
+    if (!self || homeController.routeAwayFromStart(userController)) {
+        co_return;
+    }
     userController.connectBusy.set(true);
     auto stop = homeController.stateModel.stopVpn();
     assetsController.setSelecedZone(QString());

@@ -1,6 +1,7 @@
 #include "app/pages/controllers/upgrade_controller.h"
 
 #include "app/l10n/composed_texts.h"
+#include "app/lang/app_localizations.h"
 #include "app/pages/model/app_model.h"
 #include "app/pages/views/widgets/already_newest_toast.h"
 #include "app/shared/app_context.h"
@@ -13,6 +14,7 @@
 #include "app/shared/toasts.h"
 #include "app/shared/update_dialog.h"
 #include "app/theme/theme_default.h"
+#include "installer/install_protocol.h"
 
 #include "l10n.h"
 
@@ -28,6 +30,30 @@ using vuraze::types::AppVersion;
 using namespace std::chrono_literals;
 
 namespace {
+
+// What the user is told when an update cannot be installed here: where the checked package was
+// kept, when a copy was kept. In the catalogue's three languages ("en", "zhs", "zht").
+QString installerNotice(const QString& language, const QString& savedPackage) {
+    if (savedPackage.isEmpty()) {
+        if (language == QLatin1String("zhs")) {
+            return QStringLiteral("无法在此安装更新。");
+        }
+        if (language == QLatin1String("zht")) {
+            return QStringLiteral("無法在此安裝更新。");
+        }
+        return QStringLiteral("The update cannot be installed here.");
+    }
+    if (language == QLatin1String("zhs")) {
+        return QStringLiteral("此处没有可用的安装程序。已校验的更新包保存在：") + savedPackage;
+    }
+    if (language == QLatin1String("zht")) {
+        return QStringLiteral("此處沒有可用的安裝程式。已校驗的更新套件儲存在：") + savedPackage;
+    }
+    return QStringLiteral(
+               "No installer is available here. The checked update package is saved "
+               "at: ") +
+           savedPackage;
+}
 
 QString boolText(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
@@ -243,6 +269,38 @@ QCoro::Task<> UpgradeController::runUpdateButton(bool force, QString hash,
     }
 }
 
+void UpgradeController::reportInstall(const qiv_manager::InstallOutcome& outcome) {
+    using install_protocol::Status;
+    if (outcome.result != qiv_manager::InstallResult::ran) {
+        log.warning(QStringLiteral("installer not available: ") + outcome.error);
+        toast::showToast(installerNotice(lang_codes::notifyLanguage(), QString()), 4s);
+        return;
+    }
+    // A library that gives no account of its own has only its answer.
+    const int status = outcome.status.value_or(outcome.answer ? int(Status::handedOver)
+                                                              : int(Status::noInstaller));
+    switch (status) {
+        case Status::handedOver:
+            return;
+        case Status::noInstaller:
+            log.warning(QStringLiteral("no package installer here; the update is kept at ") +
+                        outcome.savedPackage);
+            toast::showToast(installerNotice(lang_codes::notifyLanguage(), outcome.savedPackage),
+                             8s);
+            return;
+        case Status::hashMismatch:
+            log.warning(
+                QStringLiteral("the downloaded package does not match its offer and was "
+                               "not installed"));
+            break;
+        default:
+            log.warning(QStringLiteral("the downloaded package could not be read (") +
+                        QString::number(status) + QStringLiteral(")"));
+            break;
+    }
+    toast::showToast(S::current().downloadFailed(), 2s);
+}
+
 QCoro::Task<> UpgradeController::doUpdate(bool force, QString offeredPackageHash,
                                           std::shared_ptr<UpdateDialog> dialog) {
     if (dialog == nullptr) {
@@ -261,12 +319,15 @@ QCoro::Task<> UpgradeController::doUpdate(bool force, QString offeredPackageHash
     }
     // Only a whole package is handed to the installer: never after a failed or stopped download.
     if (completed) {
-        const qiv_manager::InstallOutcome outcome = qiv_manager::runInstall();
-        if (outcome.result != qiv_manager::InstallResult::ran) {
-            log.warning(QStringLiteral("installer not available: ") + outcome.error);
-            co_return;
+        QCoro::Task<qiv_manager::InstallOutcome> install =
+            qiv_manager::runInstallInBackground({qiv_manager::packagePath(offeredPackageHash),
+                                                 offeredPackageHash, qiv_manager::saveDir()});
+        const qiv_manager::InstallOutcome outcome = co_await std::move(install);
+        if (self) {
+            reportInstall(outcome);
         }
     }
+    // Whatever the ending, the dialog does not stay with nothing left to press.
     if (!force) {
         detach(dialog->dismiss(), QStringLiteral("UpdateDialog::dismiss"));
     }

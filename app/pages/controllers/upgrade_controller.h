@@ -2,6 +2,7 @@
 
 #include "app/shared/logger.h"
 #include "app/shared/observable.h"
+#include "app/shared/qiv_manager.h"
 
 #include "vuraze/types/app.pb.h"
 
@@ -75,9 +76,9 @@ public:
                           const QString& downloadPageUrl, const QString& offeredPackageHash);
 
     // The update step of the dialog's button: the download with progress into the dialog; only
-    // a download that ended normally hands over to the installer library; then, unless forced,
-    // the dialog is dismissed. A missing installer library ends the step with a log line, the
-    // dialog left open.
+    // a download that ended normally hands over to the installer library, which installs only a
+    // package that matches the offered hash; then, unless forced, the dialog is dismissed in
+    // every ending. When nothing here can install the package, the user is told where it lies.
     QCoro::Task<> doUpdate(bool force, QString offeredPackageHash,
                            std::shared_ptr<UpdateDialog> dialog);
 
@@ -94,6 +95,8 @@ private:
     QCoro::Task<> subscribeOnce();
     void onVersion(const vuraze::types::AppVersion& version);
     bool dialogShowing() const;
+    // Tells the user what became of a finished download that the installer could not take.
+    void reportInstall(const qiv_manager::InstallOutcome& outcome);
     QCoro::Task<> runUpdateButton(bool force, QString hash, std::weak_ptr<UpdateDialog> dialog);
 
     AppModel& appModel_;

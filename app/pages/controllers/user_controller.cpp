@@ -121,6 +121,7 @@ UserController::UserController()
     countdown_.setInterval(1000);
     connect(&countdown_, &QTimer::timeout, this,
             [this] { detach(countdownTick(), QStringLiteral("VIP countdown")); });
+    connect(&hasUser, &ObservableBase::changed, this, [this] { userKnown_ |= hasUser.get(); });
 }
 
 UserController::~UserController() = default;
@@ -199,6 +200,7 @@ void UserController::copyChangedFields(const User& from) {
 }
 
 void UserController::onStreamUser(const User& delivered) {
+    userKnown_ = true;
     PrefsStore& store = prefs();
     if (!user_level::hasRealId(delivered)) {
         store.setBool(kShowOpenAppAdKey, true);
@@ -381,7 +383,7 @@ void UserController::retrieveVIPTimeLeft(bool force) {
         setTimeLeft({});
         return;
     }
-    setTimeLeft(TimeLeft::fromSeconds(user_level::countedExpiry(u) - appClock().wallSeconds()));
+    setTimeLeft(TimeLeft::fromSeconds(user_level::secondsLeft(u, appClock().wallSeconds())));
 }
 
 void UserController::getVIPDaysLeft(QWidget* context) {
@@ -409,7 +411,7 @@ QCoro::Task<> UserController::countdownTick() {
     const User& u = user.get();
     // Without an expiry (signed out) there is nothing to count: that ends the countdown too.
     const qint64 expiry = u.expire_time() == 0 ? 0 : user_level::countedExpiry(u);
-    const qint64 remaining = expiry == 0 ? 0 : expiry - appClock().wallSeconds();
+    const qint64 remaining = expiry == 0 ? 0 : user_level::secondsLeft(u, appClock().wallSeconds());
     if (remaining > 0) {
         // Time is left again (a new user, a renewal): the next end is a new one to handle.
         handledExpiry_.reset();

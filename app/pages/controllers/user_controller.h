@@ -43,6 +43,10 @@ public:
     // The current user; changed only in place, and every change notifies.
     Observable<vuraze::types::User> user;
     Observable<bool> hasUser{false};
+    // Whether the account is known yet: false only until the user stream has delivered its first
+    // user (with an id or without) and no user has been set. Before that, "no user" means "not
+    // known yet", never "signed out".
+    bool userKnown() const { return userKnown_; }
     // The last real user id written to "user.userid".
     QString lastUserId;
     Observable<QList<vuraze::types::AppInfo_Dev>> userDevices;
@@ -142,6 +146,7 @@ public:
     QCoro::Task<> countdownTick();
 
 private:
+    bool userKnown_ = false;
     // The button of a reminder card: records which prompt led to the purchase, reports it and
     // opens the subscription page.
     void openPurchaseFrom(QWidget* context, const QString& payingSrc, bool refreshUser);

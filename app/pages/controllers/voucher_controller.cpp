@@ -82,7 +82,11 @@ QCoro::Task<bool> VoucherController::refreshAllPromotions() {
 
     QList<VoucherPtr> list;
     if (!userController_.hasUser.get()) {
-        showToast(S::current().voucherloginFirst(), 4000);
+        // The desktop frame refreshes before the service has named the account; a signed-in
+        // user is never asked to sign in (the first user's arrival refreshes the list).
+        if (userController_.userKnown()) {
+            showToast(S::current().voucherloginFirst(), 4000);
+        }
         vouchers.clear();
         onUpdate();
         co_return finish(false);

@@ -3,6 +3,7 @@
 #include "app/pages/controllers/home_controller.h"
 #include "app/pages/controllers/scrolls_controller.h"
 #include "app/shared/app_context.h"
+#include "app/shared/plain_label.h"
 #include "app/theme/theme_default.h"
 
 #include <QLabel>
@@ -49,7 +50,7 @@ private:
 };
 
 QLabel* sheetText(const QString& text, const QFont& font, QWidget* context) {
-    auto* label = new QLabel(text, context);
+    auto* label = new PlainLabel(text, context);
     label->setFont(font);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setWordWrap(true);

@@ -1,5 +1,8 @@
 #include "app/pages/model/user_level.h"
 
+#include <algorithm>
+#include <limits>
+
 using vuraze::types::User;
 
 namespace user_level {
@@ -42,12 +45,23 @@ qint64 countedExpiry(const User& user) {
     return hasSvipType(user) ? user.vip_expire_time() : user.expire_time();
 }
 
+qint64 secondsLeft(const User& user, qint64 nowSeconds) {
+    qint64 left = 0;
+    if (__builtin_sub_overflow(countedExpiry(user), nowSeconds, &left)) {
+        return nowSeconds < 0 ? std::numeric_limits<qint64>::max()
+                              : std::numeric_limits<qint64>::min();
+    }
+    return left;
+}
+
 }  // namespace user_level
 
 TimeLeft TimeLeft::fromSeconds(qint64 seconds) {
     if (seconds <= 0) {
         return {};
     }
-    return TimeLeft{static_cast<int>(seconds / 86400), static_cast<int>(seconds / 3600 % 24),
-                    static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60)};
+    return TimeLeft{
+        static_cast<int>(std::min<qint64>(seconds / 86400, std::numeric_limits<int>::max())),
+        static_cast<int>(seconds / 3600 % 24), static_cast<int>(seconds / 60 % 60),
+        static_cast<int>(seconds % 60)};
 }

@@ -25,6 +25,9 @@ UserEnum kindOf(const vuraze::types::User& user);
 // The expiry the VIP countdown counts down to: the SVIP time for an SVIP user, else the paid
 // time (Unix seconds).
 qint64 countedExpiry(const vuraze::types::User& user);
+// The seconds from now to that expiry; an expiry at either end of the range stays there instead
+// of wrapping around.
+qint64 secondsLeft(const vuraze::types::User& user, qint64 nowSeconds);
 
 }  // namespace user_level
 
@@ -38,6 +41,7 @@ struct TimeLeft {
     bool isZero() const { return days == 0 && hours == 0 && minutes == 0 && seconds == 0; }
     friend bool operator==(const TimeLeft&, const TimeLeft&) = default;
 
-    // A span of seconds split into its parts; a span at or below zero is no time left.
+    // A span of seconds split into its parts; a span at or below zero is no time left, and one of
+    // more days than an int counts stops at the largest.
     static TimeLeft fromSeconds(qint64 seconds);
 };

@@ -1,6 +1,7 @@
 #include "app/pages/model/voucher.h"
 
 #include <array>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -16,6 +17,17 @@ Enum fromIndex(int number, const std::array<const char*, N>&, const char* what) 
         throw std::out_of_range(std::string(what) + " out of range: " + std::to_string(number));
     }
     return static_cast<Enum>(number);
+}
+
+// A service time in seconds as milliseconds; one beyond what milliseconds can hold stands at the
+// end of the range rather than wrapping around to the other side of the epoch.
+qint64 secondsToMs(qint64 seconds) {
+    qint64 ms = 0;
+    if (__builtin_mul_overflow(seconds, qint64(1000), &ms)) {
+        return seconds < 0 ? std::numeric_limits<qint64>::min()
+                           : std::numeric_limits<qint64>::max();
+    }
+    return ms;
 }
 
 }  // namespace
@@ -56,8 +68,8 @@ Voucher Voucher::fromPromotion(const vuraze::types::Promotion& promotion, const 
     Voucher v;
     v.id = promotion.id();
     v.type = fromIndex<PromotionType>(promotion.promotype(), kTypeNames, "promotion type");
-    v.startTime = promotion.start_time() * 1000;
-    v.endTime = promotion.end_time() * 1000;
+    v.startTime = secondsToMs(promotion.start_time());
+    v.endTime = secondsToMs(promotion.end_time());
     v.status = VoucherStatus::UNCLAIMED;
     v.title = QString::fromStdString(promotion.title());
     v.content = QString::fromStdString(promotion.content());
@@ -74,8 +86,8 @@ Voucher Voucher::fromUserPromotion(const vuraze::types::UserPromotion& userVouch
     Voucher v;
     v.id = userVoucher.id();
     v.type = fromIndex<PromotionType>(userVoucher.promotype(), kTypeNames, "promotion type");
-    v.startTime = userVoucher.start_time() * 1000;
-    v.endTime = userVoucher.end_time() * 1000;
+    v.startTime = secondsToMs(userVoucher.start_time());
+    v.endTime = secondsToMs(userVoucher.end_time());
     v.status = fromIndex<VoucherStatus>(userVoucher.status(), kStatusNames, "voucher status");
     const auto& extends = userVoucher.extends();
     const auto entry = [&extends](const QString& key) {

@@ -13,6 +13,7 @@
 #include "app/shared/detach.h"
 #include "app/shared/dialogs.h"
 #include "app/shared/misc.h"
+#include "app/shared/plain_label.h"
 #include "app/theme/theme_default.h"
 
 #include "l10n.h"
@@ -55,8 +56,8 @@ AppSettingsView::AppSettingsView(QWidget* parent)
     routingRow_->setMinimumHeight(48);
     auto* row = new QHBoxLayout(routingRow_);
     row->setContentsMargins(16, 0, 12, 0);
-    routingLabel_ = new QLabel(routingRow_);
-    routingValue_ = new QLabel(routingRow_);
+    routingLabel_ = new PlainLabel(routingRow_);
+    routingValue_ = new PlainLabel(routingRow_);
     routingValue_->setObjectName(QStringLiteral("routingValue"));
     Tile::showOnly(routingLabel_);
     Tile::showOnly(routingValue_);
@@ -71,7 +72,7 @@ AppSettingsView::AppSettingsView(QWidget* parent)
     column->addWidget(WidgetController::tabletTileDivider(this, 16));
     column->addStretch(1);
 
-    caption_ = new QLabel(this);
+    caption_ = new PlainLabel(this);
     caption_->setObjectName(QStringLiteral("closingCaption"));
     caption_->setAlignment(Qt::AlignCenter);
     column->addWidget(caption_);

@@ -6,6 +6,7 @@
 #include "app/routes/router.h"
 #include "app/shared/app_context.h"
 #include "app/shared/detach.h"
+#include "app/shared/plain_label.h"
 #include "app/theme/theme_default.h"
 
 #include <QCheckBox>
@@ -29,7 +30,7 @@ QFrame* divider(QWidget* parent) {
 }
 
 QLabel* textRow(QWidget* parent, const QString& name) {
-    auto* label = new QLabel(parent);
+    auto* label = new PlainLabel(parent);
     label->setObjectName(name);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -70,7 +71,7 @@ DebugVersionView::DebugVersionView(QWidget* parent)
             r->pop();
         }
     });
-    auto* title = new QLabel(QStringLiteral("app debug data"), this);
+    auto* title = new PlainLabel(QStringLiteral("app debug data"), this);
     title->setObjectName(QStringLiteral("debugTitle"));
     top->addWidget(back);
     top->addWidget(title, 1);
@@ -108,7 +109,7 @@ DebugVersionView::DebugVersionView(QWidget* parent)
     });
     column->addWidget(boom);
     column->addWidget(divider(content));
-    auto* heading = new QLabel(QStringLiteral("选择请求方式"), content);
+    auto* heading = new PlainLabel(QStringLiteral("选择请求方式"), content);
     heading->setObjectName(QStringLiteral("modeHeading"));
     column->addWidget(heading);
 

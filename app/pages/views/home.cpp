@@ -21,6 +21,7 @@
 #include "app/shared/detach.h"
 #include "app/shared/enums.h"
 #include "app/shared/misc.h"
+#include "app/shared/plain_label.h"
 #include "app/theme/theme_default.h"
 
 #include "l10n.h"
@@ -178,7 +179,7 @@ QWidget* HomeView::landScapeRemainingDays() {
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     auto* titleRow = new QHBoxLayout();
-    daysTitle_ = new QLabel(block);
+    daysTitle_ = new PlainLabel(block);
     daysTitle_->setObjectName(QStringLiteral("daysTitle"));
     titleRow->addStretch(1);
     titleRow->addWidget(daysTitle_);
@@ -190,7 +191,7 @@ QWidget* HomeView::landScapeRemainingDays() {
     auto* digitRow = new QHBoxLayout();
     digitRow->addStretch(1);
     for (int i = 0; i < 3; ++i) {
-        digits_[i] = new QLabel(block);
+        digits_[i] = new PlainLabel(block);
         digits_[i]->setObjectName(QStringLiteral("digit%1").arg(i));
         digits_[i]->setAlignment(Qt::AlignCenter);
         digits_[i]->setFixedSize(widthUnits(34, this), heightUnits(44, this));
@@ -207,10 +208,10 @@ QWidget* HomeView::landScapeBanner() {
     auto* row = new QHBoxLayout(banner);
     row->setContentsMargins(0, 0, 0, 0);
     auto* text = new QVBoxLayout();
-    auto* title = new QLabel(banner);
+    auto* title = new PlainLabel(banner);
     title->setObjectName(QStringLiteral("bannerTitle"));
     title->setWordWrap(true);
-    bannerSubtitle_ = new QLabel(banner);
+    bannerSubtitle_ = new PlainLabel(banner);
     bannerSubtitle_->setObjectName(QStringLiteral("bannerSubtitle"));
     bannerSubtitle_->setWordWrap(true);
     auto* buy = new QPushButton(banner);
@@ -242,7 +243,7 @@ QWidget* HomeView::bottomButtons() {
         column->setContentsMargins(widthUnits(12, this), heightUnits(8, this), widthUnits(12, this),
                                    heightUnits(8, this));
         auto* head = new QHBoxLayout();
-        auto* title = new QLabel(t);
+        auto* title = new PlainLabel(t);
         title->setObjectName(name + QStringLiteral("Title"));
         Tile::showOnly(title);
         head->addWidget(title);
@@ -259,7 +260,7 @@ QWidget* HomeView::bottomButtons() {
             (*flag)->setFixedSize(widthUnits(24, this), widthUnits(16, this));
             line->addWidget(*flag);
         }
-        value = new QLabel(t);
+        value = new PlainLabel(t);
         Tile::showOnly(value);
         line->addWidget(value, 1);
         column->addLayout(line);
@@ -438,10 +439,14 @@ void HomeView::updateTiles() {
                        (flag.isEmpty() ? s.selectNode() : assets_.getLocalName(zone.name())));
     setFontOnce(zoneName_, scaledFont(12, this));
     setTextColour(zoneName_, colours.textMuted);
+    zoneFlag_->setEdge(flag.isEmpty() ? QColor() : colours.divider);
     if (flag != flagShown_) {
         flagShown_ = flag;
         if (flag.isEmpty()) {
             zoneFlag_->setAsset(QStringLiteral("assets/fastest_server.webp"));
+        } else if (std::optional<QString> packaged = AssetsController::packagedFlagAsset(flag)) {
+            // The same packaged picture as the zone's row.
+            packaged->isEmpty() ? zoneFlag_->setBroken() : zoneFlag_->setAsset(*packaged);
         } else if (std::optional<QString> file = assets_.knownFlagFile(flag)) {
             zoneFlag_->setFile(*file);
         } else {
@@ -518,8 +523,7 @@ QCoro::Task<> HomeView::startButtonConnect() {
     if (!self) {
         co_return;
     }
-    if (home.routeAwayFromStart(users.hasUser.get() ? &users.user.get() : nullptr,
-                                appClock().wallSeconds())) {
+    if (home.routeAwayFromStart(users)) {
         co_return;
     }
     // The busy flag goes up inside changeConnect, and only when a request follows.

@@ -148,6 +148,8 @@ void InitView::_onPermissionRequested(const QString& origin, const QString& kind
         QStringLiteral("WebView has requested permission '") + kind + QStringLiteral("'"),
         QMessageBox::NoButton, this);
     box->setObjectName(QStringLiteral("webPermissionAlert"));
+    // The kind is the page's word: shown as it stands, never as markup.
+    box->setTextFormat(Qt::PlainText);
     QAbstractButton* deny = box->addButton(QStringLiteral("Deny"), QMessageBox::RejectRole);
     QAbstractButton* allow = box->addButton(QStringLiteral("Allow"), QMessageBox::AcceptRole);
     deny->setObjectName(QStringLiteral("denyButton"));
@@ -174,6 +176,8 @@ void InitView::showPlatformError(const QString& code, const QString& message) {
             QStringLiteral("Code: ") + code + QStringLiteral("\nMessage: ") + message,
             QMessageBox::NoButton, self);
         box->setObjectName(QStringLiteral("initErrorAlert"));
+        // The page's error message is shown as it stands, never as markup.
+        box->setTextFormat(Qt::PlainText);
         box->addButton(QStringLiteral("Continue"), QMessageBox::AcceptRole);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();

@@ -13,6 +13,7 @@
 #include "app/pages/views/widgets/shell_widgets.h"
 #include "app/shared/app_context.h"
 #include "app/shared/detach.h"
+#include "app/shared/plain_label.h"
 #include "app/shared/plugin_access.h"
 #include "app/shared/toasts.h"
 #include "app/theme/theme_default.h"
@@ -121,7 +122,7 @@ QWidget* NavRail::buildAppBar() {
     auto* idRow = new QHBoxLayout(idArea_);
     idRow->setContentsMargins(0, 0, 0, 0);
     idRow->setSpacing(4);
-    idLabel_ = new QLabel(idArea_);
+    idLabel_ = new PlainLabel(idArea_);
     idLabel_->setObjectName(QStringLiteral("idLabel"));
     idLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
     copyButton_ = new TintedIconButton(QStringLiteral("assets/copy.webp"), idArea_);
@@ -134,10 +135,10 @@ QWidget* NavRail::buildAppBar() {
     bar->addWidget(idArea_);
 
     bar->addStretch(1);
-    userTypeIcon_ = new QLabel(appBar_);
+    userTypeIcon_ = new PlainLabel(appBar_);
     userTypeIcon_->setObjectName(QStringLiteral("userTypeIcon"));
     userTypeIcon_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    titleLabel_ = new QLabel(appBar_);
+    titleLabel_ = new PlainLabel(appBar_);
     titleLabel_->setObjectName(QStringLiteral("titleLabel"));
     titleLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
     bar->addWidget(userTypeIcon_);
@@ -153,7 +154,7 @@ QWidget* NavRail::buildAppBar() {
     updatePill_->setObjectName(QStringLiteral("updatePill"));
     updatePill_->setCursor(Qt::PointingHandCursor);
     updatePill_->setFocusPolicy(Qt::NoFocus);
-    auto* badge = new QLabel(QStringLiteral("!"), updatePill_);
+    auto* badge = new PlainLabel(QStringLiteral("!"), updatePill_);
     badge->setObjectName(QStringLiteral("updateBadge"));
     badge->setAlignment(Qt::AlignCenter);
     badge->setFixedSize(14, 14);

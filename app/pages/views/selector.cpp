@@ -17,6 +17,7 @@
 #include "app/shared/app_context.h"
 #include "app/shared/console.h"
 #include "app/shared/detach.h"
+#include "app/shared/plain_label.h"
 #include "app/theme/theme_default.h"
 
 #include "l10n.h"
@@ -215,7 +216,7 @@ QWidget* SelectorView::buildSmartSelect() {
     auto* badge = new Glyph(Glyph::lightning, QColor(0xFF, 0xAC, 0x47), smartRow_);
     badge->setFixedSize(widthUnits(30, this), widthUnits(30, this));
     row->addWidget(badge);
-    smartText_ = new QLabel(smartRow_);
+    smartText_ = new PlainLabel(smartRow_);
     smartText_->setObjectName(QStringLiteral("smartConnectText"));
     Tile::showOnly(smartText_);
     row->addWidget(smartText_, 1);
@@ -247,7 +248,7 @@ QWidget* SelectorView::buildDebugRow() {
     auto* icon = new Glyph(Glyph::debug, QColor(0x9A, 0xA3, 0xB1), row);
     icon->setFixedSize(widthUnits(20, this), widthUnits(20, this));
     layout->addWidget(icon);
-    auto* text = new QLabel(QStringLiteral("Debug"), row);
+    auto* text = new PlainLabel(QStringLiteral("Debug"), row);
     Tile::showOnly(text);
     layout->addWidget(text, 1);
     connect(row, &QAbstractButton::clicked, this, [this] {
@@ -278,7 +279,7 @@ QWidget* SelectorView::moreInfoSpeed(const QString& picture, const QString& text
     const int side = widthUnits(12 * scale * scale, this);
     pic->setFixedSize(side, side);
     row->addWidget(pic);
-    auto* label = new QLabel(text, entry);
+    auto* label = new PlainLabel(text, entry);
     QFont f = scaledFont(9, this);
     f.setPixelSize(std::max(1, int(f.pixelSize() * std::min(scale, 1.5) / std::max(scale, 0.1))));
     label->setFont(f);
@@ -307,11 +308,11 @@ QWidget* SelectorView::moreInfo() {
         speeds->addWidget(entry, i / perRow, i % perRow);
     }
     column->addLayout(speeds);
-    auto* title = new QLabel(s.joinfasterserver(), bubble);
+    auto* title = new PlainLabel(s.joinfasterserver(), bubble);
     setFontOnce(title, scaledFont(12, this, true));
     title->setWordWrap(true);
     column->addWidget(title);
-    auto* message = new QLabel(s.joinfasterservermsg(), bubble);
+    auto* message = new PlainLabel(s.joinfasterservermsg(), bubble);
     setFontOnce(message, scaledFont(9, this));
     message->setWordWrap(true);
     column->addWidget(message);

@@ -11,6 +11,7 @@
 #include "app/shared/app_context.h"
 #include "app/shared/console.h"
 #include "app/shared/detach.h"
+#include "app/shared/plain_label.h"
 #include "app/theme/theme_default.h"
 
 #include "l10n.h"
@@ -29,16 +30,16 @@ namespace config = vuraze::services::app_local::config;
 namespace {
 
 // A label that reports taps.
-class TapLabel : public QLabel {
+class TapLabel : public PlainLabel {
 public:
     TapLabel(std::function<void()> onTap, QWidget* parent)
-        : QLabel(parent), onTap_(std::move(onTap)) {
+        : PlainLabel(parent), onTap_(std::move(onTap)) {
         setCursor(Qt::PointingHandCursor);
     }
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override {
-        QLabel::mouseReleaseEvent(event);
+        PlainLabel::mouseReleaseEvent(event);
         if (event->button() == Qt::LeftButton && rect().contains(event->pos())) {
             onTap_();
         }
@@ -111,7 +112,7 @@ QWidget* SystemView::switchRow(const QString& name, QCheckBox*& box) {
     row->setObjectName(name + QStringLiteral("Row"));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(16, 8, 16, 8);
-    auto* label = new QLabel(row);
+    auto* label = new PlainLabel(row);
     label->setObjectName(name + QStringLiteral("Label"));
     layout->addWidget(label, 1);
     box = new QCheckBox(row);
@@ -130,7 +131,7 @@ QWidget* SystemView::routingPanel() {
     routingHeader_ =
         new TapLabel([this] { develop_.switchDevelopModel(QStringLiteral("router")); }, panel);
     routingHeader_->setObjectName(QStringLiteral("routingHeader"));
-    routingName_ = new QLabel(panel);
+    routingName_ = new PlainLabel(panel);
     routingName_->setObjectName(QStringLiteral("routingRuleName"));
     texts->addWidget(routingHeader_);
     texts->addWidget(routingName_);

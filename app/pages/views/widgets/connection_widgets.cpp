@@ -1,6 +1,7 @@
 #include "app/pages/views/widgets/connection_widgets.h"
 
 #include "app/shared/misc.h"
+#include "app/shared/plain_label.h"
 #include "app/theme/theme_default.h"
 
 #include <QHBoxLayout>
@@ -145,19 +146,27 @@ void Picture::setCornerRadius(double radius) {
     invalidate();
 }
 
+void Picture::setEdge(const QColor& colour) {
+    if (colour != edge_) {
+        edge_ = colour;
+        invalidate();
+    }
+}
+
 void Picture::paintEvent(QPaintEvent*) {
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
     if (drawn_.size() != pixels) {
         // Pictures come back (the start button's looks take turns): what was drawn for a source
         // at a size is kept for the next time.
-        const QString key = QStringLiteral("connection-picture|%1|%2x%3|%4%5|%6")
+        const QString key = QStringLiteral("connection-picture|%1|%2x%3|%4%5|%6|%7")
                                 .arg(source_)
                                 .arg(pixels.width())
                                 .arg(pixels.height())
                                 .arg(int(circular_))
                                 .arg(int(cover_))
-                                .arg(radius_);
+                                .arg(radius_)
+                                .arg(edge_.isValid() ? edge_.name(QColor::HexArgb) : QString());
         if (source_.isEmpty() || !QPixmapCache::find(key, &drawn_)) {
             drawn_ = QPixmap(pixels);
             drawn_.setDevicePixelRatio(ratio);
@@ -178,12 +187,17 @@ void Picture::paintInto(QPainter& p, const QRectF& box) const {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const bool vector = svg_ && svg_->isValid();
+    const QSizeF content = vector ? QSizeF(svg_->defaultSize()) : QSizeF(image_.size());
+    // Where the picture lands: the whole box when it is cut to a circle or covers the box, else
+    // fitted inside it; rounded corners and the edge follow that shape.
+    const QRectF shape = broken_ || circular_ || cover_ ? box : fitted(content, box);
     if (circular_ || radius_ > 0) {
         QPainterPath clip;
         if (circular_) {
             clip.addEllipse(box);
         } else {
-            clip.addRoundedRect(box, radius_, radius_);
+            clip.addRoundedRect(shape, radius_, radius_);
         }
         p.setClipPath(clip);
     }
@@ -196,10 +210,24 @@ void Picture::paintInto(QPainter& p, const QRectF& box) const {
         p.drawRect(r);
         p.drawLine(r.topLeft() + QPointF(r.width() * 0.55, 0),
                    r.bottomLeft() + QPointF(r.width() * 0.35, 0));
-    } else if (svg_ && svg_->isValid()) {
-        svg_->render(&p, fitted(svg_->defaultSize(), box, circular_ || cover_));
+    } else if (vector) {
+        svg_->render(&p, fitted(content, box, circular_ || cover_));
     } else if (!image_.isNull()) {
-        p.drawImage(fitted(image_.size(), box, circular_ || cover_), image_);
+        p.drawImage(fitted(content, box, circular_ || cover_), image_);
+    }
+    if (edge_.isValid() && !broken_ && !isNull()) {
+        // One logical pixel along the shape, all of it inside.
+        const double w = 1.0;
+        const QRectF line = shape.adjusted(w / 2, w / 2, -w / 2, -w / 2);
+        const double r = std::max(0.0, radius_ - w / 2);
+        p.setClipping(false);
+        p.setPen(QPen(edge_, w));
+        p.setBrush(Qt::NoBrush);
+        if (circular_) {
+            p.drawEllipse(line);
+        } else {
+            p.drawRoundedRect(line, r, r);
+        }
     }
     p.restore();
 }
@@ -504,7 +532,7 @@ void Tile::paintEvent(QPaintEvent*) {
 }
 
 RadioRow::RadioRow(const QString& v, QWidget* parent)
-    : Tile(parent), value(v), label_(new QLabel(this)) {
+    : Tile(parent), value(v), label_(new PlainLabel(this)) {
     setObjectName(QStringLiteral("radio-") + value);
     showOnly(label_);
 }
@@ -547,7 +575,7 @@ void RadioRow::paintEvent(QPaintEvent* event) {
 }
 
 TopBar::TopBar(QWidget* parent)
-    : QWidget(parent), back_(new Tile(this)), arrow_(nullptr), title_(new QLabel(this)) {
+    : QWidget(parent), back_(new Tile(this)), arrow_(nullptr), title_(new PlainLabel(this)) {
     setObjectName(QStringLiteral("topBar"));
     back_->setObjectName(QStringLiteral("backButton"));
     back_->setFixedSize(36, 36);

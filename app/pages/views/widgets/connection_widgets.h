@@ -50,6 +50,10 @@ public:
     // Fills the whole box, cutting off what stands out, instead of fitting inside it.
     void setCover(bool cover);
     void setCornerRadius(double radius);
+    // A thin line of this colour around the picture's shape, so a flag with a white field keeps
+    // its outline on a white page; no line for an invalid colour, nor around the broken mark.
+    void setEdge(const QColor& colour);
+    QColor edge() const { return edge_; }
     // Draws what it shows into another painter's box.
     void paintInto(QPainter& painter, const QRectF& box) const;
 
@@ -67,6 +71,7 @@ private:
     bool circular_ = false;
     bool cover_ = false;
     double radius_ = 0;
+    QColor edge_;
 };
 
 // Small drawn marks of the pages.

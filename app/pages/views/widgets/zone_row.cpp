@@ -15,6 +15,7 @@
 #include "app/shared/app_context.h"
 #include "app/shared/detach.h"
 #include "app/shared/misc.h"
+#include "app/shared/plain_label.h"
 #include "app/theme/theme_default.h"
 
 #include <QHBoxLayout>
@@ -156,9 +157,9 @@ GroupItemWidget::GroupItemWidget(const types::Zone& z, const QList<types::Node>&
     line->addWidget(flagBox);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(0);
-    name_ = new QLabel(this);
+    name_ = new PlainLabel(this);
     name_->setObjectName(QStringLiteral("name"));
-    tags_ = new QLabel(this);
+    tags_ = new PlainLabel(this);
     tags_->setObjectName(QStringLiteral("tags"));
     texts->addWidget(name_);
     texts->addWidget(tags_);
@@ -213,13 +214,8 @@ void GroupItemWidget::showFlag(Picture* picture, Glyph* sparkle, AssetsControlle
     }
     if (flag.isEmpty()) {
         picture->setBroken();
-    } else if (flag.contains(QLatin1String(".png"))) {
-        // A packaged picture: only a plain file name may name it.
-        if (AssetsController::isPlainFlagName(flag)) {
-            picture->setAsset(QStringLiteral("assets/flag/") + flag);
-        } else {
-            picture->setBroken();
-        }
+    } else if (std::optional<QString> packaged = AssetsController::packagedFlagAsset(flag)) {
+        packaged->isEmpty() ? picture->setBroken() : picture->setAsset(*packaged);
     } else if (std::optional<QString> file = assets.knownFlagFile(flag)) {
         picture->setFile(*file);
     } else if (picture->source() != flag) {
@@ -257,6 +253,7 @@ void GroupItemWidget::build() {
     tags_->setText(assets_.tagLine(zone, nodes));
     setFontOnce(tags_, scaledFont(9, this));
     setTextColour(tags_, colours.textMuted);
+    flag_->setEdge(colours.divider);
     showFlag(flag_, sparkle_, assets_, zone);
 
     bool svipNode = false;
@@ -317,7 +314,7 @@ QWidget* GroupItemWidget::subCategoryItem(const types::Node& node) {
     for (const std::string& tag : node.tags()) {
         tags << QString::fromStdString(tag);
     }
-    auto* text = new QLabel(
+    auto* text = new PlainLabel(
         QString::fromStdString(node.zone()) + QStringLiteral(" ") +
             assets_.getCityNameById(QString::fromStdString(node.city())) + QStringLiteral("  ") +
             QString::fromStdString(node.id()) + QStringLiteral(" ") +
@@ -383,8 +380,7 @@ QCoro::Task<> GroupItemWidget::tap() {
     if (!self) {
         co_return;
     }
-    if (home.routeAwayFromStart(users.hasUser.get() ? &users.user.get() : nullptr,
-                                appClock().wallSeconds())) {
+    if (home.routeAwayFromStart(users)) {
         co_return;
     }
     if (!isPaid.get() && lockedVipList) {
