@@ -138,12 +138,16 @@ void MyApp::hideWindow() {
     if (wm == nullptr) {
         return;
     }
-    auto* tray = findPlugin<engine::SystemTray>();
-    if (trayReady_ && tray != nullptr && tray->isAvailable()) {
+    if (hasTray()) {
         wm->hide();
     } else {
         wm->minimize();  // no tray to bring it back from
     }
+}
+
+bool MyApp::hasTray() const {
+    auto* tray = findPlugin<engine::SystemTray>();
+    return trayReady_ && tray != nullptr && tray->isAvailable();
 }
 
 void MyApp::quitFromTray() {
@@ -171,6 +175,11 @@ QCoro::Task<> MyApp::exitQuestion() {
     // The card's task is made in a statement of its own: no temporary that needs destroying
     // may stand in a co_await expression (the compiler destroys such temporaries twice).
     QCoro::Task<> card;
+    // Without a tray there is nowhere to hide to and no Quit item: closing the window is the
+    // way out, so it asks the question the tray's Quit would ask.
+    if (!hasTray()) {
+        isQuitting_ = true;
+    }
     if (isQuitting_) {
         QivDialog::TabletActions actions;
         actions.onPositiveButtonPressed = [self] {

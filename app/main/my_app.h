@@ -38,6 +38,8 @@ public:
     // Hides the window to the tray; where no tray stands, minimises it instead so that the
     // window always stays reachable.
     void hideWindow();
+    // A tray icon stands, so a hidden window can be shown again and the tray's Quit ends the run.
+    bool hasTray() const;
     // The tray's quit item.
     void quitFromTray();
 

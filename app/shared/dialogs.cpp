@@ -6,9 +6,11 @@
 #include "app/shared/detach.h"
 #include "app/shared/misc.h"
 #include "app/shared/plain_label.h"
+#include "app/shared/toasts.h"
 #include "app/theme/screen_adapter.h"
 #include "app/theme/theme_default.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -48,20 +50,13 @@ void runAction(const std::function<void()>& action, const QString& what) {
     }
 }
 
-bool darkInUse() {
-    if (!AppContext::exists()) {
-        return false;
-    }
-    auto* system = AppContext::current().registry().tryFind<SystemController>();
-    return system != nullptr && system->isDark.get();
-}
-
 // Completes once the dialog has finished or is gone. The wait ends a turn of the event loop
 // later, so the card that emitted the signal is never deleted under its own handler.
 class DialogFinished {
 public:
     explicit DialogFinished(QDialog* dialog) : dialog_(dialog) {}
-    bool await_ready() const noexcept { return dialog_.isNull() || !dialog_->isVisible(); }
+    // Hidden, not merely invisible: a card stays open in a window that is hidden meanwhile.
+    bool await_ready() const noexcept { return dialog_.isNull() || dialog_->isHidden(); }
     void await_suspend(std::coroutine_handle<> waiting) {
         auto resumed = std::make_shared<bool>(false);
         auto resume = [waiting, resumed] {
@@ -152,21 +147,217 @@ private:
     double radius_;
 };
 
-// The window of one card: frameless and transparent, laid over the window of its context with a
-// veil, the content centred on it. A dismissible card also closes on a tap on the veil or on
-// Escape; any other card closes only through its own controls.
+// The cards standing open, from the bottom to the top.
+QList<QPointer<QDialog>>& openCardList() {
+    static QList<QPointer<QDialog>> cards;
+    return cards;
+}
+
+// The window a card of this context is drawn in: the context's own window, else the window of
+// the user interface's root (a context that is gone), else none.
+QWidget* hostWindowOf(QWidget* context) {
+    if (context != nullptr) {
+        return context->window();
+    }
+    if (auto* overlay = toast::ToastOverlay::current()) {
+        return overlay->root()->window();
+    }
+    return nullptr;
+}
+
+// One open card inside its window: a child that covers the whole window and draws the veil,
+// with the card over all of it. Drawn in the window's own surface, the veil and the card look
+// the same with or without a compositing manager (a translucent window of their own turned
+// black without one). While it is the top card of its window, the keyboard stays in it: Tab
+// goes round its controls, and focus that lands elsewhere in the window comes back.
+class CardOverlay : public QWidget {
+public:
+    CardOverlay(QWidget* host, QDialog* card) : QWidget(host), host_(host), card_(card) {
+        setObjectName(QStringLiteral("cardOverlay"));
+        setFocusPolicy(Qt::StrongFocus);
+        const theme_default::Theme theme = QivDialog::darkInUse() ? theme_default::darkTheme(host)
+                                                                  : theme_default::lightTheme(host);
+        veil_ = theme.colors.barrier;
+        // Content built by a caller takes the theme's colours from here.
+        theme.applyTo(this);
+        card->setParent(this, Qt::Widget);
+        // Placed by the overlay: a dialog that was never moved would centre itself over its
+        // parent's window at its first show, as a window does.
+        card->setGeometry(QRect(QPoint(0, 0), host->size()));
+        setGeometry(host->rect());
+        hide();
+        host->installEventFilter(this);
+        card->installEventFilter(this);
+        connect(card, &QObject::destroyed, this, &QObject::deleteLater);
+        connect(qApp, &QApplication::focusChanged, this,
+                [this](QWidget*, QWidget* now) { keepFocus(now); });
+    }
+
+    QDialog* card() const { return card_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == host_ && event->type() == QEvent::Resize) {
+            setGeometry(host_->rect());
+        } else if (watched == card_ && event->type() == QEvent::ShowToParent) {
+            opened();  // also in a window that is hidden now: the card waits there
+        } else if (watched == card_ && event->type() == QEvent::HideToParent) {
+            closed();
+        }
+        return false;
+    }
+
+    void resizeEvent(QResizeEvent*) override {
+        if (card_) {
+            card_->setGeometry(rect());
+        }
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        // The main window's frame has rounded corners; the veil follows them.
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath veil;
+        veil.addRoundedRect(QRectF(rect()), 10, 10);
+        painter.fillPath(veil, veil_);
+    }
+
+    // Keys that reach the overlay itself (it holds the focus while the card has no control that
+    // took it) are the card's: Escape closes it where it may be closed.
+    void keyPressEvent(QKeyEvent* event) override {
+        // A key the card leaves comes back here on its way up; the window beneath gets none.
+        if (card_ && !forwarding_) {
+            forwarding_ = true;
+            QCoreApplication::sendEvent(card_, event);
+            forwarding_ = false;
+        }
+        event->accept();
+    }
+
+    bool focusNextPrevChild(bool next) override {
+        QList<QWidget*> chain;
+        for (QWidget* w = nextInFocusChain(); w != this && w != nullptr;
+             w = w->nextInFocusChain()) {
+            if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() &&
+                (w->focusPolicy() & Qt::TabFocus) != 0) {
+                chain.append(w);
+            }
+        }
+        if (chain.isEmpty()) {
+            return true;
+        }
+        const qsizetype at = chain.indexOf(QApplication::focusWidget());
+        qsizetype to = next ? at + 1 : at - 1;
+        if (at < 0) {
+            to = next ? 0 : chain.size() - 1;
+        }
+        to = (to + chain.size()) % chain.size();
+        chain[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+
+private:
+    bool isTop() const {
+        for (qsizetype i = openCardList().size() - 1; i >= 0; --i) {
+            QDialog* card = openCardList()[i];
+            if (card != nullptr && card->parentWidget() != nullptr &&
+                card->parentWidget()->parentWidget() == host_) {
+                return card == card_;
+            }
+        }
+        return false;
+    }
+
+    void opened() {
+        QWidget* focused = QApplication::focusWidget();
+        if (focused != nullptr && focused->window() == host_ &&
+            dynamic_cast<CardOverlay*>(focused) == nullptr) {
+            previousFocus_ = focused;
+        }
+        openCardList().removeAll(card_);
+        openCardList().append(card_);
+        show();
+        raise();
+        takeFocus();
+    }
+
+    void closed() {
+        hide();
+        openCardList().removeAll(card_);
+        openCardList().removeAll(nullptr);
+        // The card beneath (if any) gets the keyboard back, else whoever had it before.
+        for (qsizetype i = openCardList().size() - 1; i >= 0; --i) {
+            QDialog* below = openCardList()[i];
+            if (below != nullptr && below->parentWidget() != nullptr &&
+                below->parentWidget()->parentWidget() == host_) {
+                below->parentWidget()->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+        if (previousFocus_ && previousFocus_->isVisible()) {
+            previousFocus_->setFocus(Qt::OtherFocusReason);
+        }
+    }
+
+    void takeFocus() {
+        QWidget* inside = card_ ? card_->focusWidget() : nullptr;
+        if (inside != nullptr && isAncestorOf(inside) && inside->isVisible()) {
+            inside->setFocus(Qt::OtherFocusReason);
+        } else {
+            setFocus(Qt::OtherFocusReason);
+        }
+    }
+
+    void keepFocus(QWidget* now) {
+        if (now == nullptr || now == this || isAncestorOf(now) || !isVisible() ||
+            now->window() != host_ || !isTop()) {
+            return;
+        }
+        // After the handler that moved it (the window gives its view the focus on activation).
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && isTop()) {
+                takeFocus();
+            }
+        });
+    }
+
+    QPointer<QWidget> host_;
+    QPointer<QDialog> card_;
+    QPointer<QWidget> previousFocus_;
+    QColor veil_;
+    bool forwarding_ = false;
+};
+
+// Puts a card on screen: inside the window of its context, or, with no window to draw it in, as
+// a window of its own, centred on the screen.
+void present(QWidget* context, QDialog* card, const QSize& standaloneSize) {
+    if (QWidget* host = hostWindowOf(context)) {
+        new CardOverlay(host, card);
+        card->show();
+        return;
+    }
+    card->setParent(nullptr, Qt::Dialog | Qt::FramelessWindowHint);
+    card->setWindowModality(Qt::ApplicationModal);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen != nullptr ? screen->availableGeometry() : QRect();
+    card->setGeometry(
+        QRect(area.center() - QPoint(standaloneSize.width() / 2, standaloneSize.height() / 2),
+              standaloneSize));
+    openCardList().append(card);
+    QObject::connect(card, &QDialog::finished, [card] { openCardList().removeAll(card); });
+    card->show();
+    card->activateWindow();
+}
+
+// One card of the service around its content, centred on it. A dismissible card also closes
+// on a tap on the veil; Escape does what the card's own close control does, or nothing where
+// it has none; any other card closes only through its own controls.
 class ModalCard : public QDialog {
 public:
     ModalCard(QWidget* context, bool dismissible, const QString& name)
-        : QDialog(context != nullptr ? context->window() : nullptr,
-                  Qt::Dialog | Qt::FramelessWindowHint),
-          context_(context),
-          dismissible_(dismissible),
-          dark_(darkInUse()) {
+        : context_(context), dismissible_(dismissible), dark_(QivDialog::darkInUse()) {
         setObjectName(name);
-        setAttribute(Qt::WA_TranslucentBackground);
-        setWindowModality(Qt::ApplicationModal);
-        // Content inside the card scales with the main window, not with the card's window.
+        // Content inside the card scales with the main window, not with the card.
         setProperty(theme_default::kWindowSizeProperty, theme_default::windowSizeOf(context));
         const theme_default::Theme theme =
             dark_ ? theme_default::darkTheme(context) : theme_default::lightTheme(context);
@@ -186,21 +377,12 @@ public:
         content_->setFixedSize(size);
     }
 
-    void showOverContext() {
-        const QWidget* window = context_ ? context_->window() : nullptr;
-        if (window != nullptr && window->isVisible()) {
-            covering_ = true;
-            setGeometry(window->geometry());
-        } else {
-            // No visible window to lay the card over: the card alone, centred on the screen.
-            covering_ = false;
-            const QSize size = content_ ? content_->size() + QSize(48, 48) : QSize(400, 300);
-            QScreen* screen = QGuiApplication::primaryScreen();
-            const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 0, 0);
-            setGeometry(QRect(area.center() - QPoint(size.width() / 2, size.height() / 2), size));
-        }
-        show();
-        activateWindow();
+    // What Escape does: the card's own close control.
+    void setOnEscape(std::function<void()> onEscape) { onEscape_ = std::move(onEscape); }
+
+    void open() {
+        const QSize alone = content_ ? content_->size() + QSize(48, 48) : QSize(400, 300);
+        present(context_, this, alone);
     }
 
 protected:
@@ -209,18 +391,6 @@ protected:
         if (content_) {
             content_->move((width() - content_->width()) / 2, (height() - content_->height()) / 2);
         }
-    }
-
-    void paintEvent(QPaintEvent*) override {
-        if (!covering_) {
-            return;
-        }
-        // The main window's frame has rounded corners; the veil follows them.
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath veil;
-        veil.addRoundedRect(QRectF(rect()), 10, 10);
-        painter.fillPath(veil, colors_.barrier);
     }
 
     void mousePressEvent(QMouseEvent* event) override {
@@ -234,8 +404,13 @@ protected:
     }
 
     void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Escape && !dismissible_) {
+        if (event->matches(QKeySequence::Cancel)) {
             event->accept();
+            if (onEscape_) {
+                onEscape_();
+            } else if (dismissible_) {
+                reject();
+            }
             return;
         }
         QDialog::keyPressEvent(event);
@@ -254,7 +429,7 @@ private:
     QPointer<QWidget> content_;
     bool dismissible_;
     bool dark_;
-    bool covering_ = false;
+    std::function<void()> onEscape_;
     theme_default::ThemeColors colors_;
 };
 
@@ -366,6 +541,7 @@ ModalCard* buildTabletCard(QWidget* context, const QString& iconAsset, const QSt
                          runAction(onClose, QStringLiteral("dialog close button"));
                          card->done(QDialog::Rejected);
                      });
+    card->setOnEscape([close] { close->click(); });
 
     card->setContent(frame, size);
     return card;
@@ -487,7 +663,7 @@ ModalCard* buildVoucherCard(QWidget* context, const QString& title, const QStrin
 // Shows the card and waits until it has closed; the card is gone afterwards.
 QCoro::Task<> runCard(ModalCard* card) {
     QPointer<ModalCard> alive(card);
-    card->showOverContext();
+    card->open();
     co_await DialogFinished(card);
     if (alive) {
         alive->deleteLater();
@@ -495,6 +671,24 @@ QCoro::Task<> runCard(ModalCard* card) {
 }
 
 }  // namespace
+
+bool QivDialog::darkInUse() {
+    if (!AppContext::exists()) {
+        return false;
+    }
+    auto* system = AppContext::current().registry().tryFind<SystemController>();
+    return system != nullptr && system->isDark.get();
+}
+
+QList<QDialog*> QivDialog::openCards() {
+    QList<QDialog*> out;
+    for (const QPointer<QDialog>& card : openCardList()) {
+        if (card != nullptr && !card->isHidden()) {
+            out.append(card);
+        }
+    }
+    return out;
+}
 
 QCoro::Task<> QivDialog::showQivTabletDialog(QWidget* context, QString iconAsset, QString message,
                                              QString buttonText, QString title,
@@ -533,15 +727,11 @@ QCoro::Task<> QivDialog::showIndividualityDialog(QWidget* context, bool skip, QD
     }
     isDialogShowing = true;
     QPointer<QDialog> alive(dialog);
-    if (context != nullptr && dialog->parentWidget() == nullptr) {
-        dialog->setParent(context->window(), dialog->windowFlags());
-    }
     if (!dialog->property(theme_default::kWindowSizeProperty).isValid()) {
         dialog->setProperty(theme_default::kWindowSizeProperty,
                             theme_default::windowSizeOf(context));
     }
-    dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->show();
+    present(context, dialog, dialog->sizeHint().expandedTo(QSize(200, 150)));
     co_await DialogFinished(dialog);
     // The callback stored last: another call may have replaced this one's meanwhile.
     if (auto callback = individualityCallback) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -13,10 +14,12 @@ namespace vuraze::types {
 class Notify;
 }
 
-// The system's modal cards. Every card is a top-level window over the window of its context, so
-// it shows even while the main window's content is held back. Texts and pictures come from the
-// callers. Each operation completes when the card it opened has closed, or at once when it
-// opened none; callers as a rule do not wait.
+// The system's modal cards. Every card is drawn inside the window of its context (of the user
+// interface's root when the context is gone), over a veil that covers the whole window, so it
+// shows even while the window's content is held back and looks the same with or without a
+// compositing manager. The top card of a window keeps the keyboard; Escape closes it where it
+// may be closed. Texts and pictures come from the callers. Each operation completes when the
+// card it opened has closed, or at once when it opened none; callers as a rule do not wait.
 //
 // The desktop card and the plain alert share one rule: only one of them can be open at a time,
 // and a request made while one is open is dropped with its callbacks, not queued.
@@ -27,6 +30,12 @@ public:
     // The shown-callback of the last showIndividualityDialog call.
     static std::function<void(bool)> individualityCallback;
 
+    // The cards open now (shown and not yet closed), from the bottom to the top.
+    static QList<QDialog*> openCards();
+    // Whether cards opened now take the dark theme's colours (the registered SystemController
+    // says dark colours are in use).
+    static bool darkInUse();
+
     struct TabletActions {
         std::function<void()> onPositiveButtonPressed;  // after the card has closed
         std::function<void()> onNegativeButtonPressed;  // accepted, never used
@@ -36,14 +45,14 @@ public:
     // The desktop card: the icon asset (drawn as a vector picture when its name contains
     // ".svg") in a grey panel on the left; on the right the title, the message (scrolling when
     // long) and, when buttonText is not empty, one filled button; a round close button at the
-    // top right. Only its controls close it.
+    // top right. Only its controls close it; Escape does what the close button does.
     static QCoro::Task<> showQivTabletDialog(QWidget* context, QString iconAsset, QString message,
                                              QString buttonText, QString title,
                                              TabletActions actions = {});
 
     // The plain alert of phone layouts: a white panel the size of the window with the alert
     // picture, the title, the message and one outlined button, which closes the alert and then
-    // calls onButton.
+    // calls onButton. The button is its only way out: Escape does nothing.
     static QCoro::Task<> showQivDialog(QWidget* context, QString message,
                                        std::function<void()> onButton, QString buttonText,
                                        QString title);
@@ -58,7 +67,7 @@ public:
     // The notification card: the notification's title and content on the notification picture,
     // one button with buttonText and a round close button below. Not guarded. The button follows
     // an "app:" link to the voucher, subscription, home or account page and closes the card; it
-    // does nothing for any other link. The close button or a tap outside closes it.
+    // does nothing for any other link. The close button, a tap outside or Escape closes it.
     static QCoro::Task<> showQivTabletVoucerDialog(QWidget* context,
                                                    const vuraze::types::Notify& notify,
                                                    QString buttonText);

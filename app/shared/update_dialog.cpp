@@ -22,16 +22,13 @@ namespace {
 
 constexpr double kGoldenRatio = 0.618;
 
-// The window of the update dialog: frameless and transparent around the body. Every request to
-// go back (Escape, the window system's close) is refused; only the body's own controls and the
-// program close it.
+// The card of the update dialog around the body; the dialog service draws it inside the main
+// window over its veil. Every request to go back (Escape, the window system's close) is refused;
+// only the body's own controls and the program close it.
 class UpdateDialogWindow : public QDialog {
 public:
-    explicit UpdateDialogWindow(QWidget* context)
-        : QDialog(context != nullptr ? context->window() : nullptr,
-                  Qt::Dialog | Qt::FramelessWindowHint) {
+    explicit UpdateDialogWindow(QWidget* context) {
         setObjectName(QStringLiteral("updateDialog"));
-        setAttribute(Qt::WA_TranslucentBackground);
         setProperty(theme_default::kWindowSizeProperty, theme_default::windowSizeOf(context));
     }
 
@@ -121,12 +118,11 @@ private:
     std::function<void()> onPress_;
 };
 
-// The close button: the close picture at 30 by 30.
+// The close button, 30 by 30: a round mark in the theme's colours (its text colour on its
+// surface colour), readable on the veil in either theme.
 class CloseButton : public QPushButton {
 public:
-    explicit CloseButton(QWidget* parent)
-        : QPushButton(parent),
-          image_(misc::assetPath(QStringLiteral("assets/update_ic_close.webp"))) {
+    explicit CloseButton(QWidget* parent) : QPushButton(parent) {
         setObjectName(QStringLiteral("updateClose"));
         setFixedSize(30, 30);
         setFlat(true);
@@ -138,19 +134,14 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        if (!image_.isNull()) {
-            painter.drawImage(QRectF(rect()), image_);
-            return;
-        }
-        painter.setPen(QPen(Qt::white, 2));
+        const theme_default::ThemeColors& colours = theme_default::colors(QivDialog::darkInUse());
+        painter.setPen(QPen(colours.text, 1.5));
+        painter.setBrush(colours.canvas);
         painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        painter.setPen(QPen(colours.text, 2, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(QPointF(10, 10), QPointF(20, 20));
         painter.drawLine(QPointF(20, 10), QPointF(10, 20));
     }
-
-private:
-    QImage image_;
 };
 
 QFont fontOfSize(double size) {
@@ -190,18 +181,27 @@ QSize NumberProgress::sizeHint() const {
 void NumberProgress::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    const theme_default::ThemeColors& colours = theme_default::colors(QivDialog::darkInUse());
     const QRectF bar(0, 10, width(), 10);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0xE0, 0xE0, 0xE0));
+    painter.setBrush(colours.divider);
     painter.drawRoundedRect(bar, 5, 5);
     const double filled = std::clamp(value_, 0.0, 1.0) * bar.width();
+    const QRectF done(bar.left(), bar.top(), filled, bar.height());
     if (filled > 0) {
-        painter.setBrush(palette().color(QPalette::Highlight));
-        painter.drawRoundedRect(QRectF(bar.left(), bar.top(), filled, bar.height()), 5, 5);
+        painter.setBrush(colours.primary);
+        painter.drawRoundedRect(done, 5, 5);
     }
-    painter.setPen(Qt::white);
+    // The percentage in the colour that reads on what lies under each part of it: white (the
+    // colour on the primary colour) on the filled part, the text colour on the rest.
     painter.setFont(fontOfSize(8));
-    painter.drawText(bar, Qt::AlignCenter, text(value_));
+    const QString label = text(value_);
+    painter.setClipRect(done);
+    painter.setPen(colours.onPrimary);
+    painter.drawText(bar, Qt::AlignCenter, label);
+    painter.setClipRect(QRectF(done.right(), bar.top(), bar.width() - filled, bar.height()));
+    painter.setPen(colours.text);
+    painter.drawText(bar, Qt::AlignCenter, label);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -251,7 +251,10 @@ UpdateWidget::UpdateWidget(Params params, QWidget* parent)
         line->setObjectName(QStringLiteral("updateCloseLine"));
         line->setFixedSize(2, 50);  // 1.5 wide, drawn on whole pixels
         line->setAutoFillBackground(true);
-        line->setStyleSheet(QStringLiteral("background: white;"));
+        // In the close mark's surface colour.
+        line->setStyleSheet(QStringLiteral("background: %1;")
+                                .arg(theme_default::cssColor(
+                                    theme_default::colors(QivDialog::darkInUse()).canvas)));
         column->addWidget(line, 0, Qt::AlignHCenter);
         auto* close = new CloseButton(this);
         connect(close, &QPushButton::clicked, this, &UpdateWidget::closeRequested);
@@ -262,7 +265,8 @@ UpdateWidget::UpdateWidget(Params params, QWidget* parent)
 }
 
 void UpdateWidget::update(double progress) {
-    if (!isVisible()) {
+    // Shown in its card, even while the main window that holds the card is hidden.
+    if (!isVisibleTo(window())) {
         return;
     }
     progress_ = progress;
@@ -297,19 +301,22 @@ void UpdateWidget::rebuildActions() {
         actions_->hide();
         actions_->deleteLater();
     }
+    const theme_default::ThemeColors& colours = theme_default::colors(QivDialog::darkInUse());
     actions_ = new QWidget(panelLayout_->parentWidget());
     auto* layout = new QVBoxLayout(actions_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     if (progress_ < 0) {
         layout->addWidget(actionButton(params_.updateText, QStringLiteral("updateButton"),
-                                       QStringLiteral("background: palette(highlight); "
-                                                      "color: white;"),
+                                       QStringLiteral("background: %1; color: %2;")
+                                           .arg(theme_default::cssColor(colours.primary),
+                                                theme_default::cssColor(colours.onPrimary)),
                                        params_.onUpdate));
         if (params_.showBrowserButton) {
-            layout->addWidget(actionButton(params_.browserText, QStringLiteral("browserButton"),
-                                           QStringLiteral("color: palette(highlight);"),
-                                           params_.onBrowserDownload));
+            layout->addWidget(actionButton(
+                params_.browserText, QStringLiteral("browserButton"),
+                QStringLiteral("color: %1;").arg(theme_default::cssColor(colours.primary)),
+                params_.onBrowserDownload));
         }
     } else {
         layout->addWidget(new NumberProgress(progress_, actions_));

@@ -16,7 +16,8 @@ class QPushButton;
 class QVBoxLayout;
 
 // The percentage bar of a download: 10 high with round ends, filled to `value` (0 to 1), the
-// percentage in white on it.
+// percentage on it in the theme's colours (white on the filled part, the text colour on the
+// rest).
 class NumberProgress : public QWidget {
     Q_OBJECT
 public:

@@ -45,7 +45,8 @@ void QtWindowManager::waitUntilReadyToShow(const engine::WindowOptions& options,
         window_->setAttribute(Qt::WA_TranslucentBackground, colour.alpha() < 255);
     }
     if (options.skipTaskbar) {
-        setFlags(Qt::Tool, *options.skipTaskbar);
+        // A tool window has no taskbar button; the window type is replaced, never cleared.
+        replaceFlags(Qt::WindowType_Mask, *options.skipTaskbar ? Qt::Tool : Qt::Window);
     }
     // The window is ready once the event loop has taken the options in.
     QTimer::singleShot(0, this, [then = std::move(then)] {
@@ -56,7 +57,8 @@ void QtWindowManager::waitUntilReadyToShow(const engine::WindowOptions& options,
 }
 
 void QtWindowManager::setAsFrameless() {
-    setFlags(Qt::FramelessWindowHint, true);
+    frameless_ = true;
+    applyFrameHints();
 }
 
 void QtWindowManager::show() {
@@ -131,13 +133,13 @@ void QtWindowManager::center() {
 }
 
 void QtWindowManager::setMaximizable(bool on) {
-    setFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint, true);
-    setFlags(Qt::WindowMaximizeButtonHint, on);
+    maximizable_ = on;
+    applyFrameHints();
 }
 
 void QtWindowManager::setMinimizable(bool on) {
-    setFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint, true);
-    setFlags(Qt::WindowMinimizeButtonHint, on);
+    minimizable_ = on;
+    applyFrameHints();
 }
 
 void QtWindowManager::setResizable(bool on) {
@@ -203,12 +205,35 @@ bool QtWindowManager::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-void QtWindowManager::setFlags(Qt::WindowFlags flags, bool on) {
+void QtWindowManager::applyFrameHints() {
+    constexpr Qt::WindowFlags kFrameHints =
+        Qt::FramelessWindowHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+        Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint |
+        Qt::WindowFullscreenButtonHint | Qt::WindowContextHelpButtonHint;
+    // Qt gives a window whose customised hints name a minimise or maximise button its title bar
+    // back (and drops the frameless hint), so a frameless window carries no button hints at all:
+    // its own controls minimise it, and a fixed size keeps it from being resized or maximised.
+    Qt::WindowFlags hints = Qt::CustomizeWindowHint;
+    if (frameless_) {
+        hints |= Qt::FramelessWindowHint;
+    } else {
+        hints |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (minimizable_) {
+            hints |= Qt::WindowMinimizeButtonHint;
+        }
+        if (maximizable_) {
+            hints |= Qt::WindowMaximizeButtonHint;
+        }
+    }
+    replaceFlags(kFrameHints, hints);
+}
+
+void QtWindowManager::replaceFlags(Qt::WindowFlags mask, Qt::WindowFlags value) {
     if (window_ == nullptr) {
         return;
     }
     const Qt::WindowFlags before = window_->windowFlags();
-    const Qt::WindowFlags after = on ? before | flags : before & ~flags;
+    const Qt::WindowFlags after = (before & ~mask) | value;
     if (after == before) {
         return;
     }

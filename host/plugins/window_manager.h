@@ -42,20 +42,28 @@ public:
     void removeListener(engine::WindowListener* listener) override;
 
     bool isResizable() const { return resizable_; }
+    bool isMaximizable() const { return maximizable_; }
+    bool isMinimizable() const { return minimizable_; }
+    bool isFrameless() const { return frameless_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Changes window flags; the window system hides a window whose flags change, so a visible
-    // one is shown again.
-    void setFlags(Qt::WindowFlags flags, bool on);
+    // Replaces the window flags under mask; the window system hides a window whose flags
+    // change, so a visible one is shown again.
+    void replaceFlags(Qt::WindowFlags mask, Qt::WindowFlags value);
+    // Sets the frame's hints from what was asked for so far, in whatever order the requests came.
+    void applyFrameHints();
     template <class Call>
     void tell(Call call);
 
     QPointer<QWidget> window_;
     bool preventClose_ = false;
     bool resizable_ = true;
+    bool frameless_ = false;
+    bool maximizable_ = true;
+    bool minimizable_ = true;
     std::vector<engine::WindowListener*> listeners_;
 };
 

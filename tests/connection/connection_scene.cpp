@@ -10,17 +10,8 @@ namespace connection_test {
 
 using testing_support::waitUntil;
 
-QDialog* openCard() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()) {
-            return dialog;
-        }
-    }
-    return nullptr;
-}
-
 bool pressCardButton(const QString& objectName) {
-    QDialog* card = openCard();
+    QDialog* card = topCard();
     if (card == nullptr) {
         return false;
     }
@@ -33,7 +24,7 @@ bool pressCardButton(const QString& objectName) {
 }
 
 void closeCards() {
-    while (QDialog* card = openCard()) {
+    while (QDialog* card = topCard()) {
         card->reject();
         QApplication::processEvents();
     }

@@ -12,6 +12,7 @@
 #include "app/shared/consts.h"
 #include "app/shared/misc_util.h"
 #include "tests/client/client_test_util.h"
+#include "tests/support/cards.h"
 #include "tests/support/fake_plugins.h"
 #include "tests/support/service_fixture.h"
 #include "tests/support/test_env.h"
@@ -48,8 +49,7 @@ inline api::TunnelStatus status(api::State state, const QString& node = {},
     return s;
 }
 
-// The modal card on screen, or nullptr.
-QDialog* openCard();
+using testing_support::topCard;
 // Clicks a named button of the card on screen; false when there is none.
 bool pressCardButton(const QString& objectName);
 // Closes every card still open (between tests).

@@ -481,7 +481,7 @@ private slots:
         }
         QTest::qWait(100);
         QCOMPARE(scene.service.callCount(QStringLiteral("StopTunnel")), paid ? 0 : 1);
-        QCOMPARE(openCard() != nullptr, !paid);
+        QCOMPARE(topCard() != nullptr, !paid);
         scene.service.release(QStringLiteral("StopTunnel"));
     }
 
@@ -505,18 +505,18 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         scene.setTunnel(status(api::RUNNING, QStringLiteral("jp-tyo-01")));
-        QVERIFY(waitUntil([] { return openCard() != nullptr; }, 3000));
+        QVERIFY(waitUntil([] { return topCard() != nullptr; }, 3000));
         QVERIFY(clock.elapsed() >= 900);
         closeCards();
         scene.setTunnel(status(api::STARTING));
         clock.restart();
         scene.setTunnel(status(api::RUNNING, QStringLiteral("jp-tyo-01")));
-        QVERIFY(waitUntil([] { return openCard() != nullptr; }, 5000));
+        QVERIFY(waitUntil([] { return topCard() != nullptr; }, 5000));
         QVERIFY(clock.elapsed() >= 2900);
         closeCards();
         scene.setTunnel(status(api::RUNNING, QStringLiteral("jp-osa-01")));
         QTest::qWait(1500);
-        QVERIFY(openCard() == nullptr);
+        QVERIFY(topCard() == nullptr);
     }
 
     // The voucher button, big and with its badge, beside the status line: on the whole page

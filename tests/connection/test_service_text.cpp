@@ -67,25 +67,6 @@ void expectLiteral(const QLabel* label, const QString& text) {
     QVERIFY2(label->sizeHint().height() < 150, qPrintable(label->objectName()));
 }
 
-QList<QDialog*> visibleCards() {
-    QList<QDialog*> out;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()) {
-            out << dialog;
-        }
-    }
-    return out;
-}
-
-QDialog* visibleCard(const QString& name) {
-    for (QDialog* card : visibleCards()) {
-        if (card->objectName() == name) {
-            return card;
-        }
-    }
-    return nullptr;
-}
-
 qint64 days(int n) {
     return qint64(n) * 86400;
 }
@@ -240,7 +221,7 @@ private slots:
         QCOMPARE(msg.notifies.size(), 2);
         runTask(msg.getNotify(home, QStringLiteral("openapp")));
         for (const char* name : {"qivVoucherDialog", "qivTabletDialog"}) {
-            QDialog* card = visibleCard(QString::fromLatin1(name));
+            QDialog* card = testing_support::topCard(QString::fromLatin1(name));
             QVERIFY2(card != nullptr, name);
             expectLiteral(card->findChild<QLabel*>(QStringLiteral("title")), title);
             expectLiteral(card->findChild<QLabel*>(QStringLiteral("message")), content);
@@ -252,7 +233,8 @@ private slots:
         detach(QivDialog::showQivDialog(home, content, {}, QStringLiteral("OK"), title),
                QStringLiteral("alert"));
         QDialog* alert = nullptr;
-        QVERIFY(waitUntil([&] { return (alert = visibleCard(QStringLiteral("qivDialog"))); }));
+        QVERIFY(waitUntil(
+            [&] { return (alert = testing_support::topCard(QStringLiteral("qivDialog"))); }));
         expectLiteral(alert->findChild<QLabel*>(QStringLiteral("title")), title);
         expectLiteral(alert->findChild<QLabel*>(QStringLiteral("message")), content);
         expectPlainLabels(alert);

@@ -109,7 +109,7 @@ private slots:
         scene.service.clearCalls();
         auto* button = page.template find<QPushButton>("closeAccountButton");
         button->click();
-        QVERIFY(waitUntil([] { return openCard() != nullptr; }));
+        QVERIFY(waitUntil([] { return topCard() != nullptr; }));
         QCOMPARE(scene.users.settingsActionBusy.get(), true);
         QCOMPARE(scene.service.callCount(QStringLiteral("GetUserDevices")), 1);
         QVERIFY(waitUntil([&] { return button->property("loading").toBool(); }));
@@ -130,13 +130,13 @@ private slots:
         Page<AppSettingsView> page;
         auto* button = page.template find<QPushButton>("closeAccountButton");
         button->click();
-        QVERIFY(waitUntil([] { return openCard() != nullptr; }));
+        QVERIFY(waitUntil([] { return topCard() != nullptr; }));
         QVERIFY(pressCardButton(QStringLiteral("closeButton")));
         QVERIFY(waitUntil([&] { return !scene.users.settingsActionBusy.get(); }));
         QCOMPARE(scene.service.callCount(QStringLiteral("DeleteUser")), 0);
         QVERIFY(waitUntil([] { return !QivDialog::isDialogShowing; }));
         button->click();
-        QVERIFY(waitUntil([] { return openCard() != nullptr; }));
+        QVERIFY(waitUntil([] { return topCard() != nullptr; }));
         QVERIFY(pressCardButton(QStringLiteral("positiveButton")));
         QVERIFY(
             waitUntil([&] { return scene.service.callCount(QStringLiteral("DeleteUser")) == 1; }));

@@ -41,11 +41,11 @@ bool showSmartConnectCard(Scene& scene, types::ProductLevel level, qint64 second
     scene.setTunnel(status(api::RUNNING));
     scene.assets.zoneSelected.set(QStringLiteral("jp"));
     detach(scene.nodes.watchmartSelectNote(), QStringLiteral("watchdog"));
-    return waitUntil([] { return openCard() != nullptr; });
+    return waitUntil([] { return topCard() != nullptr; });
 }
 
 bool cardSays(const QString& text) {
-    QDialog* card = openCard();
+    QDialog* card = topCard();
     if (card == nullptr) {
         return false;
     }
@@ -277,16 +277,16 @@ private slots:
                 scene.service.state().setTunnelStatus(status(changeTo, changeNode));
             });
         }
-        QVERIFY(waitUntil([&] { return done || openCard() != nullptr; }, 6 * kInterval + 2000));
+        QVERIFY(waitUntil([&] { return done || topCard() != nullptr; }, 6 * kInterval + 2000));
         QTest::qWait(50);
         if (card.isEmpty()) {
-            QVERIFY(openCard() == nullptr);
+            QVERIFY(topCard() == nullptr);
         } else if (card == QLatin1String("smart")) {
             QVERIFY(
                 cardSays(QStringLiteral("Unable to connect? Switch to the fastest server now! ")));
             QVERIFY(cardSays(QStringLiteral("Important Reminder")));
         } else {
-            QVERIFY(openCard() != nullptr);
+            QVERIFY(topCard() != nullptr);
             QVERIFY(
                 !cardSays(QStringLiteral("Unable to connect? Switch to the fastest server now! ")));
         }

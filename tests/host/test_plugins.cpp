@@ -73,7 +73,12 @@ private slots:
         manager.setMaximizable(false);
         manager.setMinimizable(true);
         QVERIFY(!window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
-        QVERIFY(window.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(!manager.isMaximizable());
+        QVERIFY(manager.isMinimizable());
+        // A frameless window has no title bar to hold the buttons: the minimise button is the
+        // application's own, and the hints stay away so the frame stays away.
+        QVERIFY(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+        QVERIFY(!window.windowFlags().testFlag(Qt::WindowTitleHint));
 
         manager.center();
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
@@ -84,6 +89,56 @@ private slots:
         QVERIFY(!manager.isVisible());
         manager.minimize();
         QVERIFY(window.isMinimized());
+    }
+
+    // Whatever order the set-up's requests come in, a window asked to be frameless ends without
+    // a frame: Qt turns a customised window with a minimise or maximise hint back into a framed
+    // one, which gave the desktop's window manager a second title bar.
+    void framelessSurvivesEveryOrderOfSetUpCalls_data() {
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("frameless first") << QStringList{"frameless", "max 0", "min 1", "resize 0"};
+        QTest::newRow("flags first") << QStringList{"max 0", "min 1", "resize 0", "frameless"};
+        QTest::newRow("between") << QStringList{"min 1", "frameless", "resize 0",
+                                                "max 0", "min 0",     "min 1"};
+    }
+    void framelessSurvivesEveryOrderOfSetUpCalls() {
+        QFETCH(QStringList, calls);
+        QWidget window;
+        host::QtWindowManager manager(&window);
+        manager.show();
+        for (const QString& call : calls) {
+            const bool on = call.endsWith(QLatin1String(" 1"));
+            if (call == QLatin1String("frameless")) {
+                manager.setAsFrameless();
+            } else if (call.startsWith(QLatin1String("max"))) {
+                manager.setMaximizable(on);
+            } else if (call.startsWith(QLatin1String("min"))) {
+                manager.setMinimizable(on);
+            } else {
+                manager.setResizable(on);
+            }
+        }
+        const Qt::WindowFlags flags = window.windowFlags();
+        QVERIFY(flags.testFlag(Qt::FramelessWindowHint));
+        QVERIFY(!flags.testFlag(Qt::WindowTitleHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(manager.isVisible());
+        QCOMPARE(window.minimumSize(), window.maximumSize());
+        manager.minimize();
+        QVERIFY(window.isMinimized());
+    }
+
+    // A framed window gets exactly the buttons it was allowed.
+    void framedWindowButtonsFollowTheFlags() {
+        QWidget window;
+        host::QtWindowManager manager(&window);
+        manager.setMaximizable(false);
+        manager.setMinimizable(true);
+        const Qt::WindowFlags flags = window.windowFlags();
+        QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+        QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(!flags.testFlag(Qt::FramelessWindowHint));
     }
 
     void windowManagerAppliesOptionsThenCallsBack() {

@@ -5,13 +5,17 @@
 #include "app/shared/app_context.h"
 #include "app/shared/prefs_store.h"
 #include "app/shared/toasts.h"
+#include "tests/support/cards.h"
 #include "tests/support/fake_plugins.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
+
+using testing_support::topCard;
 
 // A fresh application context with the host's plug-ins faked, an in-memory preference store
 // and (unless asked otherwise) the registry filled in its start-up order.
@@ -28,16 +32,6 @@ struct ShellEnv {
         }
     }
 };
-
-// The one visible card of the dialog service, or nullptr.
-inline QWidget* openCard() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->objectName() == QLatin1String("qivTabletDialog") && w->isVisible()) {
-            return w;
-        }
-    }
-    return nullptr;
-}
 
 // The text of the text toast on screen, or empty.
 inline QString toastText() {

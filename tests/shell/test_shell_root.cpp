@@ -37,14 +37,14 @@ class ShellRootTest : public QObject {
     }
 
     static QString cardMessage() {
-        QWidget* card = openCard();
+        QWidget* card = topCard();
         return card ? card->findChild<QLabel*>("message")->text() : QString();
     }
 
 private slots:
     void init() { env = std::make_unique<ShellEnv>(); }
     void cleanup() {
-        if (QWidget* card = openCard()) {
+        if (QWidget* card = topCard()) {
             clickChild(card, "closeButton");
         }
         app.reset();
@@ -108,32 +108,76 @@ private slots:
         start();
         QVERIFY(wm().preventClose);
         wm().close();
-        QTRY_VERIFY(openCard() != nullptr);
+        QTRY_VERIFY(topCard() != nullptr);
         QCOMPARE(cardMessage(), QString("The application will be minimize into the system tray."));
-        QCOMPARE(openCard()->findChild<QLabel*>("title")->text(), QString("Exit Application?"));
-        clickChild(openCard(), "positiveButton");
+        QCOMPARE(topCard()->findChild<QLabel*>("title")->text(), QString("Exit Application?"));
+        clickChild(topCard(), "positiveButton");
         QTRY_COMPARE(wm().calls.last(), QString("hide"));
         QVERIFY(!wm().closed);
     }
 
-    void withoutATrayHidingMinimises() {
-        tray().available = false;
+    // The close path with and without a tray. Without one there is nowhere to hide to and no
+    // Quit item: closing asks the quit question, whose Confirm ends the run and whose close mark
+    // leaves it running (and the next close asks the same again).
+    void closeWithAndWithoutATray_data() {
+        QTest::addColumn<QString>("tray");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QString>("lastCall");
+        const QString hide = "The application will be minimize into the system tray.";
+        const QString quit = "You will be exiting the application.";
+        QTest::newRow("tray, confirm hides") << "there"
+                                             << "positiveButton" << hide << false << "hide";
+        QTest::newRow("no tray, confirm quits") << "none"
+                                                << "positiveButton" << quit << true << "close";
+        QTest::newRow("no tray, close mark stays") << "none"
+                                                   << "closeButton" << quit << false << "close";
+        QTest::newRow("tray gone after start-up, confirm quits")
+            << "gone"
+            << "positiveButton" << quit << true << "close";
+        QTest::newRow("tray icon could not be made, confirm quits")
+            << "broken"
+            << "positiveButton" << quit << true << "close";
+    }
+    void closeWithAndWithoutATray() {
+        QFETCH(QString, tray);
+        QFETCH(QString, control);
+        QFETCH(QString, message);
+        QFETCH(bool, closed);
+        QFETCH(QString, lastCall);
+        this->tray().available = tray != "none";
+        this->tray().iconMade = tray != "broken";  // a tray stands, but the icon was not made
         start();
+        if (tray == "gone") {
+            this->tray().available = false;
+        }
         wm().close();
-        QTRY_VERIFY(openCard() != nullptr);
-        clickChild(openCard(), "positiveButton");
-        QTRY_COMPARE(wm().calls.last(), QString("minimize"));
-        QVERIFY(!wm().calls.contains("hide"));
+        QTRY_VERIFY(topCard() != nullptr);
+        QCOMPARE(cardMessage(), message);
+        clickChild(topCard(), qPrintable(control));
+        QTRY_VERIFY(!QivDialog::isDialogShowing);
+        QTRY_COMPARE(wm().calls.last(), lastCall);
+        QCOMPARE(wm().closed, closed);
+        QVERIFY(!wm().calls.contains("minimize"));
+        if (closed) {
+            QVERIFY(wm().calls.contains("setPreventClose 0"));
+        } else {
+            // Still running: the next close request asks the same question again.
+            wm().close();
+            QTRY_VERIFY(topCard() != nullptr);
+            QCOMPARE(cardMessage(), message);
+        }
     }
 
     void trayQuitAsksAndCloses() {
         start();
         QVERIFY(tray().click("Quit"));
         QVERIFY(app->isQuitting());
-        QTRY_VERIFY(openCard() != nullptr);
+        QTRY_VERIFY(topCard() != nullptr);
         QVERIFY(wm().calls.contains("show"));
         QCOMPARE(cardMessage(), QString("You will be exiting the application."));
-        clickChild(openCard(), "positiveButton");
+        clickChild(topCard(), "positiveButton");
         QTRY_VERIFY(wm().closed);
         QVERIFY(wm().calls.contains("setPreventClose 0"));
     }
@@ -141,13 +185,13 @@ private slots:
     void dismissedQuitQuestionAsksToHideNextTime() {
         start();
         tray().click("Quit");
-        QTRY_VERIFY(openCard() != nullptr);
-        clickChild(openCard(), "closeButton");
+        QTRY_VERIFY(topCard() != nullptr);
+        clickChild(topCard(), "closeButton");
         QTRY_VERIFY(!app->isQuitting());
         QVERIFY(!wm().closed);
         QTRY_VERIFY(!QivDialog::isDialogShowing);
         wm().close();
-        QTRY_VERIFY(openCard() != nullptr);
+        QTRY_VERIFY(topCard() != nullptr);
         QCOMPARE(cardMessage(), QString("The application will be minimize into the system tray."));
     }
 
@@ -162,10 +206,10 @@ private slots:
         tray().click("Quit");
         QTRY_VERIFY(!app->isQuitting());
         QCOMPARE(cardMessage(), QString("other"));
-        clickChild(openCard(), "positiveButton");
+        clickChild(topCard(), "positiveButton");
         QTRY_VERIFY(!QivDialog::isDialogShowing);
         wm().close();
-        QTRY_VERIFY(openCard() != nullptr);
+        QTRY_VERIFY(topCard() != nullptr);
         QCOMPARE(cardMessage(), QString("The application will be minimize into the system tray."));
     }
 

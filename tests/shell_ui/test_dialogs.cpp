@@ -2,6 +2,9 @@
 #include "app/pages/controllers/scrolls_controller.h"
 #include "app/pages/controllers/widget_controller.h"
 #include "app/shared/dialogs.h"
+#include "app/shared/toasts.h"
+#include "app/theme/theme_default.h"
+#include "tests/support/cards.h"
 #include "tests/support/test_env.h"
 
 #include <QApplication>
@@ -16,31 +19,13 @@
 #include <memory>
 #include <optional>
 
+using testing_support::openCards;
+using testing_support::topCard;
 using testing_support::waitUntil;
 
 namespace {
 
 enum class Kind { tablet, alert };
-
-QList<QDialog*> visibleCards() {
-    QList<QDialog*> out;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* dialog = qobject_cast<QDialog*>(w);
-        if (dialog != nullptr && dialog->isVisible()) {
-            out.append(dialog);
-        }
-    }
-    return out;
-}
-
-QDialog* visibleCard(const QString& name) {
-    for (QDialog* d : visibleCards()) {
-        if (d->objectName() == name) {
-            return d;
-        }
-    }
-    return nullptr;
-}
 
 void click(QWidget* card, const QString& buttonName) {
     auto* button = card->findChild<QPushButton*>(buttonName);
@@ -98,7 +83,7 @@ private slots:
 
     void cleanup() {
         // Every test closes what it opened; a card left open would leak into the next one.
-        QVERIFY(visibleCards().isEmpty());
+        QVERIFY(openCards().isEmpty());
         QVERIFY(!QivDialog::isDialogShowing);
         window.reset();
         context.reset();
@@ -125,16 +110,16 @@ private slots:
         auto shown = show(first, QStringLiteral("first"));
         QVERIFY(!shown.isReady());
         QVERIFY(QivDialog::isDialogShowing);
-        QCOMPARE(visibleCards().size(), 1);
+        QCOMPARE(openCards().size(), 1);
 
         auto dropped = show(second, QStringLiteral("second"));
         QVERIFY(dropped.isReady());  // completes at once, nothing shown
-        QCOMPARE(visibleCards().size(), 1);
+        QCOMPARE(openCards().size(), 1);
 
-        click(visibleCards().first(), closeWith);
+        click(openCards().first(), closeWith);
         QVERIFY(waitUntil([&] { return shown.isReady(); }));
         QVERIFY(!QivDialog::isDialogShowing);
-        QVERIFY(waitUntil([] { return visibleCards().isEmpty(); }));
+        QVERIFY(waitUntil([] { return openCards().isEmpty(); }));
         // The dropped request's callbacks never run, not even after the first card closed.
         QCOMPARE(calls, QStringList{firstCall});
     }
@@ -158,7 +143,7 @@ private slots:
         std::optional<bool> flagDuringAction;
         auto action = [&] {
             calls << expected;
-            visibleDuringAction = visibleCard(QStringLiteral("qivTabletDialog")) != nullptr;
+            visibleDuringAction = topCard(QStringLiteral("qivTabletDialog")) != nullptr;
             flagDuringAction = QivDialog::isDialogShowing;
             // A callback that asks for the next card at once still finds the flag set.
             auto nested = QivDialog::showQivTabletDialog(window.get(), QStringLiteral("x.webp"),
@@ -171,14 +156,14 @@ private slots:
         auto shown =
             QivDialog::showQivTabletDialog(window.get(), QStringLiteral("assets/icon.webp"),
                                            "message", "Confirm", "title", actions);
-        click(visibleCard(QStringLiteral("qivTabletDialog")), control);
+        click(topCard(QStringLiteral("qivTabletDialog")), control);
 
         QCOMPARE(calls, QStringList{expected});
         QCOMPARE(visibleDuringAction, std::optional<bool>(cardVisibleDuringAction));
         QCOMPARE(flagDuringAction, std::optional<bool>(true));
         QCOMPARE(nestedWasDropped, std::optional<bool>(true));
         QVERIFY(waitUntil([&] { return shown.isReady(); }));
-        QVERIFY(visibleCards().isEmpty());
+        QVERIFY(openCards().isEmpty());
         QVERIFY(!QivDialog::isDialogShowing);
     }
 
@@ -187,17 +172,17 @@ private slots:
         auto task = QivDialog::showQivTabletDialog(
             window.get(), QStringLiteral("assets/icon.webp"), "message", QString(), "title",
             {.onNegativeButtonPressed = [this] { calls << "negative"; }});
-        QDialog* card = visibleCard(QStringLiteral("qivTabletDialog"));
+        QDialog* card = topCard(QStringLiteral("qivTabletDialog"));
         QVERIFY(card != nullptr);
-        QVERIFY(card->isWindow());
+        QVERIFY(!card->isWindow());  // drawn inside the window of its context
+        QCOMPARE(card->window(), window.get());
         QCOMPARE(card->findChild<QPushButton*>(QStringLiteral("positiveButton")), nullptr);
         // 400 by 257 design units in a 1000 by 750 window.
         auto* frame = card->findChild<QFrame*>(QStringLiteral("qivTabletCard"));
         QCOMPARE(frame->size(), QSize(500, 321));
 
-        // Neither a tap outside the card nor Escape closes it.
+        // Neither a tap outside the card nor a close request closes it.
         QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(3, 3));
-        QTest::keyClick(card, Qt::Key_Escape);
         card->close();
         QCoreApplication::processEvents();
         QVERIFY(card->isVisible());
@@ -230,7 +215,7 @@ private slots:
             QVERIFY(image.save(asset));
         }
         auto task = QivDialog::showQivTabletDialog(window.get(), asset, "m", "OK", "t");
-        QDialog* card = visibleCard(QStringLiteral("qivTabletDialog"));
+        QDialog* card = topCard(QStringLiteral("qivTabletDialog"));
         QCOMPARE(card->findChild<QWidget*>(QStringLiteral("icon"))->property("vector").toBool(),
                  vector);
         click(card, QStringLiteral("positiveButton"));
@@ -238,15 +223,151 @@ private slots:
     }
 
     void cardShowsWhileTheWindowIsHeldBack() {
-        // The main window has no visible content yet (or is not shown at all): the card is a
-        // window of its own and shows regardless.
-        window->hide();
+        // The window's content is held back (not shown yet): the card is drawn over it in the
+        // window all the same.
+        auto* content = new QWidget(window.get());
+        content->hide();
         auto task = show(Kind::tablet, QStringLiteral("first"));
-        QDialog* card = visibleCard(QStringLiteral("qivTabletDialog"));
+        QDialog* card = topCard(QStringLiteral("qivTabletDialog"));
         QVERIFY(card != nullptr);
-        QVERIFY(card->isWindow());
+        QVERIFY(!card->isWindow());
+        QVERIFY(card->isVisible());
+        QCOMPARE(card->parentWidget()->geometry(), window->rect());  // the veil covers it all
         click(card, QStringLiteral("positiveButton"));
         QVERIFY(waitUntil([&] { return task.isReady(); }));
+    }
+
+    // No window to draw it in (no context and no user interface root): the card is a window of
+    // its own, opaque, so it needs no compositing manager either.
+    void cardWithoutAnyWindowIsAWindowOfItsOwn() {
+        QVERIFY(toast::ToastOverlay::current() == nullptr);
+        auto task = QivDialog::showQivTabletDialog(nullptr, QStringLiteral("assets/icon.webp"),
+                                                   "message", "OK", "title");
+        QDialog* card = topCard(QStringLiteral("qivTabletDialog"));
+        QVERIFY(card != nullptr);
+        QVERIFY(card->isWindow());
+        QVERIFY(!card->testAttribute(Qt::WA_TranslucentBackground));
+        QVERIFY(QTest::qWaitForWindowExposed(card));
+        click(card, QStringLiteral("positiveButton"));
+        QVERIFY(waitUntil([&] { return task.isReady(); }));
+        QVERIFY(openCards().isEmpty());
+    }
+
+    // A card opened while its window is hidden (in the tray) stays open there and is on screen
+    // as soon as the window is shown again; it does not end by itself.
+    void cardWaitsInAHiddenWindow() {
+        window->hide();
+        auto task = show(Kind::tablet, QStringLiteral("first"));
+        QCoreApplication::processEvents();
+        QVERIFY(!task.isReady());
+        QDialog* card = topCard(QStringLiteral("qivTabletDialog"));
+        QVERIFY(card != nullptr);
+        QVERIFY(!card->isVisible());
+        window->show();
+        QVERIFY(card->isVisible());
+        click(card, QStringLiteral("positiveButton"));
+        QVERIFY(waitUntil([&] { return task.isReady(); }));
+        QCOMPARE(calls, QStringList{"first positive"});
+    }
+
+    // The veil is painted in the window itself: every part of the window outside the card is
+    // the window's own colour under the theme's veil, never a black box.
+    void veilIsDrawnInTheWindow() {
+        window->setAutoFillBackground(true);
+        QPalette palette;
+        palette.setColor(QPalette::Window, Qt::white);
+        window->setPalette(palette);
+        const QColor before = window->grab().toImage().pixelColor(100, 300);
+        QCOMPARE(before, QColor(Qt::white));
+        auto task = show(Kind::tablet, QStringLiteral("first"));
+        const QImage image = window->grab().toImage();
+        const QColor veil = theme_default::lightColors().barrier;
+        for (const QPoint at : {QPoint(100, 300), QPoint(700, 40), QPoint(400, 580)}) {
+            QVERIFY2(testing_support::showsUnderVeil(image.pixelColor(at), Qt::white, veil),
+                     qPrintable(image.pixelColor(at).name()));
+        }
+        click(topCard(), QStringLiteral("positiveButton"));
+        QVERIFY(waitUntil([&] { return task.isReady(); }));
+        QCOMPARE(window->grab().toImage().pixelColor(100, 300), QColor(Qt::white));
+    }
+
+    // Escape closes the top card where it may be closed: the desktop card as its close button
+    // does (its close action first), the notification card; the alert, whose button is its only
+    // way out, stays.
+    void escapeClosesTheTopCard_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("desktop card") << "tablet" << true << QStringList{"first close"};
+        QTest::newRow("alert") << "alert" << false << QStringList{};
+        QTest::newRow("notification card") << "voucher" << true << QStringList{};
+    }
+    void escapeClosesTheTopCard() {
+        QFETCH(QString, kind);
+        QFETCH(bool, closes);
+        QFETCH(QStringList, expected);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        auto* beneath = new QPushButton(QStringLiteral("beneath"), window.get());
+        beneath->show();
+        beneath->setFocus();
+        vuraze::types::Notify notify;
+        notify.set_title("t");
+        QCoro::Task<> task = kind == "tablet" ? show(Kind::tablet, QStringLiteral("first"))
+                             : kind == "alert"
+                                 ? show(Kind::alert, QStringLiteral("first"))
+                                 : QivDialog::showQivTabletVoucerDialog(window.get(), notify, "Go");
+        QDialog* card = topCard();
+        QVERIFY(card != nullptr);
+        // The keyboard is the card's: nothing beneath it has the focus.
+        QVERIFY(QApplication::focusWidget() != beneath);
+        QVERIFY(card->parentWidget()->isAncestorOf(QApplication::focusWidget()) ||
+                QApplication::focusWidget() == card->parentWidget());
+
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);  // as typed
+        QCoreApplication::processEvents();
+        QCOMPARE(calls, expected);
+        QCOMPARE(task.isReady() || waitUntil([&] { return task.isReady(); }, closes ? 2000 : 50),
+                 closes);
+        if (!closes) {
+            click(card, QStringLiteral("alertButton"));
+            QVERIFY(waitUntil([&] { return task.isReady(); }));
+        }
+        // The focus goes back to where it was.
+        QVERIFY(waitUntil([&] { return beneath->hasFocus(); }));
+    }
+
+    // With two cards stacked, Escape closes the upper one first; the keyboard stays with the
+    // top card, whatever in the window tries to take it, and Tab goes round the card's controls.
+    void keyboardStaysWithTheTopCard() {
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        auto* beneath = new QPushButton(QStringLiteral("beneath"), window.get());
+        beneath->show();
+        auto guarded = show(Kind::tablet, QStringLiteral("first"));
+        vuraze::types::Notify notify;
+        notify.set_title("t");
+        auto upper = QivDialog::showQivTabletVoucerDialog(window.get(), notify, "Go");
+        QDialog* top = topCard();
+        QCOMPARE(top->objectName(), QStringLiteral("qivVoucherDialog"));
+
+        beneath->setFocus();  // as the window does for its view when it is activated
+        QVERIFY(waitUntil([&] {
+            return top->parentWidget()->isAncestorOf(QApplication::focusWidget()) ||
+                   QApplication::focusWidget() == top->parentWidget();
+        }));
+        for (int i = 0; i < 6; ++i) {
+            QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Tab);
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY(focused != nullptr && top->parentWidget()->isAncestorOf(focused));
+        }
+
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
+        QVERIFY(waitUntil([&] { return upper.isReady(); }));
+        QVERIFY(!guarded.isReady());
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
+        QVERIFY(waitUntil([&] { return guarded.isReady(); }));
+        QCOMPARE(calls, QStringList{"first close"});
     }
 
     void callerBuiltDialogStacksOverAGuardedCard() {
@@ -257,8 +378,8 @@ private slots:
         auto individual = QivDialog::showIndividualityDialog(
             window.get(), false, own, [&](bool shown) { shownCalls << shown; });
         QCOMPARE(shownCalls, QList<bool>{true});
-        QVERIFY(visibleCard(QStringLiteral("updateDialog")) != nullptr);
-        QCOMPARE(visibleCards().size(), 2);
+        QVERIFY(topCard(QStringLiteral("updateDialog")) != nullptr);
+        QCOMPARE(openCards().size(), 2);
 
         own->accept();
         QVERIFY(waitUntil([&] { return individual.isReady(); }));
@@ -266,14 +387,14 @@ private slots:
         // Its close clears the flag although the guarded card is still open beneath, so the next
         // guarded request is accepted.
         QVERIFY(!QivDialog::isDialogShowing);
-        QVERIFY(visibleCard(QStringLiteral("qivTabletDialog")) != nullptr);
+        QVERIFY(topCard(QStringLiteral("qivTabletDialog")) != nullptr);
         auto next = show(Kind::alert, QStringLiteral("second"));
         QVERIFY(!next.isReady());
-        QVERIFY(visibleCard(QStringLiteral("qivDialog")) != nullptr);
+        QVERIFY(topCard(QStringLiteral("qivDialog")) != nullptr);
 
-        click(visibleCard(QStringLiteral("qivDialog")), QStringLiteral("alertButton"));
+        click(topCard(QStringLiteral("qivDialog")), QStringLiteral("alertButton"));
         QVERIFY(waitUntil([&] { return next.isReady(); }));
-        click(visibleCard(QStringLiteral("qivTabletDialog")), QStringLiteral("positiveButton"));
+        click(topCard(QStringLiteral("qivTabletDialog")), QStringLiteral("positiveButton"));
         QVERIFY(waitUntil([&] { return guarded.isReady(); }));
         QCOMPARE(calls, (QStringList{"second button", "first positive"}));
     }
@@ -285,7 +406,7 @@ private slots:
                                                           [&](bool s) { first << s; });
         QVERIFY(skipped.isReady());
         QCOMPARE(first, QList<bool>{false});
-        QVERIFY(visibleCards().isEmpty());
+        QVERIFY(openCards().isEmpty());
         QVERIFY(!QivDialog::isDialogShowing);
 
         // The close reports to the callback stored last.
@@ -336,7 +457,7 @@ private slots:
 
         auto task = QivDialog::showQivTabletVoucerDialog(window.get(), notify, "Go");
         QVERIFY(!QivDialog::isDialogShowing);  // not guarded
-        QDialog* card = visibleCard(QStringLiteral("qivVoucherDialog"));
+        QDialog* card = topCard(QStringLiteral("qivVoucherDialog"));
         QVERIFY(card != nullptr);
         QCOMPARE(card->findChild<QLabel*>(QStringLiteral("title"))->text(),
                  QStringLiteral("New voucher"));
@@ -356,7 +477,7 @@ private slots:
         vuraze::types::Notify notify;
         notify.set_title("t");
         auto task = QivDialog::showQivTabletVoucerDialog(window.get(), notify, "Go");
-        QDialog* card = visibleCard(QStringLiteral("qivVoucherDialog"));
+        QDialog* card = topCard(QStringLiteral("qivVoucherDialog"));
         // A tap on the card itself keeps it open; one outside closes it.
         QTest::mouseClick(card->findChild<QLabel*>(QStringLiteral("title")), Qt::LeftButton);
         QVERIFY(card->isVisible());

@@ -11,6 +11,7 @@
 #include "app/shared/dialogs.h"
 #include "app/shared/misc_util.h"
 #include "app/shared/prefs_store.h"
+#include "tests/support/cards.h"
 #include "tests/support/fake_plugins.h"
 #include "tests/support/service_fixture.h"
 #include "tests/support/test_env.h"
@@ -27,6 +28,7 @@
 #include <memory>
 
 using testing_support::ConsoleCapture;
+using testing_support::openCards;
 using testing_support::runTask;
 using testing_support::waitUntil;
 using vuraze::types::Notify;
@@ -35,18 +37,6 @@ namespace {
 
 qint64 utcMs(int y, int m, int d, int h, int min, int s) {
     return QDateTime(QDate(y, m, d), QTime(h, min, s), QTimeZone::utc()).toMSecsSinceEpoch();
-}
-
-QList<QDialog*> visibleCards(const QString& name = QString()) {
-    QList<QDialog*> out;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* dialog = qobject_cast<QDialog*>(w);
-        if (dialog != nullptr && dialog->isVisible() &&
-            (name.isEmpty() || dialog->objectName() == name)) {
-            out.append(dialog);
-        }
-    }
-    return out;
 }
 
 Notify notification(const char* id, vuraze::types::Template kind, const char* url, int daily,
@@ -95,12 +85,12 @@ class NotificationsTest : public QObject {
     }
 
     void closeAllCards() {
-        for (QDialog* card : visibleCards()) {
+        for (QDialog* card : openCards()) {
             auto* close = card->findChild<QPushButton*>(QStringLiteral("closeButton"));
             QVERIFY(close != nullptr);
             QTest::mouseClick(close, Qt::LeftButton);
         }
-        QVERIFY(waitUntil([] { return visibleCards().isEmpty() && !QivDialog::isDialogShowing; }));
+        QVERIFY(waitUntil([] { return openCards().isEmpty() && !QivDialog::isDialogShowing; }));
     }
 
     void press(QDialog* card, const QString& button) {
@@ -149,18 +139,18 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             trigger();
         }
-        QCOMPARE(visibleCards(QStringLiteral("qivVoucherDialog")).size(), 2);
+        QCOMPARE(openCards(QStringLiteral("qivVoucherDialog")).size(), 2);
         closeAllCards();
         // Still the same UTC+8 day one second before 16:00 UTC.
         clock->setWallMs(utcMs(2024, 3, 1, 15, 59, 59));
         trigger();
-        QCOMPARE(visibleCards().size(), 0);
+        QCOMPARE(openCards().size(), 0);
         // 16:00 UTC is midnight in UTC+8, whatever the machine's zone: a new day, two more.
         clock->setWallMs(utcMs(2024, 3, 1, 16, 0, 0));
         for (int i = 0; i < 3; ++i) {
             trigger();
         }
-        QCOMPARE(visibleCards(QStringLiteral("qivVoucherDialog")).size(), 2);
+        QCOMPARE(openCards(QStringLiteral("qivVoucherDialog")).size(), 2);
         QCOMPARE(prefs().getString(QStringLiteral("daily_dailyclickDate")),
                  QStringLiteral("2024-03-02"));
     }
@@ -172,11 +162,11 @@ private slots:
         connected.set_display("connected");
         msg->notifies = {inboxOnly, connected};
         trigger();
-        QCOMPARE(visibleCards().size(), 0);
+        QCOMPARE(openCards().size(), 0);
         // An inbox notification shows nothing, so it spends nothing.
         QVERIFY(!prefs().containsKey(QStringLiteral("inbox_dailyclickNumber")));
         trigger(QStringLiteral("connected"));
-        QCOMPARE(visibleCards().size(), 1);
+        QCOMPARE(openCards().size(), 1);
     }
 
     void aDroppedCardSpendsNothing() {
@@ -185,26 +175,26 @@ private slots:
         msg->notifies = {notification("a", vuraze::types::NOTIFY, "", 0, 1),
                          notification("b", vuraze::types::NOTIFY, "", 0, 1)};
         trigger();
-        QCOMPARE(visibleCards(QStringLiteral("qivTabletDialog")).size(), 1);
+        QCOMPARE(openCards(QStringLiteral("qivTabletDialog")).size(), 1);
         QCOMPARE(prefs().getInt(QStringLiteral("a_clickNumber")), qint64(0));
         QVERIFY(!prefs().containsKey(QStringLiteral("b_clickNumber")));
         closeAllCards();
         // The next trigger brings b, whose popup was never seen.
         trigger();
-        const QList<QDialog*> cards = visibleCards(QStringLiteral("qivTabletDialog"));
+        const QList<QDialog*> cards = openCards(QStringLiteral("qivTabletDialog"));
         QCOMPARE(cards.size(), 1);
         QCOMPARE(cards.first()->findChild<QLabel*>(QStringLiteral("title"))->text(),
                  QStringLiteral("title b"));
         QCOMPARE(prefs().getInt(QStringLiteral("b_clickNumber")), qint64(0));
         closeAllCards();
         trigger();
-        QCOMPARE(visibleCards().size(), 0);
+        QCOMPARE(openCards().size(), 0);
     }
 
     void twoLinkCardsBothOpen() {
         msg->notifies = {appLink("a", "app://x/vip"), appLink("b", "app://x/home")};
         trigger();
-        QCOMPARE(visibleCards(QStringLiteral("qivVoucherDialog")).size(), 2);
+        QCOMPARE(openCards(QStringLiteral("qivVoucherDialog")).size(), 2);
     }
 
     void appLinksSwitchThePage_data() {
@@ -224,13 +214,13 @@ private slots:
         home.pageIndex.set(7);
         msg->notifies = {appLink("link", url.toUtf8().constData())};
         trigger();
-        const QList<QDialog*> cards = visibleCards(QStringLiteral("qivVoucherDialog"));
+        const QList<QDialog*> cards = openCards(QStringLiteral("qivVoucherDialog"));
         QCOMPARE(cards.size(), 1);
         QCOMPARE(cards.first()->findChild<QPushButton*>(QStringLiteral("goButton"))->text(),
                  QStringLiteral("View"));
         press(cards.first(), QStringLiteral("goButton"));
         QVERIFY(waitUntil([&] { return home.pageIndex.get() == page; }));
-        QVERIFY(waitUntil([] { return visibleCards().isEmpty(); }));
+        QVERIFY(waitUntil([] { return openCards().isEmpty(); }));
         QVERIFY(plugins->urls.launched.isEmpty());
     }
 
@@ -264,13 +254,13 @@ private slots:
         msg->notifies = {
             notification("web", vuraze::types::Template(kind), url.toUtf8().constData(), -1, 0)};
         trigger();
-        const QList<QDialog*> cards = visibleCards(QStringLiteral("qivTabletDialog"));
+        const QList<QDialog*> cards = openCards(QStringLiteral("qivTabletDialog"));
         QCOMPARE(cards.size(), 1);
         auto* positive = cards.first()->findChild<QPushButton*>(QStringLiteral("positiveButton"));
         QVERIFY(positive != nullptr);
         QCOMPARE(positive->text(), button);
         QTest::mouseClick(positive, Qt::LeftButton);
-        QVERIFY(waitUntil([] { return visibleCards().isEmpty(); }));
+        QVERIFY(waitUntil([] { return openCards().isEmpty(); }));
         if (launched) {
             QCOMPARE(plugins->urls.launched, QList<QUrl>{QUrl(url)});
         } else {
@@ -287,15 +277,15 @@ private slots:
         link.set_content("<h1>content</h1>");
         msg->notifies = {plain, link};
         trigger();
-        QCOMPARE(visibleCards().size(), 2);
-        for (QDialog* card : visibleCards()) {
+        QCOMPARE(openCards().size(), 2);
+        for (QDialog* card : openCards()) {
             for (QLabel* label : card->findChildren<QLabel*>()) {
                 if (label->objectName() == u"title" || label->objectName() == u"message") {
                     QCOMPARE(label->textFormat(), Qt::PlainText);
                 }
             }
         }
-        auto* title = visibleCards(QStringLiteral("qivTabletDialog"))
+        auto* title = openCards(QStringLiteral("qivTabletDialog"))
                           .first()
                           ->findChild<QLabel*>(QStringLiteral("title"));
         QCOMPARE(title->text(), QStringLiteral("<b>Bold</b> <img src=x>"));
@@ -308,7 +298,7 @@ private slots:
                          appLink("c", "app://x/vip", 0, 3)};
         trigger();
         // a was shown and spent; b stops the walk, so c is not reached.
-        QCOMPARE(visibleCards().size(), 1);
+        QCOMPARE(openCards().size(), 1);
         QCOMPARE(prefs().getInt(QStringLiteral("a_clickNumber")), qint64(2));
         QVERIFY(!prefs().containsKey(QStringLiteral("c_clickNumber")));
         QVERIFY(console.contains(QStringLiteral("INFO: MsgController: getNotify error. ")));
@@ -396,7 +386,7 @@ private slots:
         QVERIFY(waitUntil([&] { return msg->inboxList.get().isEmpty(); }));
         QCOMPARE(msg->unreadCount.get(), 0);
         trigger();
-        QCOMPARE(visibleCards().size(), 0);
+        QCOMPARE(openCards().size(), 0);
     }
 };
 

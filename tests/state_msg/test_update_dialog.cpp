@@ -1,7 +1,11 @@
 // The update dialog on the offscreen platform: its buttons, the progress bar that replaces them,
 // closing by the user and by the program, and the refused back requests.
+#include "app/pages/controllers/system_controller.h"
 #include "app/shared/dialogs.h"
+#include "app/shared/prefs_store.h"
 #include "app/shared/update_dialog.h"
+#include "app/theme/theme_default.h"
+#include "tests/support/cards.h"
 #include "tests/support/test_env.h"
 
 #include <QApplication>
@@ -9,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <cmath>
 #include <memory>
 
 using testing_support::runTask;
@@ -25,6 +30,31 @@ UpdateWidget::Params params(bool force = false, bool browser = false) {
     p.showBrowserButton = browser;
     p.force = force;
     return p;
+}
+
+// WCAG contrast ratio of two colours (1 to 21).
+double contrast(const QColor& a, const QColor& b) {
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The strongest contrast of any pixel in the area against the given colour.
+double strongestContrast(const QImage& image, const QRect& area, const QColor& against) {
+    double best = 1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            best = std::max(best, contrast(image.pixelColor(x, y), against));
+        }
+    }
+    return best;
 }
 
 }  // namespace
@@ -139,11 +169,63 @@ private slots:
         auto dialog = open(params());
         QDialog* window = dialog->window();
         QTest::keyClick(window, Qt::Key_Escape);
+        // Escape typed with the keyboard where the card holds it: refused as well.
+        this->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(this->window.get()));
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
         window->close();
         window->reject();
         QCoreApplication::processEvents();
         QVERIFY(dialog->isShowing());
         QVERIFY(window->isVisible());
+        QVERIFY(runTask(dialog->dismiss()));
+    }
+
+    // The card is drawn in the main window over the theme's veil (a translucent window of its
+    // own was a black box without a compositing manager), and its close mark and the
+    // percentage read in both themes: "20%" sits on the empty part of the track.
+    void cardReadsInBothThemes_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void cardReadsInBothThemes() {
+        QFETCH(bool, dark);
+        context->setPrefs(PrefsStore::inMemory());
+        context->registry()
+            .emplace<SystemController>(QStringLiteral("SystemController"))
+            .isDark.set(dark);
+        window->setAutoFillBackground(true);
+        const QImage before = window->grab().toImage();
+
+        auto dialog = open(params());
+        QCOMPARE(dialog->window()->window(), window.get());
+        const QColor veil = theme_default::colors(dark).barrier;
+        const QImage shown = window->grab().toImage();
+        const QPoint beside(20, 300);  // left of the card: only the veil over the window
+        QVERIFY2(testing_support::showsUnderVeil(shown.pixelColor(beside),
+                                                 before.pixelColor(beside), veil),
+                 qPrintable(shown.pixelColor(beside).name()));
+
+        auto* close = dialog->widget()->findChild<QPushButton*>(QStringLiteral("updateClose"));
+        const QImage mark = close->grab().toImage();
+        // The cross in the middle against the round surface around it.
+        QVERIFY(contrast(mark.pixelColor(15, 15), mark.pixelColor(15, 6)) >= 3);
+        QCOMPARE(mark.pixelColor(15, 6), theme_default::colors(dark).canvas);
+
+        dialog->update(0);
+        dialog->widget()->update(0.2);
+        auto* bar = dialog->widget()->findChild<NumberProgress*>();
+        QVERIFY(bar != nullptr);
+        QVERIFY(bar->width() > 100);
+        const QImage image = bar->grab().toImage();
+        const QColor track = image.pixelColor(bar->width() - 8, 15);
+        // The theme's own colours: the track is its divider, the filled part its primary.
+        QCOMPARE(track, theme_default::colors(dark).divider);
+        QCOMPARE(image.pixelColor(8, 15), theme_default::colors(dark).primary);
+        const QRect text(bar->width() / 2 - 12, 10, 24, 10);
+        QVERIFY2(strongestContrast(image, text, track) >= 3,
+                 qPrintable(QString::number(strongestContrast(image, text, track))));
         QVERIFY(runTask(dialog->dismiss()));
     }
 

@@ -34,6 +34,10 @@ public:
         init_controller::fillRegistry();
         service_.state().setCurrentUser(QString());  // the demo starts with a guest signed in
         toast::ToastOverlay::install(&root_);
+        // The root stands in for the main window, which is on screen: cards without a context
+        // of their own are drawn in it.
+        root_.resize(800, 600);
+        root_.show();
         // Both client caches, with their channels on the port file, before the test begins.
         for (auto* cache : {&MiscUtil::getApiClient, &misc::getApiClient}) {
             auto client = testing_support::runTask(cache());

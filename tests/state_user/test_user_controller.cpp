@@ -6,6 +6,7 @@
 #include "app/pages/model/google_analytics.h"
 #include "app/shared/detach.h"
 #include "tests/state_user/scene.h"
+#include "tests/support/cards.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -17,6 +18,7 @@
 using state_user_testing::Scene;
 using testing_support::ConsoleCapture;
 using testing_support::runTask;
+using testing_support::topCard;
 using testing_support::waitUntil;
 using vuraze::types::User;
 
@@ -38,16 +40,6 @@ User account(const char* id, vuraze::types::ProductLevel level, qint64 expireTim
     u.set_vip_begin_time(expireTime - 30 * kDay);
     u.set_vip_expire_time(expireTime);
     return u;
-}
-
-// The card of the dialog service on screen, if any.
-QDialog* openCard() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* d = qobject_cast<QDialog*>(w); d != nullptr && d->isVisible()) {
-            return d;
-        }
-    }
-    return nullptr;
 }
 
 bool cardShows(QDialog* card, const QString& text) {
@@ -87,7 +79,7 @@ class UserControllerTest : public QObject {
     // its prompt, with or without a refresh of the user.
     void pressForPurchase(const QString& button, const QString& payingSrc, bool refreshesUser) {
         const int getUserBefore = scene->service().callCount("GetUser");
-        cardButton(openCard(), button, false)->click();
+        cardButton(topCard(), button, false)->click();
         QVERIFY(waitUntil([] { return controller<HomeController>().pageIndex.get() == 1; }));
         QCOMPARE(controller<GoogleAnalytics>().payingSrc, payingSrc);
         if (refreshesUser) {
@@ -104,7 +96,7 @@ private slots:
         user = &controller<UserController>();
     }
     void cleanup() {
-        while (QDialog* card = openCard()) {
+        while (QDialog* card = topCard()) {
             card->reject();
             QCoreApplication::processEvents();
         }
@@ -424,12 +416,12 @@ private slots:
         runTask(user->countdownTick());
         if (!shown) {
             QTest::qWait(100);
-            QCOMPARE(openCard(), nullptr);
+            QCOMPARE(topCard(), nullptr);
             return;
         }
-        QVERIFY(waitUntil([] { return openCard() != nullptr; }));
-        QVERIFY(cardShows(openCard(), S::current().vipalmostexpirednote()));
-        QVERIFY(cardShows(openCard(), S::current().importnote()));
+        QVERIFY(waitUntil([] { return topCard() != nullptr; }));
+        QVERIFY(cardShows(topCard(), S::current().vipalmostexpirednote()));
+        QVERIFY(cardShows(topCard(), S::current().importnote()));
     }
 
     // Closing the card remembers the moment; no new card for 20 hours.
@@ -439,8 +431,8 @@ private slots:
         const QDateTime decided = scene->clock().now();
         user->getVIPDaysLeft(nullptr);
         runTask(user->countdownTick());
-        QVERIFY(waitUntil([] { return openCard() != nullptr; }));
-        QAbstractButton* close = cardButton(openCard(), S::current().extendnow(), true);
+        QVERIFY(waitUntil([] { return topCard() != nullptr; }));
+        QAbstractButton* close = cardButton(topCard(), S::current().extendnow(), true);
         QVERIFY(close);
         close->click();
         QVERIFY(waitUntil(
@@ -451,10 +443,10 @@ private slots:
         scene->clock().advance(19 * kHour * 1000);
         runTask(user->countdownTick());
         QTest::qWait(100);
-        QCOMPARE(openCard(), nullptr);
+        QCOMPARE(topCard(), nullptr);
         scene->clock().advance(kHour * 1000);
         runTask(user->countdownTick());
-        QVERIFY(waitUntil([] { return openCard() != nullptr; }));
+        QVERIFY(waitUntil([] { return topCard() != nullptr; }));
     }
 
     void theReminderButtonOpensTheSubscriptionPage() {
@@ -462,7 +454,7 @@ private slots:
         controller<HomeController>().pageIndex.set(3);
         user->getVIPDaysLeft(nullptr);
         runTask(user->countdownTick());
-        QVERIFY(waitUntil([] { return openCard() != nullptr; }));
+        QVERIFY(waitUntil([] { return topCard() != nullptr; }));
         pressForPurchase(S::current().extendnow(), QStringLiteral("vip_expiring_extend_now"), true);
         QVERIFY(scene->prefs().getString("vipexpirationlastcheckdate").has_value());
     }
@@ -481,11 +473,11 @@ private slots:
         user->showVIPPurchaseDialogForFreeUserNetworkIssue(nullptr);
         if (!shown) {
             QTest::qWait(50);
-            QCOMPARE(openCard(), nullptr);
+            QCOMPARE(topCard(), nullptr);
             return;
         }
-        QVERIFY(waitUntil([] { return openCard() != nullptr; }));
-        QVERIFY(cardShows(openCard(), S::current().freeUserNetworkIssue()));
+        QVERIFY(waitUntil([] { return topCard() != nullptr; }));
+        QVERIFY(cardShows(topCard(), S::current().freeUserNetworkIssue()));
         pressForPurchase(S::current().billingPlan(), QStringLiteral("free_user_network_issue"),
                          false);
     }
@@ -495,10 +487,10 @@ private slots:
         QElapsedTimer sinceAsked;
         sinceAsked.start();
         user->showVIPExpiredDialog(nullptr);
-        QVERIFY(waitUntil([] { return openCard() != nullptr; }, 3000));
+        QVERIFY(waitUntil([] { return topCard() != nullptr; }, 3000));
         QVERIFY2(sinceAsked.elapsed() >= 900, "shown before its second");
-        QVERIFY(cardShows(openCard(), S::current().vipExpiredMessage()));
-        QVERIFY(cardShows(openCard(), S::current().importnote()));
+        QVERIFY(cardShows(topCard(), S::current().vipExpiredMessage()));
+        QVERIFY(cardShows(topCard(), S::current().importnote()));
         pressForPurchase(S::current().extendnow(), QStringLiteral("vip_expired_extend_now"), true);
     }
 

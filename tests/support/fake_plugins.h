@@ -68,10 +68,11 @@ public:
     QList<MenuItem> menu;
     std::function<void(const QString&)> handler;
     bool available = true;
+    bool iconMade = true;  // false: the icon cannot be made although a tray stands
     bool isAvailable() const override { return available; }
     bool initSystemTray(const QString& iconPath) override {
         calls << QStringLiteral("init ") + iconPath;
-        return available;
+        return available && iconMade;
     }
     void setTitle(const QString& t) override { calls << QStringLiteral("title ") + t; }
     void setToolTip(const QString& t) override { calls << QStringLiteral("toolTip ") + t; }
