@@ -12,9 +12,20 @@
 #include "tests/support/test_env.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <qcoro/qcorotimer.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
 
 using client_test::channelReady;
 using google::protobuf::Empty;
@@ -47,6 +58,15 @@ void writeText(const QString& path, const QByteArray& text) {
     QVERIFY(file.commit());
 }
 
+bool answers(ApiClient& client) {
+    try {
+        runTask(client.checkAppInit(Empty()));
+        return true;
+    } catch (const GrpcError&) {
+        return false;
+    }
+}
+
 // A client replaced by the folder watch.
 bool replaced(const std::shared_ptr<ApiClient>& before, int timeoutMs = 5000) {
     return waitUntil([&] { return MiscUtil::instance().apiClient != before; }, timeoutMs);
@@ -77,6 +97,54 @@ vuraze::services::app_local::TunnelStatus status(const char* node) {
     s.mutable_node_active()->set_value(node);
     return s;
 }
+
+// A consumer that lags behind its stream: one message per turn of the event loop, so the client's
+// read-ahead fills up and reads are restarted from the consumer's side. With stopAfter it drops
+// the stream after that many messages (the call is cancelled while messages wait unread).
+struct LaggingConsumer {
+    int stopAfter = -1;
+    int items = 0;
+    bool ended = false;
+
+    QCoro::Task<> run(std::shared_ptr<ApiClient> client) {
+        try {
+            auto stream = client->watchTunnelStatus(Empty());
+            for (auto it = co_await stream.begin(); it != stream.end(); co_await ++it) {
+                if (++items == stopAfter) {
+                    break;
+                }
+                co_await QCoro::sleepFor(3ms);
+            }
+        } catch (const GrpcError&) {
+        }
+        ended = true;
+    }
+};
+
+// Threads that keep the CPU busy while they live, so gRPC's threads are preempted at any point.
+class BusyThreads {
+public:
+    explicit BusyThreads(int count) {
+        for (int i = 0; i < count; ++i) {
+            threads_.emplace_back([this] {
+                volatile std::uint64_t sink = 0;
+                while (!stop_.load(std::memory_order_relaxed)) {
+                    sink = sink + 1;
+                }
+            });
+        }
+    }
+    ~BusyThreads() {
+        stop_ = true;
+        for (std::thread& thread : threads_) {
+            thread.join();
+        }
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
 
 }  // namespace
 
@@ -237,6 +305,65 @@ private slots:
         oldService.endStreams(QStringLiteral("WatchTunnelStatus"));
         newService.endStreams(QStringLiteral("WatchTunnelStatus"));
         QVERIFY(waitUntil([&] { return onFirst.ended && onSecond.ended; }));
+    }
+
+    // The port file rewritten and the service restarted on a new port, cycle after cycle, while
+    // streams run with full read-ahead buffers and busy threads load the CPU. Each stream ends
+    // (with the service's error, or dropped by its consumer) and the process stays up: a read
+    // restarted by a consumer just as the call ended used to end the call twice in gRPC.
+    void restartsUnderLiveStreams() {
+        ServiceFixture service;
+        service.setQuiet(QStringLiteral("WatchTunnelStatus"));
+        AppContext context;
+        BusyThreads load(3);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        int cycles = 0;
+        std::vector<std::weak_ptr<grpc::Channel>> channels;
+        for (; cycles < 30 && elapsed.elapsed() < 60000; ++cycles) {
+            // The watch may have cached a client that read the file before the new port was in
+            // it; the next event replaces it, so the cycle takes the first client that answers.
+            std::shared_ptr<ApiClient> client;
+            QVERIFY(waitUntil([&] {
+                client = cachedClient();
+                return client->channel()->stub() != nullptr && answers(*client);
+            }));
+            channels.push_back(client->channel()->channel());
+            std::vector<std::unique_ptr<LaggingConsumer>> consumers;
+            std::vector<QCoro::Task<>> running;
+            for (int i = 0; i < 4; ++i) {
+                consumers.push_back(std::make_unique<LaggingConsumer>());
+                consumers.back()->stopAfter = i % 2 == 0 ? -1 : 3 + cycles % 5;
+                running.push_back(consumers.back()->run(client));
+            }
+            QVERIFY(waitUntil([&] { return service.openStreams("WatchTunnelStatus") == 4; }));
+            for (int i = 0; i < 60; ++i) {
+                service.push(QStringLiteral("WatchTunnelStatus"), status("n"));
+            }
+            QVERIFY(waitUntil([&] { return consumers.front()->items > cycles % 7; }));
+            // Restarted from another thread, as a service process would: the event loop goes on
+            // turning meanwhile, so consumers take messages while their calls end.
+            std::atomic<bool> restarted{false};
+            std::thread restart([&] {
+                service.restartOnNewPort();
+                restarted = true;
+            });
+            const bool restartedInTime = waitUntil([&] { return restarted.load(); }, 20000);
+            restart.join();
+            QVERIFY(restartedInTime);
+            QVERIFY(waitUntil([&] {
+                return std::all_of(consumers.begin(), consumers.end(),
+                                   [](const auto& c) { return c->ended; });
+            }));
+            QVERIFY(replaced(client));
+        }
+        QVERIFY(cycles >= 10);
+        // Every call let go of its channel: a call whose end gRPC never reported would keep its
+        // channel alive.
+        QVERIFY(waitUntil([&] {
+            return std::all_of(channels.begin(), channels.end(),
+                               [](const auto& channel) { return channel.expired(); });
+        }));
     }
 
     // The port file rewritten in place (no event of the folder) counts too, also after the file
