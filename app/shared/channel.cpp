@@ -2,8 +2,7 @@
 
 #include "app/shared/certificates.h"
 #include "app/shared/console.h"
-
-#include <QFile>
+#include "app/shared/misc_util.h"
 
 #include <grpcpp/create_channel.h>
 #include <grpcpp/support/channel_arguments.h>
@@ -42,6 +41,9 @@ std::shared_ptr<grpc::ChannelCredentials> ClientCertificateChannelCredentials::s
 }
 
 std::optional<int> parsePortText(const QByteArray& utf8) {
+    if (utf8.size() > kMaxPortFileBytes) {
+        return std::nullopt;
+    }
     const QString text = QString::fromUtf8(utf8).trimmed();
     if (text.isEmpty()) {
         return std::nullopt;
@@ -92,11 +94,13 @@ QCoro::Task<> FileClientChannel::initChannel() {
 }
 
 std::shared_ptr<grpc::Channel> FileClientChannel::newChannel() {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Read on the event loop's thread, so only ever a few bytes of a regular file: a FIFO or a
+    // device in the file's place is no port and is tried again like a missing file.
+    const misc::OutsideFile file = misc::readOutsideFile(filePath, kMaxPortFileBytes);
+    if (file.status != misc::OutsideFile::Status::read) {
         return nullptr;
     }
-    const std::optional<int> port = parsePortText(file.readAll());
+    const std::optional<int> port = parsePortText(file.bytes);
     if (!port) {
         // The desktop build has no Unix-socket fallback: without a port there is no channel.
         return nullptr;

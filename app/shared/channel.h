@@ -34,8 +34,11 @@ public:
     QByteArray trustedRoot;
 };
 
+// The longest port file read: a port with any sensible white space around it fits.
+inline constexpr qint64 kMaxPortFileBytes = 64;
+
 // The port written in the port file: decimal digits, white space around them ignored; anything
-// else, or a number outside 1..65535, is not a port.
+// else, more than kMaxPortFileBytes bytes, or a number outside 1..65535, is not a port.
 std::optional<int> parsePortText(const QByteArray& utf8);
 
 // The channel to the local service at the port named in the port file. It is created without a
@@ -52,8 +55,8 @@ public:
     // The read loop: completes once the port is known, or when the channel is gone.
     QCoro::Task<> initChannel();
 
-    // One attempt to read the port file and build the TLS channel; none when the file holds no
-    // port or the certificates cannot be used.
+    // One attempt to read the port file and build the TLS channel; none when the file is not a
+    // regular file, holds no port or the certificates cannot be used.
     std::shared_ptr<grpc::Channel> newChannel();
 
     // The TLS channel and its stub, none before the port is known.

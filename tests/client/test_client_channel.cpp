@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTimer>
 
 #include <qcoro/qcorotimer.h>
 
@@ -24,6 +25,8 @@
 #include <cstdint>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 
@@ -64,6 +67,26 @@ bool answers(ApiClient& client) {
         return true;
     } catch (const GrpcError&) {
         return false;
+    }
+}
+
+// A FIFO, a link to /dev/zero or a directory at path.
+void makeSpecialFile(const QString& kind, const QString& path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == "zero") {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else {
+        QVERIFY(QDir().mkpath(path));
+    }
+}
+
+void removeSpecialFile(const QString& path) {
+    if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink()) {
+        QVERIFY(QDir(path).removeRecursively());
+    } else {
+        QVERIFY(QFile::remove(path));
     }
 }
 
@@ -169,6 +192,8 @@ private slots:
         QTest::newRow("hexadecimal") << QByteArray("0x1F90") << 0;
         QTest::newRow("two numbers") << QByteArray("80 81") << 0;
         QTest::newRow("fraction") << QByteArray("80.5") << 0;
+        QTest::newRow("longer than a port file") << QByteArray(60, ' ') + "50051" << 0;
+        QTest::newRow("longest port file") << QByteArray(59, ' ') + "50051" << 50051;
     }
     void portText() {
         QFETCH(QByteArray, text);
@@ -222,6 +247,39 @@ private slots:
         service.writePortFile();
         QVERIFY(channelReady(*first, 3000));
         runTask(first->checkAppInit(Empty()));
+    }
+
+    // Something other than a regular file where the port file should be: read like a missing
+    // file, without stalling the event loop (a FIFO has no writer) or reading without end
+    // (/dev/zero), and tried again until a real port file takes its place.
+    void portFileThatIsNoRegularFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("link to /dev/zero") << "zero";
+        QTest::newRow("directory") << "directory";
+    }
+    void portFileThatIsNoRegularFile() {
+        QFETCH(QString, kind);
+        ServiceFixture service(false);
+        const QString path = service.portFilePath();
+        makeSpecialFile(kind, path);
+        AppContext context;
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start(20);
+        const auto client = cachedClient();
+        QTest::qWait(1300);  // the first read and one more
+        QVERIFY2(ticks >= 30, qPrintable(QString::number(ticks)));
+        QVERIFY(client->channel()->stub() == nullptr);
+        QVERIFY(failureOf(client->checkAppInit(Empty()))
+                    .message()
+                    .contains(QLatin1String("Channel is not initialized")));
+
+        removeSpecialFile(path);
+        service.writePortFile();
+        QVERIFY(channelReady(*client, 3000));
+        runTask(client->checkAppInit(Empty()));
     }
 
     void serviceCertificateForAnotherName() {
