@@ -26,8 +26,6 @@
 #include <thread>
 #include <vector>
 
-#include <sys/stat.h>
-
 using namespace std::chrono_literals;
 
 using client_test::channelReady;
@@ -67,26 +65,6 @@ bool answers(ApiClient& client) {
         return true;
     } catch (const GrpcError&) {
         return false;
-    }
-}
-
-// A FIFO, a link to /dev/zero or a directory at path.
-void makeSpecialFile(const QString& kind, const QString& path) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (kind == "fifo") {
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    } else if (kind == "zero") {
-        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
-    } else {
-        QVERIFY(QDir().mkpath(path));
-    }
-}
-
-void removeSpecialFile(const QString& path) {
-    if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink()) {
-        QVERIFY(QDir(path).removeRecursively());
-    } else {
-        QVERIFY(QFile::remove(path));
     }
 }
 
@@ -262,7 +240,7 @@ private slots:
         QFETCH(QString, kind);
         ServiceFixture service(false);
         const QString path = service.portFilePath();
-        makeSpecialFile(kind, path);
+        QVERIFY(testing_support::makeSpecialFile(kind, path));
         AppContext context;
         int ticks = 0;
         QTimer timer;
@@ -276,7 +254,7 @@ private slots:
                     .message()
                     .contains(QLatin1String("Channel is not initialized")));
 
-        removeSpecialFile(path);
+        QVERIFY(testing_support::removeSpecialFile(path));
         service.writePortFile();
         QVERIFY(channelReady(*client, 3000));
         runTask(client->checkAppInit(Empty()));

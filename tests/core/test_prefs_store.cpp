@@ -10,8 +10,6 @@
 
 #include <csignal>
 
-#include <sys/stat.h>
-
 using testing_support::ConsoleCapture;
 using testing_support::TempDataHome;
 
@@ -140,14 +138,7 @@ private slots:
         QFETCH(QString, kind);
         TempDataHome home;
         const QString path = PrefsStore::defaultPath();
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        if (kind == "fifo") {
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        } else if (kind == "zero") {
-            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
-        } else {
-            QVERIFY(QDir().mkpath(path));
-        }
+        QVERIFY(testing_support::makeSpecialFile(kind, path));
         const QFileInfo before(path);
         int ticks = 0;
         QTimer timer;
