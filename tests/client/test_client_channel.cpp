@@ -3,6 +3,7 @@
 
 #include "app/pages/model/api_client.h"
 #include "app/shared/app_context.h"
+#include "app/shared/certificates.h"
 #include "app/shared/channel.h"
 #include "app/shared/consts.h"
 #include "app/shared/grpc_error.h"
@@ -10,12 +11,14 @@
 #include "tests/client/client_test_util.h"
 #include "tests/support/service_fixture.h"
 #include "tests/support/test_env.h"
+#include "tools/devservice/pki.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTcpServer>
 #include <QTimer>
 
 #include <qcoro/qcorotimer.h>
@@ -270,6 +273,70 @@ private slots:
         const GrpcError error = failureOf(client->checkAppInit(Empty()));
         QCOMPARE(error.code(), int(GrpcError::unavailable));
         QCOMPARE(service.callCount(QStringLiteral("CheckAppInit")), 0);
+    }
+
+    // A client bundle of another authority: the service refuses it in the TLS handshake, which
+    // gRPC reports only as a closed socket; the client says why. A service that is not there at
+    // all is still reported as such.
+    void clientCertificateOfAnotherAuthority() {
+        ServiceFixture service;
+        const QString bundle = QDir(service.dataDir()).filePath("foreign-client.p12");
+        {
+            QFile file(bundle);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(devservice::pki::generate().clientP12);
+        }
+        const QByteArray saved = qgetenv("ZENT_CLIENT_P12");
+        qputenv("ZENT_CLIENT_P12", bundle.toUtf8());
+        {
+            AppContext context;
+            ConsoleCapture console;
+            const auto client = cachedClient();
+            QVERIFY(channelReady(*client));
+            QVERIFY(console.contains(QStringLiteral("the service will refuse it: ")));
+            const GrpcError error = failureOf(client->checkAppInit(Empty()));
+            QCOMPARE(error.code(), int(GrpcError::unavailable));
+            QVERIFY2(error.message().startsWith(
+                         QLatin1String("the local service refused the client certificate (")),
+                     qPrintable(error.message()));
+            QCOMPARE(service.callCount(QStringLiteral("CheckAppInit")), 0);
+
+            StatusCollector collector;
+            auto running = collector.run(client);
+            QVERIFY(waitUntil([&] { return collector.ended; }));
+            QVERIFY(collector.error);
+            QVERIFY(collector.error->message().contains(QLatin1String("refused the client")));
+
+            // A port where nothing listens.
+            int freePort = 0;
+            {
+                QTcpServer probe;
+                QVERIFY(probe.listen(QHostAddress::LocalHost));
+                freePort = probe.serverPort();
+            }
+            writeText(service.portFilePath(), QByteArray::number(freePort));
+            QVERIFY(replaced(client));
+            const auto nowhere = MiscUtil::instance().apiClient;
+            QVERIFY(channelReady(*nowhere));
+            const GrpcError down = failureOf(nowhere->checkAppInit(Empty()));
+            QCOMPARE(down.code(), int(GrpcError::unavailable));
+            QVERIFY2(!down.message().contains(QLatin1String("refused the client")),
+                     qPrintable(down.message()));
+        }
+        qputenv("ZENT_CLIENT_P12", saved);
+    }
+
+    // The client's own check of its certificate against the service's root.
+    void clientCertificateCheck() {
+        const auto pem = [](const QByteArray& p12) { return cert::pkcs12ToPem(p12).certificates; };
+        const devservice::pki::Pki own = devservice::pki::generate();
+        const devservice::pki::Pki other = devservice::pki::generate();
+        QCOMPARE(clientCertificateRefusal(pem(own.rootP12), pem(own.clientP12)), QString());
+        QVERIFY(!clientCertificateRefusal(pem(own.rootP12), pem(other.clientP12)).isEmpty());
+        QVERIFY(!clientCertificateRefusal(QByteArray(), pem(own.clientP12)).isEmpty());
+        QVERIFY(!clientCertificateRefusal(pem(own.rootP12), QByteArray()).isEmpty());
+        // The server's certificate is no client certificate.
+        QVERIFY(!clientCertificateRefusal(pem(own.rootP12), own.server.certPem).isEmpty());
     }
 
     void unusableClientBundle() {

@@ -33,9 +33,9 @@ template <class Req, class Resp>
 using StreamMethod = void (AsyncStub::*)(grpc::ClientContext*, const Req*,
                                          grpc::ClientReadReactor<Resp>*);
 
-inline GrpcError toError(const grpc::Status& status) {
-    return GrpcError(static_cast<int>(status.error_code()),
-                     QString::fromStdString(status.error_message()));
+inline GrpcError toError(const grpc::Status& status, const FileClientChannel& channel) {
+    return callError(static_cast<int>(status.error_code()),
+                     QString::fromStdString(status.error_message()), channel);
 }
 
 // The GUI-side half of a call: whether there is news and who waits for it. Touched only on the
@@ -110,7 +110,7 @@ QCoro::Task<Resp> unary(std::shared_ptr<FileClientChannel> channel, UnaryMethod<
                              });
     co_await NewsAwaiter<UnaryCall<Req, Resp>>(call.get());
     if (!call->status.ok()) {
-        throw toError(call->status);
+        throw toError(call->status, *channel);
     }
     co_return std::move(call->response);
 }
@@ -309,7 +309,7 @@ QCoro::AsyncGenerator<Resp> serverStream(std::shared_ptr<FileClientChannel> chan
         if (taken.finished) {
             guard.finished = true;
             if (!taken.status.ok()) {
-                throw toError(taken.status);
+                throw toError(taken.status, *channel);
             }
             co_return;
         }
