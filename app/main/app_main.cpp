@@ -39,7 +39,7 @@ QCoro::Task<> _main(engine::EngineHost* host) {
         wm->ensureInitialized();
     }
 
-    // 4. The preference store: a damaged file is deleted and the store opened again; should
+    // 4. The preference store: a damaged file is kept aside and the store opened again; should
     // even that fail, this run keeps its preferences in memory.
     AppContext& ctx = AppContext::current();
     if (ctx.prefs() == nullptr) {

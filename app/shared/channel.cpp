@@ -2,14 +2,20 @@
 
 #include "app/shared/certificates.h"
 #include "app/shared/console.h"
-
-#include <QFile>
+#include "app/shared/misc_util.h"
+#include "app/shared/openssl_handles.h"
 
 #include <grpcpp/create_channel.h>
 #include <grpcpp/support/channel_arguments.h>
 #include <qcoro/qcorotimer.h>
 
 #include <chrono>
+#include <vector>
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
 
 using namespace std::chrono_literals;
 
@@ -41,7 +47,70 @@ std::shared_ptr<grpc::ChannelCredentials> ClientCertificateChannelCredentials::s
     return grpc::SslCredentials(options);
 }
 
+namespace {
+
+std::vector<openssl::CertPtr> pemCertificates(const QByteArray& pem) {
+    std::vector<openssl::CertPtr> out;
+    openssl::BioPtr bio(BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size())));
+    while (bio) {
+        openssl::CertPtr cert(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
+        if (!cert) {
+            break;
+        }
+        out.push_back(std::move(cert));
+    }
+    ERR_clear_error();  // the end of the text reads as an error
+    return out;
+}
+
+}  // namespace
+
+QString clientCertificateRefusal(const QByteArray& rootPem, const QByteArray& chainPem) {
+    const std::vector<openssl::CertPtr> roots = pemCertificates(rootPem);
+    std::vector<openssl::CertPtr> chain = pemCertificates(chainPem);
+    if (chain.empty()) {
+        return QStringLiteral("the client bundle holds no certificate");
+    }
+    std::unique_ptr<X509_STORE, openssl::Deleter<X509_STORE, X509_STORE_free>> store(
+        X509_STORE_new());
+    for (const openssl::CertPtr& root : roots) {
+        X509_STORE_add_cert(store.get(), root.get());
+    }
+    openssl::CertStackPtr untrusted(sk_X509_new_null());
+    for (size_t i = 1; i < chain.size(); ++i) {
+        sk_X509_push(untrusted.get(), chain[i].release());
+    }
+    std::unique_ptr<X509_STORE_CTX, openssl::Deleter<X509_STORE_CTX, X509_STORE_CTX_free>> context(
+        X509_STORE_CTX_new());
+    if (!store || !context ||
+        X509_STORE_CTX_init(context.get(), store.get(), chain.front().get(), untrusted.get()) !=
+            1) {
+        ERR_clear_error();
+        return {};  // nothing can be told
+    }
+    X509_STORE_CTX_set_purpose(context.get(), X509_PURPOSE_SSL_CLIENT);
+    const bool verified = X509_verify_cert(context.get()) == 1;
+    const int error = X509_STORE_CTX_get_error(context.get());
+    ERR_clear_error();
+    if (verified) {
+        return {};
+    }
+    return QString::fromUtf8(X509_verify_cert_error_string(error));
+}
+
+GrpcError callError(int code, const QString& message, const FileClientChannel& channel) {
+    if (code != GrpcError::unavailable || channel.certificateRefusal().isEmpty() ||
+        message.contains(QLatin1String("Connection refused"))) {
+        return GrpcError(code, message);
+    }
+    return GrpcError(code, QStringLiteral("the local service refused the client certificate (") +
+                               channel.certificateRefusal() + QStringLiteral("): ") + message);
+}
+
 std::optional<int> parsePortText(const QByteArray& utf8) {
+    if (utf8.size() > kMaxPortFileBytes) {
+        return std::nullopt;
+    }
     const QString text = QString::fromUtf8(utf8).trimmed();
     if (text.isEmpty()) {
         return std::nullopt;
@@ -92,11 +161,13 @@ QCoro::Task<> FileClientChannel::initChannel() {
 }
 
 std::shared_ptr<grpc::Channel> FileClientChannel::newChannel() {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Read on the event loop's thread, so only ever a few bytes of a regular file: a FIFO or a
+    // device in the file's place is no port and is tried again like a missing file.
+    const misc::OutsideFile file = misc::readOutsideFile(filePath, kMaxPortFileBytes);
+    if (file.status != misc::OutsideFile::Status::read) {
         return nullptr;
     }
-    const std::optional<int> port = parsePortText(file.readAll());
+    const std::optional<int> port = parsePortText(file.bytes);
     if (!port) {
         // The desktop build has no Unix-socket fallback: without a port there is no channel.
         return nullptr;
@@ -108,6 +179,16 @@ std::shared_ptr<grpc::Channel> FileClientChannel::newChannel() {
                                                           cert::getUICert());
         credentials = bundles.securityContext();
         lastCertificateProblem_.clear();
+        const QString refusal =
+            clientCertificateRefusal(cert::pkcs12ToPem(bundles.trustedRoot).certificates,
+                                     cert::pkcs12ToPem(bundles.certificateChain).certificates);
+        if (!refusal.isEmpty()) {
+            console::printLine(
+                QStringLiteral("local service certificates: the client certificate does not "
+                               "verify against the service's root, the service will refuse it: ") +
+                refusal);
+        }
+        certificateRefusal_ = refusal;
     } catch (const cert::CertificateError& e) {
         // Tried again every second; said once per new problem, not every second.
         const QString problem = QString::fromStdString(e.what());

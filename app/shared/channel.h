@@ -34,9 +34,25 @@ public:
     QByteArray trustedRoot;
 };
 
+// The longest port file read: a port with any sensible white space around it fits.
+inline constexpr qint64 kMaxPortFileBytes = 64;
+
 // The port written in the port file: decimal digits, white space around them ignored; anything
-// else, or a number outside 1..65535, is not a port.
+// else, more than kMaxPortFileBytes bytes, or a number outside 1..65535, is not a port.
 std::optional<int> parsePortText(const QByteArray& utf8);
+
+// Why the local service would refuse the client certificate, as far as the client can tell: the
+// certificate (the first of chainPem, the rest its chain) does not verify as a client certificate
+// against the root trusted for the service (rootPem), e.g. it was issued by another authority or
+// has expired. Empty when it verifies.
+QString clientCertificateRefusal(const QByteArray& rootPem, const QByteArray& chainPem);
+
+// The error of a failed call on this channel as the caller sees it: the service's refusal of the
+// client certificate shows in the TLS layer only as a closed socket, so where the client can tell
+// why (certificateRefusal), an UNAVAILABLE error says so. A refused connection (no service
+// listening) is left as it is.
+class FileClientChannel;
+GrpcError callError(int code, const QString& message, const FileClientChannel& channel);
 
 // The channel to the local service at the port named in the port file. It is created without a
 // port; its read loop looks at the file once a second until the file holds a port, and from then
@@ -52,8 +68,8 @@ public:
     // The read loop: completes once the port is known, or when the channel is gone.
     QCoro::Task<> initChannel();
 
-    // One attempt to read the port file and build the TLS channel; none when the file holds no
-    // port or the certificates cannot be used.
+    // One attempt to read the port file and build the TLS channel; none when the file is not a
+    // regular file, holds no port or the certificates cannot be used.
     std::shared_ptr<grpc::Channel> newChannel();
 
     // The TLS channel and its stub, none before the port is known.
@@ -63,6 +79,10 @@ public:
     // The error of a call made before the port is known.
     static GrpcError notInitializedError();
 
+    // Why the service will refuse the client certificate (clientCertificateRefusal), found when
+    // the TLS channel was built; empty when nothing is known against it.
+    const QString& certificateRefusal() const { return certificateRefusal_; }
+
 private:
     explicit FileClientChannel(QString path) : filePath(std::move(path)) {}
     void setChannel(std::shared_ptr<grpc::Channel> channel);
@@ -70,4 +90,5 @@ private:
     std::shared_ptr<grpc::Channel> channel_;
     std::unique_ptr<Stub> stub_;
     QString lastCertificateProblem_;
+    QString certificateRefusal_;
 };

@@ -1,7 +1,10 @@
 #include "app/shared/prefs_store.h"
 
+#include "app/shared/app_context.h"
 #include "app/shared/console.h"
+#include "app/shared/misc_util.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,49 +17,95 @@
 #include <limits>
 
 std::unique_ptr<PrefsStore> PrefsStore::open(const QString& path) {
-    QFile file(path);
-    if (!file.exists()) {
-        return std::unique_ptr<PrefsStore>(new PrefsStore(path, {}));
+    using Status = misc::OutsideFile::Status;
+    const misc::OutsideFile file = misc::readOutsideFile(path, kMaxFileBytes);
+    switch (file.status) {
+        case Status::missing:
+            return std::unique_ptr<PrefsStore>(new PrefsStore(path, {}));
+        case Status::read:
+            return std::unique_ptr<PrefsStore>(new PrefsStore(path, decode(file.bytes)));
+        case Status::tooLarge:
+            throw PrefsStoreError(PrefsStoreError::Kind::damaged,
+                                  "the preference file is " + file.problem.toStdString());
+        case Status::notRegular:
+            throw PrefsStoreError(PrefsStoreError::Kind::notRegular,
+                                  path.toStdString() + " is " + file.problem.toStdString());
+        case Status::unreadable:
+            break;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw PrefsStoreError("cannot read " + path.toStdString() + ": " +
-                              file.errorString().toStdString());
-    }
+    throw PrefsStoreError(PrefsStoreError::Kind::unreadable,
+                          "cannot read " + path.toStdString() + ": " + file.problem.toStdString());
+}
+
+QJsonObject PrefsStore::decode(const QByteArray& bytes) {
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError) {
-        throw PrefsStoreError("FormatException: " + error.errorString().toStdString() +
-                              " at offset " + std::to_string(error.offset));
+        throw PrefsStoreError(PrefsStoreError::Kind::damaged,
+                              "FormatException: " + error.errorString().toStdString() +
+                                  " at offset " + std::to_string(error.offset));
     }
     if (!doc.isObject()) {
-        throw PrefsStoreError("FormatException: the preference file does not hold an object");
+        throw PrefsStoreError(PrefsStoreError::Kind::damaged,
+                              "FormatException: the preference file does not hold an object");
     }
-    return std::unique_ptr<PrefsStore>(new PrefsStore(path, doc.object()));
+    return doc.object();
 }
 
 std::unique_ptr<PrefsStore> PrefsStore::inMemory() {
     return std::unique_ptr<PrefsStore>(new PrefsStore(QString(), {}));
 }
 
+namespace {
+
+// Renames the file to "<path>.damaged-<UTC time>" (a number added when that name is taken);
+// answers the new name, or nothing when the file could not be moved.
+QString keepAside(const QString& path) {
+    const QDateTime now = AppContext::exists() ? appClock().now() : QDateTime::currentDateTime();
+    const QString stem = path + QStringLiteral(".damaged-") +
+                         now.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int n = 1; n < 100; ++n) {
+        const QString aside = n == 1 ? stem : stem + QLatin1Char('-') + QString::number(n);
+        if (QFileInfo::exists(aside) || QFileInfo(aside).isSymLink()) {
+            continue;
+        }
+        return QFile::rename(path, aside) ? aside : QString();
+    }
+    return {};
+}
+
+void printFallback(const std::string& why) {
+    // Without a usable file the app still has to run: this run keeps its preferences in memory
+    // rather than leaving the window blank.
+    console::printLine(QStringLiteral("sharedpref unavailable, preferences kept in memory: ") +
+                       QString::fromStdString(why));
+}
+
+}  // namespace
+
 std::unique_ptr<PrefsStore> PrefsStore::openGuarded(const QString& path) {
     try {
         return open(path);
-    } catch (const std::exception& first) {
-        if (QFile::exists(path)) {
-            console::printLine(QStringLiteral("sharedpref deleting file"));
-            QFile::remove(path);
-            console::printLine(QStringLiteral("sharedpref file deleted"));
+    } catch (const PrefsStoreError& first) {
+        if (first.kind() == PrefsStoreError::Kind::notRegular) {
+            // Not ours to move or delete (a folder, a FIFO, a device): left as it is.
+            console::printLine(QStringLiteral("sharedpref get instance error: ") +
+                               QString::fromStdString(first.what()));
+            printFallback(first.what());
+            return inMemory();
         }
+        // The file is kept, never deleted: the values it still holds can be recovered by hand.
+        console::printLine(QStringLiteral("sharedpref keeping the damaged file aside"));
+        const QString aside = keepAside(path);
+        console::printLine(aside.isEmpty()
+                               ? QStringLiteral("sharedpref damaged file could not be moved")
+                               : QStringLiteral("sharedpref damaged file kept as ") + aside);
         console::printLine(QStringLiteral("sharedpref get instance error: ") +
                            QString::fromStdString(first.what()));
         try {
             return open(path);
         } catch (const std::exception& second) {
-            // Without a usable file the app still has to run: this run keeps its preferences
-            // in memory rather than leaving the window blank.
-            console::printLine(
-                QStringLiteral("sharedpref unavailable, preferences kept in memory: ") +
-                QString::fromStdString(second.what()));
+            printFallback(second.what());
             return inMemory();
         }
     }

@@ -10,7 +10,15 @@
 
 class PrefsStoreError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    // damaged: the file's content is no preference object (or too large to be one);
+    // unreadable: a regular file that cannot be read; notRegular: no regular file at the path.
+    enum class Kind { damaged, unreadable, notRegular };
+
+    PrefsStoreError(Kind kind, const std::string& what) : std::runtime_error(what), kind_(kind) {}
+    Kind kind() const { return kind_; }
+
+private:
+    Kind kind_;
 };
 
 // The local preference store: one JSON object in one file, rewritten whole and atomically on
@@ -18,13 +26,23 @@ public:
 // without a path lives in memory only.
 class PrefsStore {
 public:
-    // Opens the store kept at path; a missing file is an empty store. Throws PrefsStoreError
-    // when the file cannot be read or does not hold a JSON object.
+    // The largest preference file read; the store's keys need a few kilobytes.
+    static constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
+
+    // Opens the store kept at path; a missing file is an empty store. Only a regular file of at
+    // most kMaxFileBytes is read (a FIFO or a device in its place neither blocks nor floods).
+    // Throws PrefsStoreError when the file cannot be read or does not hold a JSON object.
     static std::unique_ptr<PrefsStore> open(const QString& path);
     static std::unique_ptr<PrefsStore> inMemory();
 
-    // Opens the store the app's own way: a damaged file is deleted and the store opened once
-    // more; if even that fails the app runs on a memory store for this run.
+    // The values of a preference file's bytes: one JSON object. Throws PrefsStoreError (damaged)
+    // for anything else.
+    static QJsonObject decode(const QByteArray& bytes);
+
+    // Opens the store the app's own way: a damaged or unreadable file is kept aside (renamed to
+    // "<file>.damaged-<UTC time>", so none of its values is lost) and the store opened once more,
+    // empty. Something other than a regular file at the path is left alone. When the store still
+    // cannot be opened, the app runs on a memory store for this run.
     static std::unique_ptr<PrefsStore> openGuarded(const QString& path);
 
     // <application data folder>/shared_preferences.json

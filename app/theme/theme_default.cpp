@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QVariant>
 #include <QWidget>
 
@@ -84,7 +86,16 @@ std::optional<double> usableSize(std::optional<double> stored) {
     return std::nullopt;
 }
 
-void initWindowSize(double viewLogicalWidth) {
+QSizeF clampWindowSize(const QSizeF& wanted, const QSizeF& screen) {
+    const auto side = [](double value, double minimum, double screenSide) {
+        const double maximum = screenSide > 0 ? screenSide : kMaxWindowSide;
+        return std::min(std::max(value, minimum), maximum);
+    };
+    return {side(wanted.width(), kMinWindowWidth, screen.width()),
+            side(wanted.height(), kMinWindowHeight, screen.height())};
+}
+
+void initWindowSize(double viewLogicalWidth, const QSizeF& screen) {
     logicalWidth = viewLogicalWidth;
     PrefsStore* prefs = AppContext::exists() ? AppContext::current().prefs() : nullptr;
     std::optional<double> storedWidth;
@@ -94,8 +105,11 @@ void initWindowSize(double viewLogicalWidth) {
         storedHeight = usableSize(prefs->getDouble(kHeightKey));
     }
     // The default height follows the logical width too, even when a width is stored.
-    windowWidth = storedWidth.value_or(0.6 * logicalWidth);
-    windowHeight = storedHeight.value_or(0.45 * logicalWidth);
+    const QSizeF size = clampWindowSize(
+        {storedWidth.value_or(0.6 * logicalWidth), storedHeight.value_or(0.45 * logicalWidth)},
+        screen);
+    windowWidth = size.width();
+    windowHeight = size.height();
     if (prefs != nullptr) {
         prefs->setDouble(kWidthKey, windowWidth);
         prefs->setDouble(kHeightKey, windowHeight);
@@ -103,7 +117,15 @@ void initWindowSize(double viewLogicalWidth) {
 }
 
 void initWindowSize(const QWidget* view) {
-    initWindowSize(view != nullptr ? static_cast<double>(view->width()) : 0.0);
+    QSizeF screen;
+    if (engine::ScreenInfo* info = findPlugin<engine::ScreenInfo>()) {
+        screen = info->logicalScreenSize();
+    }
+    if (screen.isEmpty()) {
+        const QScreen* own = view != nullptr ? view->screen() : QGuiApplication::primaryScreen();
+        screen = own != nullptr ? QSizeF(own->size()) : QSizeF();
+    }
+    initWindowSize(view != nullptr ? static_cast<double>(view->width()) : 0.0, screen);
 }
 
 // ---- themes ----

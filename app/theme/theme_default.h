@@ -43,17 +43,30 @@ extern double windowHeight;  // height given to the window options
 
 // The window-size step of the start-up: "window_width" and "window_height" from the local
 // preference store of the current app context, else 0.6 and 0.45 of the view's logical width;
-// both values are written back on every start. A stored value that is not a finite positive
-// number counts as absent, so a damaged entry is replaced by the default rather than giving the
-// window an impossible size. Without a preference store the defaults are used and nothing is
-// written.
-void initWindowSize(double viewLogicalWidth);
+// the size is then clamped to the screen and to the usable minimum (clampWindowSize), and both
+// values are written back on every start, so a stored size that no window can have is replaced
+// by its clamped value. A stored value that is not a finite positive number counts as absent.
+// Without a preference store the defaults are used and nothing is written. `screen` is the
+// logical size of the screen the window opens on.
+void initWindowSize(double viewLogicalWidth, const QSizeF& screen);
 // The same, with the logical width of the main window's view (its physical width divided by its
-// device pixel ratio, which is what Qt reports as its width).
+// device pixel ratio, which is what Qt reports as its width) and the screen the screen-info
+// plug-in reports, else the view's screen.
 void initWindowSize(const QWidget* view);
 
 // A stored size usable as a window dimension: finite and positive.
 std::optional<double> usableSize(std::optional<double> stored);
+
+// The smallest window the interface stays usable in: half the design size.
+inline constexpr double kMinWindowWidth = kDesignWidth / 2;
+inline constexpr double kMinWindowHeight = kDesignHeight / 2;
+// The bound of each side when the screen is not known.
+inline constexpr double kMaxWindowSide = 8192.0;
+
+// The window size that fits: each side at least the minimum and at most the screen's (on a
+// screen smaller than the minimum, the screen's side). An empty screen bounds each side at
+// kMaxWindowSide.
+QSizeF clampWindowSize(const QSizeF& wanted, const QSizeF& screen);
 
 // Colour roles of a theme.
 struct ThemeColors {

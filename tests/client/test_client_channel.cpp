@@ -3,6 +3,7 @@
 
 #include "app/pages/model/api_client.h"
 #include "app/shared/app_context.h"
+#include "app/shared/certificates.h"
 #include "app/shared/channel.h"
 #include "app/shared/consts.h"
 #include "app/shared/grpc_error.h"
@@ -10,11 +11,25 @@
 #include "tests/client/client_test_util.h"
 #include "tests/support/service_fixture.h"
 #include "tests/support/test_env.h"
+#include "tools/devservice/pki.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTcpServer>
+#include <QTimer>
+
+#include <qcoro/qcorotimer.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
 
 using client_test::channelReady;
 using google::protobuf::Empty;
@@ -45,6 +60,15 @@ void writeText(const QString& path, const QByteArray& text) {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(text);
     QVERIFY(file.commit());
+}
+
+bool answers(ApiClient& client) {
+    try {
+        runTask(client.checkAppInit(Empty()));
+        return true;
+    } catch (const GrpcError&) {
+        return false;
+    }
 }
 
 // A client replaced by the folder watch.
@@ -78,6 +102,54 @@ vuraze::services::app_local::TunnelStatus status(const char* node) {
     return s;
 }
 
+// A consumer that lags behind its stream: one message per turn of the event loop, so the client's
+// read-ahead fills up and reads are restarted from the consumer's side. With stopAfter it drops
+// the stream after that many messages (the call is cancelled while messages wait unread).
+struct LaggingConsumer {
+    int stopAfter = -1;
+    int items = 0;
+    bool ended = false;
+
+    QCoro::Task<> run(std::shared_ptr<ApiClient> client) {
+        try {
+            auto stream = client->watchTunnelStatus(Empty());
+            for (auto it = co_await stream.begin(); it != stream.end(); co_await ++it) {
+                if (++items == stopAfter) {
+                    break;
+                }
+                co_await QCoro::sleepFor(3ms);
+            }
+        } catch (const GrpcError&) {
+        }
+        ended = true;
+    }
+};
+
+// Threads that keep the CPU busy while they live, so gRPC's threads are preempted at any point.
+class BusyThreads {
+public:
+    explicit BusyThreads(int count) {
+        for (int i = 0; i < count; ++i) {
+            threads_.emplace_back([this] {
+                volatile std::uint64_t sink = 0;
+                while (!stop_.load(std::memory_order_relaxed)) {
+                    sink = sink + 1;
+                }
+            });
+        }
+    }
+    ~BusyThreads() {
+        stop_ = true;
+        for (std::thread& thread : threads_) {
+            thread.join();
+        }
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
 }  // namespace
 
 class ClientChannelTest : public QObject {
@@ -101,6 +173,8 @@ private slots:
         QTest::newRow("hexadecimal") << QByteArray("0x1F90") << 0;
         QTest::newRow("two numbers") << QByteArray("80 81") << 0;
         QTest::newRow("fraction") << QByteArray("80.5") << 0;
+        QTest::newRow("longer than a port file") << QByteArray(60, ' ') + "50051" << 0;
+        QTest::newRow("longest port file") << QByteArray(59, ' ') + "50051" << 50051;
     }
     void portText() {
         QFETCH(QByteArray, text);
@@ -156,6 +230,39 @@ private slots:
         runTask(first->checkAppInit(Empty()));
     }
 
+    // Something other than a regular file where the port file should be: read like a missing
+    // file, without stalling the event loop (a FIFO has no writer) or reading without end
+    // (/dev/zero), and tried again until a real port file takes its place.
+    void portFileThatIsNoRegularFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("link to /dev/zero") << "zero";
+        QTest::newRow("directory") << "directory";
+    }
+    void portFileThatIsNoRegularFile() {
+        QFETCH(QString, kind);
+        ServiceFixture service(false);
+        const QString path = service.portFilePath();
+        QVERIFY(testing_support::makeSpecialFile(kind, path));
+        AppContext context;
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start(20);
+        const auto client = cachedClient();
+        QTest::qWait(1300);  // the first read and one more
+        QVERIFY2(ticks >= 30, qPrintable(QString::number(ticks)));
+        QVERIFY(client->channel()->stub() == nullptr);
+        QVERIFY(failureOf(client->checkAppInit(Empty()))
+                    .message()
+                    .contains(QLatin1String("Channel is not initialized")));
+
+        QVERIFY(testing_support::removeSpecialFile(path));
+        service.writePortFile();
+        QVERIFY(channelReady(*client, 3000));
+        runTask(client->checkAppInit(Empty()));
+    }
+
     void serviceCertificateForAnotherName() {
         ServiceFixture::Options options;
         options.serverCertName = QStringLiteral("service.example.org");
@@ -166,6 +273,70 @@ private slots:
         const GrpcError error = failureOf(client->checkAppInit(Empty()));
         QCOMPARE(error.code(), int(GrpcError::unavailable));
         QCOMPARE(service.callCount(QStringLiteral("CheckAppInit")), 0);
+    }
+
+    // A client bundle of another authority: the service refuses it in the TLS handshake, which
+    // gRPC reports only as a closed socket; the client says why. A service that is not there at
+    // all is still reported as such.
+    void clientCertificateOfAnotherAuthority() {
+        ServiceFixture service;
+        const QString bundle = QDir(service.dataDir()).filePath("foreign-client.p12");
+        {
+            QFile file(bundle);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(devservice::pki::generate().clientP12);
+        }
+        const QByteArray saved = qgetenv("ZENT_CLIENT_P12");
+        qputenv("ZENT_CLIENT_P12", bundle.toUtf8());
+        {
+            AppContext context;
+            ConsoleCapture console;
+            const auto client = cachedClient();
+            QVERIFY(channelReady(*client));
+            QVERIFY(console.contains(QStringLiteral("the service will refuse it: ")));
+            const GrpcError error = failureOf(client->checkAppInit(Empty()));
+            QCOMPARE(error.code(), int(GrpcError::unavailable));
+            QVERIFY2(error.message().startsWith(
+                         QLatin1String("the local service refused the client certificate (")),
+                     qPrintable(error.message()));
+            QCOMPARE(service.callCount(QStringLiteral("CheckAppInit")), 0);
+
+            StatusCollector collector;
+            auto running = collector.run(client);
+            QVERIFY(waitUntil([&] { return collector.ended; }));
+            QVERIFY(collector.error);
+            QVERIFY(collector.error->message().contains(QLatin1String("refused the client")));
+
+            // A port where nothing listens.
+            int freePort = 0;
+            {
+                QTcpServer probe;
+                QVERIFY(probe.listen(QHostAddress::LocalHost));
+                freePort = probe.serverPort();
+            }
+            writeText(service.portFilePath(), QByteArray::number(freePort));
+            QVERIFY(replaced(client));
+            const auto nowhere = MiscUtil::instance().apiClient;
+            QVERIFY(channelReady(*nowhere));
+            const GrpcError down = failureOf(nowhere->checkAppInit(Empty()));
+            QCOMPARE(down.code(), int(GrpcError::unavailable));
+            QVERIFY2(!down.message().contains(QLatin1String("refused the client")),
+                     qPrintable(down.message()));
+        }
+        qputenv("ZENT_CLIENT_P12", saved);
+    }
+
+    // The client's own check of its certificate against the service's root.
+    void clientCertificateCheck() {
+        const auto pem = [](const QByteArray& p12) { return cert::pkcs12ToPem(p12).certificates; };
+        const devservice::pki::Pki own = devservice::pki::generate();
+        const devservice::pki::Pki other = devservice::pki::generate();
+        QCOMPARE(clientCertificateRefusal(pem(own.rootP12), pem(own.clientP12)), QString());
+        QVERIFY(!clientCertificateRefusal(pem(own.rootP12), pem(other.clientP12)).isEmpty());
+        QVERIFY(!clientCertificateRefusal(QByteArray(), pem(own.clientP12)).isEmpty());
+        QVERIFY(!clientCertificateRefusal(pem(own.rootP12), QByteArray()).isEmpty());
+        // The server's certificate is no client certificate.
+        QVERIFY(!clientCertificateRefusal(pem(own.rootP12), own.server.certPem).isEmpty());
     }
 
     void unusableClientBundle() {
@@ -237,6 +408,65 @@ private slots:
         oldService.endStreams(QStringLiteral("WatchTunnelStatus"));
         newService.endStreams(QStringLiteral("WatchTunnelStatus"));
         QVERIFY(waitUntil([&] { return onFirst.ended && onSecond.ended; }));
+    }
+
+    // The port file rewritten and the service restarted on a new port, cycle after cycle, while
+    // streams run with full read-ahead buffers and busy threads load the CPU. Each stream ends
+    // (with the service's error, or dropped by its consumer) and the process stays up: a read
+    // restarted by a consumer just as the call ended used to end the call twice in gRPC.
+    void restartsUnderLiveStreams() {
+        ServiceFixture service;
+        service.setQuiet(QStringLiteral("WatchTunnelStatus"));
+        AppContext context;
+        BusyThreads load(3);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        int cycles = 0;
+        std::vector<std::weak_ptr<grpc::Channel>> channels;
+        for (; cycles < 30 && elapsed.elapsed() < 60000; ++cycles) {
+            // The watch may have cached a client that read the file before the new port was in
+            // it; the next event replaces it, so the cycle takes the first client that answers.
+            std::shared_ptr<ApiClient> client;
+            QVERIFY(waitUntil([&] {
+                client = cachedClient();
+                return client->channel()->stub() != nullptr && answers(*client);
+            }));
+            channels.push_back(client->channel()->channel());
+            std::vector<std::unique_ptr<LaggingConsumer>> consumers;
+            std::vector<QCoro::Task<>> running;
+            for (int i = 0; i < 4; ++i) {
+                consumers.push_back(std::make_unique<LaggingConsumer>());
+                consumers.back()->stopAfter = i % 2 == 0 ? -1 : 3 + cycles % 5;
+                running.push_back(consumers.back()->run(client));
+            }
+            QVERIFY(waitUntil([&] { return service.openStreams("WatchTunnelStatus") == 4; }));
+            for (int i = 0; i < 60; ++i) {
+                service.push(QStringLiteral("WatchTunnelStatus"), status("n"));
+            }
+            QVERIFY(waitUntil([&] { return consumers.front()->items > cycles % 7; }));
+            // Restarted from another thread, as a service process would: the event loop goes on
+            // turning meanwhile, so consumers take messages while their calls end.
+            std::atomic<bool> restarted{false};
+            std::thread restart([&] {
+                service.restartOnNewPort();
+                restarted = true;
+            });
+            const bool restartedInTime = waitUntil([&] { return restarted.load(); }, 20000);
+            restart.join();
+            QVERIFY(restartedInTime);
+            QVERIFY(waitUntil([&] {
+                return std::all_of(consumers.begin(), consumers.end(),
+                                   [](const auto& c) { return c->ended; });
+            }));
+            QVERIFY(replaced(client));
+        }
+        QVERIFY(cycles >= 10);
+        // Every call let go of its channel: a call whose end gRPC never reported would keep its
+        // channel alive.
+        QVERIFY(waitUntil([&] {
+            return std::all_of(channels.begin(), channels.end(),
+                               [](const auto& channel) { return channel.expired(); });
+        }));
     }
 
     // The port file rewritten in place (no event of the folder) counts too, also after the file

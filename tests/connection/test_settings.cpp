@@ -53,11 +53,21 @@ struct Page {
     }
 };
 
+// Sets the service's routing rule and waits until the live preferences watch has brought it.
+// The mirror may already show the rule from the start-up's first read while the watch's own first
+// delivery is still on its way, so the service's rule is first moved to the other value: once the
+// mirror follows, the watch is live and nothing older can arrive after the final value. A rule the
+// test then sets on the mirror itself is not overwritten.
 void setRule(Scene& scene, int rule) {
-    config::Prefs prefs = scene.service.state().prefs();
-    prefs.mutable_user()->set_routing_rule(config::RoutingRule(rule));
-    scene.service.state().setPrefs(prefs);
-    waitUntil([&] { return scene.assets.routingRule.get() == rule; });
+    const int other = rule == config::AUTO ? config::FULL : config::AUTO;
+    for (const int value : {other, rule}) {
+        config::Prefs prefs = scene.service.state().prefs();
+        prefs.mutable_user()->set_routing_rule(config::RoutingRule(value));
+        scene.service.state().setPrefs(prefs);
+        if (!waitUntil([&] { return scene.assets.routingRule.get() == value; })) {
+            throw std::runtime_error("the routing rule did not arrive");
+        }
+    }
 }
 
 void arrange(Scene& scene, const types::User& account) {
@@ -226,6 +236,7 @@ private slots:
         QFETCH(QString, name);
         Scene scene;
         arrange(scene, user(types::COMBO_B, scene.clock.wallSeconds() + days(3)));
+        setRule(scene, rule == config::FULL ? config::FULL : config::AUTO);
         scene.assets.routingRule.set(config::RoutingRule(rule));
         Page<SystemView> page;
         QCOMPARE(page.template find<QLabel>("routingRuleName")->text(), name);

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTimer>
 
 #include <csignal>
 #include <limits>
@@ -100,28 +101,89 @@ private slots:
         QVERIFY(!store->getString(QStringLiteral("missing")).has_value());
     }
 
-    void damagedFileIsDeletedAndStoreReopensEmpty_data() {
+    // A damaged file is kept aside under a new name with every byte it held; the store starts
+    // empty at the usual place and says where the old file went.
+    void damagedFileIsKeptAsideAndStoreReopensEmpty_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("truncated") << QByteArray("{\"window_width\": 7");
         QTest::newRow("not an object") << QByteArray("[1, 2]");
         QTest::newRow("binary") << QByteArray("\x00\xff\xfe", 3);
+        QTest::newRow("larger than any preference file")
+            << QByteArray("{\"user.userid\": \"42\"}") + QByteArray(PrefsStore::kMaxFileBytes, ' ');
     }
-    void damagedFileIsDeletedAndStoreReopensEmpty() {
+    void damagedFileIsKeptAsideAndStoreReopensEmpty() {
         QFETCH(QByteArray, content);
         TempDataHome home;
         const QString path = PrefsStore::defaultPath();
         writeFile(path, content);
         ConsoleCapture console;
         auto store = PrefsStore::openGuarded(path);
-        QCOMPARE(console.lines().value(0), QStringLiteral("sharedpref deleting file"));
-        QCOMPARE(console.lines().value(1), QStringLiteral("sharedpref file deleted"));
+        QCOMPARE(console.lines().value(0),
+                 QStringLiteral("sharedpref keeping the damaged file aside"));
+        const QString keptLine = console.lines().value(1);
+        QVERIFY2(keptLine.startsWith(QStringLiteral("sharedpref damaged file kept as ") + path +
+                                     QStringLiteral(".damaged-")),
+                 qPrintable(keptLine));
         QVERIFY(
             console.lines().value(2).startsWith(QStringLiteral("sharedpref get instance error: ")));
+        const QString aside = keptLine.mid(keptLine.indexOf(path));
+        QCOMPARE(readAll(aside), content);
         QVERIFY(store->keys().isEmpty());
+        QCOMPARE(store->path(), path);
         QVERIFY(!QFile::exists(path));
         QVERIFY(store->setDouble(QStringLiteral("window_width"), 768));
         QCOMPARE(PrefsStore::open(path)->getDouble(QStringLiteral("window_width")),
                  std::optional<double>(768));
+    }
+
+    // A second damage in the same second keeps both old files.
+    void twoDamagedFilesKeepTwoCopies() {
+        TempDataHome home;
+        const QString path = PrefsStore::defaultPath();
+        writeFile(path, "first {");
+        PrefsStore::openGuarded(path);
+        writeFile(path, "second {");
+        PrefsStore::openGuarded(path);
+        const QStringList kept = QDir(QFileInfo(path).absolutePath())
+                                     .entryList({QStringLiteral("*.damaged-*")}, QDir::Files);
+        QCOMPARE(kept.size(), 2);
+    }
+
+    // No regular file at the path: it is left as it is, and the app runs on a memory store,
+    // without waiting for a writer of a FIFO or reading /dev/zero without end. The event loop
+    // keeps turning around the opening.
+    void noRegularFileIsLeftAloneAndKeptInMemory_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("link to /dev/zero") << "zero";
+        QTest::newRow("directory") << "directory";
+    }
+    void noRegularFileIsLeftAloneAndKeptInMemory() {
+        QFETCH(QString, kind);
+        TempDataHome home;
+        const QString path = PrefsStore::defaultPath();
+        QVERIFY(testing_support::makeSpecialFile(kind, path));
+        const QFileInfo before(path);
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start(5);
+        ConsoleCapture console;
+        std::unique_ptr<PrefsStore> store;
+        QTimer::singleShot(20, [&] { store = PrefsStore::openGuarded(path); });
+        QVERIFY(testing_support::waitUntil([&] { return store != nullptr && ticks >= 10; }));
+        QVERIFY(store->path().isEmpty());
+        QVERIFY(store->setBool(QStringLiteral("isdark"), true));
+        QVERIFY(console.contains(
+            QStringLiteral("sharedpref unavailable, preferences kept in memory: ")));
+        const QFileInfo after(path);
+        QCOMPARE(after.isSymLink(), before.isSymLink());
+        QCOMPARE(after.isDir(), before.isDir());
+        QVERIFY(QFileInfo::exists(path) || after.isSymLink());
+        QCOMPARE(QDir(QFileInfo(path).absolutePath())
+                     .entryList({QStringLiteral("*.damaged-*")}, QDir::AllEntries | QDir::System)
+                     .size(),
+                 0);
     }
 
     // Even when the damaged file cannot be removed, the app gets a store for this run.

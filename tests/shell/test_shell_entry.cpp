@@ -94,7 +94,7 @@ private slots:
         QCOMPARE(init_controller::sharedPref().getBool("is_first_run"), std::optional<bool>(false));
     }
 
-    void damagedStoreIsDeletedAndTheDefaultSizeWritten() {
+    void damagedStoreIsKeptAsideAndTheDefaultSizeWritten() {
         QDir().mkpath(QFileInfo(PrefsStore::defaultPath()).absolutePath());
         QFile file(PrefsStore::defaultPath());
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -104,14 +104,15 @@ private slots:
         testing_support::ConsoleCapture console;
         auto s = start();
         QVERIFY(zent_app_entry(&s->host));
-        QVERIFY(console.lines().contains("sharedpref deleting file"));
-        QVERIFY(console.lines().contains("sharedpref file deleted"));
+        QVERIFY(console.lines().contains("sharedpref keeping the damaged file aside"));
+        QVERIFY(console.contains("sharedpref damaged file kept as " + PrefsStore::defaultPath() +
+                                 ".damaged-"));
         QVERIFY(console.contains("sharedpref get instance error: "));
         auto reopened = PrefsStore::open(PrefsStore::defaultPath());
         QCOMPARE(reopened->getDouble("window_width"), std::optional<double>(768));
     }
 
-    // A store that cannot be opened even after deleting its file: the app runs on a memory
+    // A store that cannot be opened even after keeping its file aside: the app runs on a memory
     // store for this run instead of stopping at that step.
     void unopenableStoreStillStartsTheApp() {
         const QString path = PrefsStore::defaultPath();

@@ -140,6 +140,12 @@ private slots:
         QTest::newRow("negative height") << number(1000) << number(-5) << QSizeF(1000, 576);
         QTest::newRow("not a number") << number(nan) << number(nan) << QSizeF(768, 576);
         QTest::newRow("infinite") << number(inf) << number(-inf) << QSizeF(768, 576);
+        // Sizes no screen holds, or no interface fits in, are clamped (the screen is 1920x1080).
+        QTest::newRow("far beyond the screen") << number(1e8) << number(1e8) << QSizeF(1920, 1080);
+        QTest::newRow("wider than the screen") << number(2500) << number(700) << QSizeF(1920, 700);
+        QTest::newRow("one by one pixel") << number(1) << number(1) << QSizeF(400, 300);
+        QTest::newRow("below the minimum height")
+            << number(1000) << number(120.5) << QSizeF(1000, 300);
     }
     void windowSize() {
         QFETCH(Stored, width);
@@ -149,7 +155,7 @@ private slots:
         store(prefs, "window_width", width);
         store(prefs, "window_height", height);
 
-        theme_default::initWindowSize(1280.0);
+        theme_default::initWindowSize(1280.0, QSizeF(1920, 1080));
 
         QCOMPARE(theme_default::logicalWidth, 1280.0);
         QCOMPARE(QSizeF(theme_default::windowWidth, theme_default::windowHeight), expected);
@@ -169,13 +175,50 @@ private slots:
 
         // A later start on another display keeps the stored size.
         context->setPrefs(PrefsStore::open(path));
-        theme_default::initWindowSize(1920.0);
+        theme_default::initWindowSize(1920.0, QSizeF(1920, 1080));
         QCOMPARE(QSizeF(theme_default::windowWidth, theme_default::windowHeight), QSizeF(768, 576));
 
         // Without a store the defaults hold and nothing is written.
         context->setPrefs(nullptr);
-        theme_default::initWindowSize(1000.0);
+        theme_default::initWindowSize(1000.0, QSizeF(1920, 1080));
         QCOMPARE(QSizeF(theme_default::windowWidth, theme_default::windowHeight), QSizeF(600, 450));
+    }
+
+    void clampedWindowSize_data() {
+        QTest::addColumn<QSizeF>("wanted");
+        QTest::addColumn<QSizeF>("screen");
+        QTest::addColumn<QSizeF>("expected");
+        const QSizeF fullHd(1920, 1080);
+        QTest::newRow("fits") << QSizeF(768, 576) << fullHd << QSizeF(768, 576);
+        QTest::newRow("the screen's size") << fullHd << fullHd << fullHd;
+        QTest::newRow("huge") << QSizeF(1e8, 1e8) << fullHd << fullHd;
+        QTest::newRow("taller than the screen") << QSizeF(800, 5000) << fullHd << QSizeF(800, 1080);
+        QTest::newRow("tiny") << QSizeF(1, 1) << fullHd << QSizeF(400, 300);
+        QTest::newRow("zero") << QSizeF(0, 0) << fullHd << QSizeF(400, 300);
+        QTest::newRow("screen below the minimum")
+            << QSizeF(1, 1e8) << QSizeF(320, 240) << QSizeF(320, 240);
+        QTest::newRow("screen not known") << QSizeF(1e8, 1) << QSizeF() << QSizeF(8192, 300);
+    }
+    void clampedWindowSize() {
+        QFETCH(QSizeF, wanted);
+        QFETCH(QSizeF, screen);
+        QFETCH(QSizeF, expected);
+        QCOMPARE(theme_default::clampWindowSize(wanted, screen), expected);
+    }
+
+    // The screen comes from the screen-info plug-in when there is one.
+    void windowSizeBoundByTheReportedScreen() {
+        fakes::FakePlugins plugins;
+        plugins.screen.size = QSizeF(1366, 768);
+        context->setPlugins(&plugins.registry);
+        context->prefs()->setDouble("window_width", 1e8);
+        QWidget view;
+        view.resize(1280, 720);
+        theme_default::initWindowSize(&view);
+        QCOMPARE(QSizeF(theme_default::windowWidth, theme_default::windowHeight),
+                 QSizeF(1366, 576));
+        QCOMPARE(context->prefs()->getDouble("window_width"), std::optional<double>(1366));
+        context->setPlugins(nullptr);
     }
 
     void themeDecision_data() {

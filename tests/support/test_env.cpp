@@ -2,6 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace testing_support {
 
@@ -32,6 +37,25 @@ bool ConsoleCapture::contains(const QString& text) const {
         }
     }
     return false;
+}
+
+bool makeSpecialFile(const QString& kind, const QString& path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (kind == QLatin1String("fifo")) {
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    }
+    if (kind == QLatin1String("zero")) {
+        return QFile::link(QStringLiteral("/dev/zero"), path);
+    }
+    return kind == QLatin1String("directory") && QDir().mkpath(path);
+}
+
+bool removeSpecialFile(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink()) {
+        return QDir(path).removeRecursively();
+    }
+    return QFile::remove(path);
 }
 
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs) {

@@ -78,6 +78,13 @@ T runTask(QCoro::Task<T> task, int timeoutMs = 10000) {
     }
 }
 
+// Something other than a regular file at path, as outside files are sometimes found: kind "fifo"
+// (a FIFO without writer), "zero" (a symbolic link to /dev/zero) or "directory". Answers whether
+// it was made.
+bool makeSpecialFile(const QString& kind, const QString& path);
+// Removes what makeSpecialFile made.
+bool removeSpecialFile(const QString& path);
+
 // Prepares the process for a test executable: offscreen platform, the app's organisation and
 // name, a temporary data folder for the whole run.
 void prepareTestProcess();

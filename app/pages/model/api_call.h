@@ -33,9 +33,9 @@ template <class Req, class Resp>
 using StreamMethod = void (AsyncStub::*)(grpc::ClientContext*, const Req*,
                                          grpc::ClientReadReactor<Resp>*);
 
-inline GrpcError toError(const grpc::Status& status) {
-    return GrpcError(static_cast<int>(status.error_code()),
-                     QString::fromStdString(status.error_message()));
+inline GrpcError toError(const grpc::Status& status, const FileClientChannel& channel) {
+    return callError(static_cast<int>(status.error_code()),
+                     QString::fromStdString(status.error_message()), channel);
 }
 
 // The GUI-side half of a call: whether there is news and who waits for it. Touched only on the
@@ -110,7 +110,7 @@ QCoro::Task<Resp> unary(std::shared_ptr<FileClientChannel> channel, UnaryMethod<
                              });
     co_await NewsAwaiter<UnaryCall<Req, Resp>>(call.get());
     if (!call->status.ok()) {
-        throw toError(call->status);
+        throw toError(call->status, *channel);
     }
     co_return std::move(call->response);
 }
@@ -142,6 +142,11 @@ public:
         call->self_ = call;
         call->reading_ = true;
         (stub->async()->*method)(&call->context, &call->request, call.get());
+        // A read restarted by the consumer (take) begins outside gRPC's reactions. gRPC frees the
+        // call's state as soon as no operation is outstanding, so without this hold a read
+        // started after the status came in ran on freed state and ended the call a second time.
+        // The hold goes once no read can be started any more (readsOver_).
+        call->AddHold();
         call->StartRead(&call->incoming_);
         call->StartCall();
         return call;
@@ -161,7 +166,8 @@ public:
             if (!items_.empty()) {
                 taken.item = std::move(items_.front());
                 items_.pop_front();
-                if (!reading_ && !finished_) {
+                // No read outstanding means the hold is still in place (see start).
+                if (!reading_ && !readsOver_) {
                     reading_ = readMore = true;
                 }
             } else if (finished_) {
@@ -175,11 +181,41 @@ public:
         return taken;
     }
 
-    void cancel() { context.TryCancel(); }
+    // The consumer is gone: ends the call. With no read outstanding no read will ever come back
+    // to release the hold, so it is released here; otherwise the outstanding read releases it.
+    void cancel() {
+        bool release = false;
+        {
+            std::lock_guard lock(mutex_);
+            cancelled_ = true;
+            if (!reading_ && !readsOver_) {
+                readsOver_ = release = true;
+            }
+        }
+        context.TryCancel();
+        if (release) {
+            this->RemoveHold();
+        }
+    }
 
     void OnReadDone(bool ok) override {
-        if (!ok) {
-            return;  // the call is over; OnDone follows
+        bool last = false;
+        bool release = false;
+        {
+            std::lock_guard lock(mutex_);
+            // The last read: the call is over, or the consumer is gone and a message was still
+            // on its way. No read is started again; OnDone follows once the hold is gone.
+            last = !ok || cancelled_;
+            if (last) {
+                release = !std::exchange(readsOver_, true);
+                reading_ = false;
+            }
+        }
+        if (release) {
+            this->RemoveHold();
+        }
+        if (last) {
+            return;
         }
         proto_decoding::normalizeEnums(incoming_);
         bool readMore = false;
@@ -233,7 +269,9 @@ private:
 
     std::mutex mutex_;
     std::deque<Resp> items_;
-    bool reading_ = false;
+    bool reading_ = false;    // a read is outstanding
+    bool readsOver_ = false;  // no read will be started again; the hold is released
+    bool cancelled_ = false;  // the consumer is gone
     bool finished_ = false;
     bool wakePosted_ = false;
     grpc::Status status_;
@@ -271,7 +309,7 @@ QCoro::AsyncGenerator<Resp> serverStream(std::shared_ptr<FileClientChannel> chan
         if (taken.finished) {
             guard.finished = true;
             if (!taken.status.ok()) {
-                throw toError(taken.status);
+                throw toError(taken.status, *channel);
             }
             co_return;
         }
