@@ -109,6 +109,11 @@ int InboxRow::target(Side side) const {
 
 void InboxRow::open(Side side) {
     side_ = side;
+    // An action that is covered again hands the focus back to the row, not to the next row.
+    if ((delete_->hasFocus() && side != Side::leading) ||
+        (read_->hasFocus() && side != Side::trailing)) {
+        panel_->setFocus(Qt::OtherFocusReason);
+    }
     delete_->setEnabled(side == Side::leading);
     read_->setEnabled(side == Side::trailing);
     slide_->stop();

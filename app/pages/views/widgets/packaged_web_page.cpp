@@ -36,14 +36,17 @@ bool PackagedWebPage::start(const std::function<QString()>& pathFor,
                                            QStringLiteral("No web view is available"));
         return false;
     }
-    std::unique_ptr<engine::WebView> view = factory->create(this);
-    if (!view->initialize()) {
+    // The view belongs to the page for its whole life, also when it could not be initialised.
+    view_ = factory->create(this);
+    if (!view_->initialize()) {
+        if (QWidget* widget = view_->widget()) {
+            widget->hide();  // the area stays empty
+        }
         web_page_alerts::showPlatformError(this, errorAlertName,
                                            QStringLiteral("initialize_failed"),
                                            QStringLiteral("The web view could not be initialised"));
         return false;
     }
-    view_ = std::move(view);
     view_->setBackgroundColor(Qt::transparent);
     view_->setPopupWindowPolicy(engine::WebView::PopupPolicy::deny);
     QPointer<PackagedWebPage> self(this);
