@@ -92,6 +92,11 @@ private slots:
         QCOMPARE(first->readAction()->text(), QStringLiteral("Read"));
         QCOMPARE(rowOf(page, "b")->readAction()->text(), QStringLiteral("Unread"));
         QCOMPARE(first->deleteAction()->text(), QStringLiteral("Delete"));
+        // Closed, the panel covers both actions.
+        for (int x : {5, first->width() - 5}) {
+            QWidget* hit = first->childAt(x, first->height() / 2);
+            QVERIFY(hit == first->panel() || first->panel()->isAncestorOf(hit));
+        }
         QCOMPARE(page->bar()->title()->text(), QStringLiteral("Inbox"));
     }
 
@@ -149,6 +154,7 @@ private slots:
                             start + QPoint(row->width() / 2 - row->offset(), 0));
         QCOMPARE(row->openSide(), InboxRow::Side::leading);
         QTRY_COMPARE(row->offset(), row->width() / 2);
+        QCOMPARE(row->childAt(5, row->height() / 2), row->deleteAction());
         QCOMPARE(toastText(), QString());  // a drag is no tap
         QVERIFY(row->deleteAction()->isEnabled());
         QVERIFY(!row->readAction()->isEnabled());

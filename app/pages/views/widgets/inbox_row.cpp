@@ -50,6 +50,7 @@ InboxRow::InboxRow(const Inbox& row, QWidget* parent)
       read_(action(QStringLiteral("readAction"), QColor(0xFF, 0x82, 0x00), this)),
       slide_(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("inboxRow"));
+    panel_->raise();  // over the actions it covers
     panel_->setObjectName(QStringLiteral("inboxRowPanel"));
     panel_->setAttribute(Qt::WA_StyledBackground);
     panel_->setFocusPolicy(Qt::StrongFocus);
