@@ -108,9 +108,19 @@ void InboxView::build() {
     unread_->setText(QString::number(msg_.unreadCount.get()) + QLatin1Char(' ') + s.unread());
     unread_->setFont(scaledFont(13, this));
     setTextColour(unread_, kOrange);
+    sizeHeader();
+    buildInboxList();
+}
+
+void InboxView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    sizeHeader();
+}
+
+// Half as wide as the window less 61 design units.
+void InboxView::sizeHeader() {
     header_->setFixedWidth(std::max(0, window()->width() / 2 - widthUnits(61, this)));
     header_->setContentsMargins(widthUnits(20, this), 0, 0, 0);
-    buildInboxList();
 }
 
 void InboxView::buildInboxList() {

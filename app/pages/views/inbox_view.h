@@ -33,8 +33,12 @@ public:
     QLabel* unreadLabel() const { return unread_; }
     PageBar* bar() const { return bar_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void build();
+    void sizeHeader();
     void buildInboxList();
     void toggleRead(const Inbox& row);
     void remove(const Inbox& row);
