@@ -103,6 +103,11 @@ public:
     virtual void setPermissionRequestHandler(PermissionRequestHandler handler) {
         Q_UNUSED(handler);
     }
+
+    // A link the user follows inside a page. The handler answers whether the view may show the
+    // target in place; without one the view follows links to local files only.
+    using NavigationHandler = std::function<bool(const QUrl& target)>;
+    virtual void setNavigationHandler(NavigationHandler handler) { Q_UNUSED(handler); }
 };
 
 class WebViewFactory {

@@ -1,6 +1,7 @@
 #include "app/routes/app_pages.h"
 
 #include "app/pages/views/debug_version.h"
+#include "app/pages/views/help_view.h"
 #include "app/pages/views/init_view.h"
 #include "app/pages/views/navigation_rail.h"
 #include "app/pages/views/page_table.h"
@@ -44,7 +45,10 @@ std::vector<RouteEntry> makeRoutes() {
         screen("/login", "LoginView"),
         screen("/help_centre", "HelpCentreView"),
         screen("/maxdevice", "MaxDeviceView"),
-        screen("/help", "HelpView"),
+        // The general article, whatever the user's help topic.
+        RouteEntry{QStringLiteral("/help"),
+                   [](QWidget* parent) { return new HelpView(QString(), parent); },
+                   {}},
         screen("/sysperfs", "SystemView"),
         screen("/vip", "VIPView"),
         screen("/voucher", "VoucherView"),

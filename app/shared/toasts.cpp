@@ -73,6 +73,7 @@ QWidget* ToastOverlay::showText(const QString& text, std::chrono::milliseconds d
     const theme_default::ThemeColors& colors = theme_default::colors(dark);
     auto* label = new PlainLabel(text, root_);
     label->setObjectName(QStringLiteral("textToast"));
+    label->setTextFormat(Qt::PlainText);  // toasts carry service texts: never markup
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->setAlignment(Qt::AlignCenter);
     QFont font = theme_default::baseFont();

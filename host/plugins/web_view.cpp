@@ -90,9 +90,15 @@ void TextBrowserWebView::onAnchorClicked(const QUrl& link) {
         browser_->scrollToAnchor(target.fragment());
         return;
     }
-    if (target.isLocalFile()) {
-        loadUrl(target.toString());
+    // The handler decides (and may hand the link elsewhere); only local files are shown here.
+    const bool allowed = navigation_ ? navigation_(target) : target.isLocalFile();
+    if (allowed && target.isLocalFile()) {
+        loadUrl(target.toString(QUrl::FullyEncoded));
     }
+}
+
+void TextBrowserWebView::setNavigationHandler(NavigationHandler handler) {
+    navigation_ = std::move(handler);
 }
 
 }  // namespace host

@@ -11,7 +11,8 @@
 namespace host {
 
 // The embedded view of packaged pages: a text browser that shows local HTML files (no scripts,
-// no network). It never opens a window of its own, and follows only links to local files. As its
+// no network). It never opens a window of its own, and follows in place only links to local files
+// that the navigation handler (when one is set) lets through. As its
 // pages run no scripts they never ask for a permission: the interface's default serves.
 class TextBrowserWebView final : public QObject, public engine::WebView {
     Q_OBJECT
@@ -25,6 +26,7 @@ public:
     void setPopupWindowPolicy(PopupPolicy policy) override;
     void loadUrl(const QString& location) override;
     void setLoadingStateHandler(std::function<void(LoadingState)> handler) override;
+    void setNavigationHandler(NavigationHandler handler) override;
 
     PopupPolicy popupPolicy() const { return popupPolicy_; }
     QTextBrowser* browser() const { return browser_; }
@@ -39,6 +41,7 @@ private:
     QPointer<QTextBrowser> browser_;
     PopupPolicy popupPolicy_ = PopupPolicy::allow;
     std::function<void(LoadingState)> handler_;
+    NavigationHandler navigation_;
 };
 
 class TextBrowserWebViewFactory final : public engine::WebViewFactory {

@@ -131,6 +131,12 @@ public:
     void setPermissionRequestHandler(PermissionRequestHandler h) override {
         permissionHandler = std::move(h);
     }
+    NavigationHandler navigationHandler;
+    void setNavigationHandler(NavigationHandler h) override { navigationHandler = std::move(h); }
+    // The user follows a link in the page: whether the view may show it in place.
+    bool follow(const QUrl& target) {
+        return navigationHandler ? navigationHandler(target) : false;
+    }
     // The page asks for a permission; the answer arrives in reply.
     void askPermission(const QString& origin, const QString& kind, PermissionReply reply) {
         if (permissionHandler) {

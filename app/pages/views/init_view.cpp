@@ -5,6 +5,8 @@
 #include "app/pages/controllers/node_controller.h"
 #include "app/pages/controllers/system_controller.h"
 #include "app/pages/global/google_analytics_helper.h"
+#include "app/pages/global/packaged_pages.h"
+#include "app/pages/views/widgets/web_page_alerts.h"
 #include "app/routes/router.h"
 #include "app/shared/app_context.h"
 #include "app/shared/console.h"
@@ -14,13 +16,9 @@
 #include "app/shared/toasts.h"
 #include "l10n.h"
 
-#include <QAbstractButton>
-#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -76,7 +74,7 @@ QString InitView::pageFor(const QString& localeName, bool dark) {
 }
 
 QString InitView::addressFor(const QString& assetPath) {
-    return QUrl::fromLocalFile(misc::assetPath(assetPath)).toString();
+    return packaged_pages::addressFor(assetPath);
 }
 
 QCoro::Task<> InitView::initPlatformState() {
@@ -133,55 +131,11 @@ void InitView::_onPermissionRequested(const QString& origin, const QString& kind
                                       bool userInitiated, engine::WebView::PermissionReply reply) {
     Q_UNUSED(origin);
     Q_UNUSED(userInitiated);
-    using Decision = engine::WebView::PermissionDecision;
-    // Answered exactly once: by a button, or with none when the alert goes without a choice.
-    auto answer = std::make_shared<engine::WebView::PermissionReply>(std::move(reply));
-    auto give = [answer](Decision decision) {
-        if (*answer) {
-            auto once = std::move(*answer);
-            *answer = nullptr;
-            once(decision);
-        }
-    };
-    auto* box = new QMessageBox(
-        QMessageBox::NoIcon, QStringLiteral("WebView permission requested"),
-        QStringLiteral("WebView has requested permission '") + kind + QStringLiteral("'"),
-        QMessageBox::NoButton, this);
-    box->setObjectName(QStringLiteral("webPermissionAlert"));
-    // The kind is the page's word: shown as it stands, never as markup.
-    box->setTextFormat(Qt::PlainText);
-    QAbstractButton* deny = box->addButton(QStringLiteral("Deny"), QMessageBox::RejectRole);
-    QAbstractButton* allow = box->addButton(QStringLiteral("Allow"), QMessageBox::AcceptRole);
-    deny->setObjectName(QStringLiteral("denyButton"));
-    allow->setObjectName(QStringLiteral("allowButton"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::finished, box, [box, allow, deny, give] {
-        const QAbstractButton* clicked = box->clickedButton();
-        give(clicked == allow  ? Decision::allow
-             : clicked == deny ? Decision::deny
-                               : Decision::none);
-    });
-    connect(box, &QObject::destroyed, [give] { give(Decision::none); });
-    box->open();
+    web_page_alerts::askPermission(this, kind, std::move(reply));
 }
 
 void InitView::showPlatformError(const QString& code, const QString& message) {
-    QPointer<InitView> self(this);
-    QTimer::singleShot(0, this, [self, code, message] {
-        if (!self) {
-            return;
-        }
-        auto* box = new QMessageBox(
-            QMessageBox::NoIcon, QStringLiteral("Error"),
-            QStringLiteral("Code: ") + code + QStringLiteral("\nMessage: ") + message,
-            QMessageBox::NoButton, self);
-        box->setObjectName(QStringLiteral("initErrorAlert"));
-        // The page's error message is shown as it stands, never as markup.
-        box->setTextFormat(Qt::PlainText);
-        box->addButton(QStringLiteral("Continue"), QMessageBox::AcceptRole);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
-    });
+    web_page_alerts::showPlatformError(this, QStringLiteral("initErrorAlert"), code, message);
 }
 
 QCoro::Task<> InitView::startNodeWatch() {

@@ -2,10 +2,16 @@
 
 #include "app/pages/controllers/user_controller.h"
 #include "app/pages/views/app_settings.h"
+#include "app/pages/views/help_centre_view.h"
+#include "app/pages/views/help_view.h"
 #include "app/pages/views/home.h"
+#include "app/pages/views/inbox_view.h"
+#include "app/pages/views/privay_policy_view.h"
 #include "app/pages/views/selector.h"
 #include "app/pages/views/system_view.h"
+#include "app/pages/views/tablet_about_view.h"
 #include "app/pages/views/tablet_routing.h"
+#include "app/pages/views/termof_service_view.h"
 #include "app/shared/app_context.h"
 
 #include <QWidget>
@@ -65,6 +71,16 @@ const std::map<QString, Builder>& builders() {
         {QStringLiteral("TabletRoutingView"), make<TabletRoutingView>()},
         {QStringLiteral("TabletThemingView"), make<TabletThemingView>()},
         {QStringLiteral("SystemView"), make<SystemView>()},
+        {QStringLiteral("HelpCentreView"), make<HelpCentreView>()},
+        // The frame's help page shows the user's help topic.
+        {QStringLiteral("HelpView"),
+         [](QWidget* parent) -> QWidget* {
+             return new HelpView(controller<UserController>().helpTopic.get(), parent);
+         }},
+        {QStringLiteral("TabletAboutView"), make<TabletAboutView>()},
+        {QStringLiteral("PrivayPolicyView"), make<PrivayPolicyView>()},
+        {QStringLiteral("TermofServiceView"), make<TermofServiceView>()},
+        {QStringLiteral("InboxView"), make<InboxView>()},
     };
     return table;
 }

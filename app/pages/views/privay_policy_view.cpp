@@ -1,0 +1,4 @@
+#include "app/pages/views/privay_policy_view.h"
+
+PrivayPolicyView::PrivayPolicyView(QWidget* parent)
+    : PolicyPage(packaged_pages::Policy::privacy, QStringLiteral("PrivayPolicyView"), parent) {}
