@@ -210,8 +210,10 @@ private slots:
 
     // Every help article the catalogue's locales reach is packaged, in both themes.
     void helpArticlesArePackaged() {
-        for (const QString& code : {"en", "zhs", "zht"}) {
-            for (const QString& ending : {".html", "_dark.html"}) {
+        const QStringList codes{QStringLiteral("en"), QStringLiteral("zhs"), QStringLiteral("zht")};
+        const QStringList endings{QStringLiteral(".html"), QStringLiteral("_dark.html")};
+        for (const QString& code : codes) {
+            for (const QString& ending : endings) {
                 QVERIFY2(QFile::exists(misc::assetPath("assets/faq/windows_" + code + ending)),
                          qPrintable(code + ending));
             }
