@@ -1,6 +1,7 @@
 #include "app/shared/certificates.h"
 
 #include "app/shared/consts.h"
+#include "app/shared/misc_util.h"
 #include "app/shared/openssl_handles.h"
 
 #include <QFile>
@@ -21,13 +22,16 @@ using openssl::CertStackPtr;
 using openssl::KeyPtr;
 using openssl::Pkcs12Ptr;
 
+// A PKCS#12 bundle of one certificate chain is a few kilobytes; anything larger is not one.
+constexpr qint64 kMaxBundleBytes = 1 << 20;
+
 QByteArray readBundle(const QString& path, const char* what) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    misc::OutsideFile file = misc::readOutsideFile(path, kMaxBundleBytes);
+    if (file.status != misc::OutsideFile::Status::read) {
         throw CertificateError(std::string("cannot read the ") + what + " " + path.toStdString() +
-                               ": " + file.errorString().toStdString());
+                               ": " + file.problem.toStdString());
     }
-    return file.readAll();
+    return file.bytes;
 }
 
 std::string lastOpenSslError() {

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <qcoro/qcorotimer.h>
@@ -337,6 +338,32 @@ private slots:
         QVERIFY(!clientCertificateRefusal(pem(own.rootP12), QByteArray()).isEmpty());
         // The server's certificate is no client certificate.
         QVERIFY(!clientCertificateRefusal(pem(own.rootP12), own.server.certPem).isEmpty());
+    }
+
+    // The bundles are outside files too: a FIFO, /dev/zero or a folder in their place is refused
+    // at once (no wait for a writer, no endless read), as any unreadable bundle is.
+    void bundleThatIsNoRegularFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("link to /dev/zero") << "zero";
+        QTest::newRow("directory") << "directory";
+    }
+    void bundleThatIsNoRegularFile() {
+        QFETCH(QString, kind);
+        const QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("client.p12"));
+        QVERIFY(testing_support::makeSpecialFile(kind, path));
+        const QByteArray saved = qgetenv("ZENT_CLIENT_P12");
+        qputenv("ZENT_CLIENT_P12", path.toUtf8());
+        bool refused = false;
+        try {
+            cert::getUICert();
+        } catch (const cert::CertificateError&) {
+            refused = true;
+        }
+        qputenv("ZENT_CLIENT_P12", saved);
+        QVERIFY(testing_support::removeSpecialFile(path));
+        QVERIFY(refused);
     }
 
     void unusableClientBundle() {
