@@ -47,21 +47,22 @@ PlainLabel* AccountForm::addLine(const QString& objectName, Qt::Alignment alignm
 }
 
 void AccountForm::addAgreementLine() {
+    // The composed line in two rows, its opening words above the links, so no piece is cut off
+    // in a narrow page.
+    agreeStart_ = addLine(QStringLiteral("agreePolicy"));
     auto* holder = new QWidget(column_->parentWidget());
     auto* row = new QHBoxLayout(holder);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addStretch(1);
-    agreeStart_ = new PlainLabel(holder);
     terms_ = new LinkButton(holder);
     terms_->setObjectName(QStringLiteral("termsLink"));
     and_ = new PlainLabel(holder);
     privacy_ = new LinkButton(holder);
     privacy_->setObjectName(QStringLiteral("privacyLink"));
     punctuation_ = new PlainLabel(holder);
-    for (QWidget* part : {static_cast<QWidget*>(agreeStart_), static_cast<QWidget*>(terms_),
-                          static_cast<QWidget*>(and_), static_cast<QWidget*>(privacy_),
-                          static_cast<QWidget*>(punctuation_)}) {
+    for (QWidget* part : {static_cast<QWidget*>(terms_), static_cast<QWidget*>(and_),
+                          static_cast<QWidget*>(privacy_), static_cast<QWidget*>(punctuation_)}) {
         row->addWidget(part);
     }
     row->addStretch(1);
