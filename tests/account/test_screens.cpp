@@ -447,6 +447,53 @@ private slots:
         QVERIFY(!users->isRegisterLoading.get());
     }
 
+    void accountRequestsSendZhsForEveryChineseLocale_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("country");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("zh_Hant_HK") << "zh"
+                                    << "Hant"
+                                    << "HK"
+                                    << "zhs";
+        QTest::newRow("zh_Hant_TW") << "zh"
+                                    << "Hant"
+                                    << "TW"
+                                    << "zhs";
+        QTest::newRow("zh_Hans_CN") << "zh"
+                                    << "Hans"
+                                    << "CN"
+                                    << "zhs";
+        QTest::newRow("en_US") << "en"
+                               << ""
+                               << "US"
+                               << "en";
+        QTest::newRow("ja_JP") << "ja"
+                               << ""
+                               << "JP"
+                               << "en";
+    }
+    void accountRequestsSendZhsForEveryChineseLocale() {
+        QFETCH(QString, language);
+        QFETCH(QString, script);
+        QFETCH(QString, country);
+        QFETCH(QString, sent);
+        S::load(AppLocale::fromSubtags(
+            language, script.isEmpty() ? std::nullopt : std::optional<QString>(script), country));
+        users->registerPasswordController.set(kNewPassword);
+        users->forgetEmailController.set(QStringLiteral("someone@example.com"));
+        scene->service().failNext(QStringLiteral("CreateUser"), 13, QStringLiteral("boom"));
+        runTask(users->registerUser(window.get(), QStringLiteral("official")));
+        runTask(users->resetPwdSendEmail());
+        const auto created =
+            scene->service().requests<api::CreateUser_Request>(QStringLiteral("CreateUser"));
+        const auto mailed =
+            scene->service().requests<api::ResetPassword_Request>(QStringLiteral("ResetPassword"));
+        QCOMPARE(QString::fromStdString(created.value(0).language()), sent);
+        QCOMPARE(QString::fromStdString(mailed.value(0).language()), sent);
+        S::load(AppLocale::fromSubtags(QStringLiteral("en"), std::nullopt, QStringLiteral("US")));
+    }
+
     void newAccountAndItsWaitEndsWithTheScreen() {
         // No user at all: Sign Up creates an account, with no referral code and the language of
         // every Chinese locale folded into "zhs".
