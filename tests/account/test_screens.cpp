@@ -494,6 +494,44 @@ private slots:
         S::load(AppLocale::fromSubtags(QStringLiteral("en"), std::nullopt, QStringLiteral("US")));
     }
 
+    void signOutAfterTheCard() {
+        const QString id = scene->state().addAccount(registered("someone@example.com"),
+                                                     account_forms::passwordDigest(kPassword));
+        scene->state().setCurrentUser(id);
+        detach(users->init(), QStringLiteral("UserController::init"));
+        QTRY_VERIFY(users->hasUser.get());
+        window->show();
+        home->pageIndex.set(PageIndex::account);
+        detach(users->userLogoutPre(window.get()), QStringLiteral("userLogoutPre"));
+        QTRY_VERIFY(openCard() != nullptr);
+        QVERIFY(cardText(openCard()).contains(QStringLiteral("Before you sign out")));
+        pressCardButton(openCard(), QStringLiteral("Sign Out"));
+        QTRY_COMPARE(scene->shownToast(), QStringLiteral("logged out"));
+        QVERIFY(!users->hasUser.get());
+        QCOMPARE(scene->service().callCount(QStringLiteral("Logout")), 1);
+        QVERIFY(scene->waitForCalls(QStringLiteral("StopTunnel"), 1));
+        QCOMPARE(home->pageIndex.get(), int(PageIndex::account));
+        QCOMPARE(page_table::screenFor(PageIndex::account, users->hasUser.get(), users->isGuest()),
+                 QStringLiteral("LoginView"));
+        // The sign-in page offers the id that signed out.
+        QCOMPARE(scene->prefs().getString(QStringLiteral("user.userid")).value_or(QString()), id);
+        auto* view = new LoginView(window.get());
+        QCOMPARE(view->accountInput()->edit()->text(), id);
+    }
+
+    void signOutRefused() {
+        const QString id = scene->state().addAccount(registered("someone@example.com"));
+        scene->state().setCurrentUser(id);
+        detach(users->init(), QStringLiteral("UserController::init"));
+        QTRY_VERIFY(users->hasUser.get());
+        scene->service().failNext(QStringLiteral("Logout"), 14, QStringLiteral("down"));
+        home->pageIndex.set(PageIndex::account);
+        runTask(users->userLogout(window.get()));
+        QCOMPARE(scene->shownToast(), QStringLiteral("logout failed"));
+        QCOMPARE(home->pageIndex.get(), int(PageIndex::vip));
+        QVERIFY(users->hasUser.get());
+    }
+
     void newAccountAndItsWaitEndsWithTheScreen() {
         // No user at all: Sign Up creates an account, with no referral code and the language of
         // every Chinese locale folded into "zhs".

@@ -935,3 +935,63 @@ QCoro::Task<bool> UserController::watchHasUser(QPointer<QWidget> screen) {
     }
     co_return false;
 }
+
+// ---- sign-out -------------------------------------------------------------------------------
+
+QCoro::Task<> UserController::userLogoutPre(QWidget* context) {
+    QPointer<UserController> self(this);
+    QPointer<QWidget> page(context);
+    try {
+        const S& s = S::current();
+        QivDialog::TabletActions actions;
+        actions.onPositiveButtonPressed = [self, page] {
+            if (self) {
+                detach(self->userLogout(page), QStringLiteral("UserController.userLogout"));
+            }
+        };
+        auto card = QivDialog::showQivTabletDialog(
+            cardParent(page), QStringLiteral("assets/icon.webp"), s.logoutnote(), s.signout(),
+            s.signout(), std::move(actions));
+        co_await std::move(card);
+    } catch (...) {
+        console::printLine(QStringLiteral("logout error exception: ") +
+                           describeError(std::current_exception()));
+    }
+}
+
+QCoro::Task<> UserController::userLogout(QWidget* context) {
+    QPointer<UserController> self(this);
+    QPointer<QWidget> page(context);
+    std::shared_ptr<ApiClient> client;
+    try {
+        client = co_await MiscUtil::getApiClient();
+        prefs().setString(kUserIdKey, QString::fromStdString(user.get().user_id()));
+    } catch (...) {
+        toast::showToast(S::current().logoutfail());
+        console::printLine(QStringLiteral("logout error exception: ") +
+                           describeError(std::current_exception()));
+        co_return;
+    }
+    std::exception_ptr failure;
+    try {
+        auto call = client->logout(google::protobuf::Empty());
+        co_await std::move(call);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        controller<WidgetController>().goToVIPPage(page);
+        toast::showToast(S::current().logoutfail());
+        console::printLine(QStringLiteral("logout error: ") + describeError(failure));
+        co_return;
+    }
+    hasUser.set(false);
+    toast::showToast(S::current().logout());
+    // Every screen that shows the account reads the new hasUser.
+    user.update([](User&) {});
+    detach(refreshInfo(), QStringLiteral("refreshInfo"));
+    detach(controller<HomeController>().disconnect(), QStringLiteral("HomeController.disconnect"));
+}

@@ -169,6 +169,13 @@ public:
     // the wait of a registration ends with its screen.
     QCoro::Task<bool> watchHasUser(QPointer<QWidget> screen);
 
+    // ---- Sign-out. The confirmation card (its button signs out), then Logout: "user.userid"
+    // keeps the id that signs out (the sign-in page offers it again); success drops hasUser at
+    // once, shows "logged out" and stops the tunnel; failure shows the subscription page and
+    // "logout failed". Never throws.
+    QCoro::Task<> userLogoutPre(QWidget* context);
+    QCoro::Task<> userLogout(QWidget* context);
+
     // The handling of one user delivered by the stream; waits for nothing.
     void onStreamUser(const vuraze::types::User& delivered);
     // One tick of the VIP countdown; the countdown's timer runs it every second.
