@@ -121,6 +121,7 @@ private slots:
         window->show();
         type(view->accountInput(), QStringLiteral(" someone@example.com"));
         type(view->passwordInput(), kPassword);
+        scene->service().hold(QStringLiteral("Login"));
         QTest::keyClick(view->passwordInput()->edit(), Qt::Key_Return);
         QVERIFY(users->isLoginLoading.get());
         QTRY_VERIFY(view->signInButton()->busy());
@@ -128,6 +129,7 @@ private slots:
         QVERIFY(view->passwordInput()->edit()->isReadOnly());
         // A second Enter while it runs sends nothing.
         QTest::keyClick(view->passwordInput()->edit(), Qt::Key_Return);
+        scene->service().release(QStringLiteral("Login"));
         QVERIFY(scene->waitForCalls(QStringLiteral("Login"), 1));
         const auto sent = scene->service().requests<api::Login_Request>(QStringLiteral("Login"));
         QCOMPARE(sent.size(), 1);
@@ -354,10 +356,12 @@ private slots:
         const QString typed = kNewPassword + QLatin1Char(' ');
         type(view->newPasswordInput(), typed);
         type(view->confirmInput(), QString(QChar(0xFEFF)) + kNewPassword);
+        scene->service().hold(QStringLiteral("UpdatePassword"));
         QTest::keyClick(view->confirmInput()->edit(), Qt::Key_Return);
         QVERIFY(users->isResetLoading.get());
         QTRY_VERIFY(view->resetButton()->busy());
         view->resetPassword();  // a second press while busy sends nothing
+        scene->service().release(QStringLiteral("UpdatePassword"));
         QTRY_VERIFY(openCard() != nullptr);
         QCOMPARE(scene->service().callCount(QStringLiteral("UpdatePassword")), 1);
         const auto sent = scene->service().requests<api::UpdatePassword_Request>(
@@ -397,9 +401,12 @@ private slots:
         QCOMPARE(view->idLine()->text(), QStringLiteral("Your ID: ") + guestId);
         type(view->passwordInput(), kNewPassword);
         type(view->confirmInput(), kNewPassword);
+        scene->service().hold(QStringLiteral("UserBind"));
         QTest::keyClick(view->confirmInput()->edit(), Qt::Key_Return);
         QVERIFY(users->isRegisterLoading.get());
         QTRY_VERIFY(view->signUpButton()->busy());
+        view->submit();  // a second press while busy sends nothing
+        scene->service().release(QStringLiteral("UserBind"));
         QTRY_VERIFY(openCard() != nullptr);
         const auto sent =
             scene->service().requests<api::UserBind_Request>(QStringLiteral("UserBind"));
@@ -517,6 +524,28 @@ private slots:
         QCOMPARE(scene->prefs().getString(QStringLiteral("user.userid")).value_or(QString()), id);
         auto* view = new LoginView(window.get());
         QCOMPARE(view->accountInput()->edit()->text(), id);
+    }
+
+    void deviceListGoesWithItsAccount() {
+        const QString first = scene->state().addAccount(registered("one@example.com"));
+        const QString second = scene->state().addAccount(registered("two@example.com"));
+        scene->state().setCurrentUser(first);
+        detach(users->init(), QStringLiteral("UserController::init"));
+        QTRY_VERIFY(users->hasUser.get());
+        vuraze::types::AppInfo_Dev device;
+        device.set_id("other-device");
+        users->userDevices.set({device});
+        // The same account delivered again keeps the list.
+        runTask(users->getUser(true));
+        QTest::qWait(100);
+        QCOMPARE(users->userDevices.get().size(), 1);
+        scene->state().setCurrentUser(second);
+        QTRY_COMPARE(QString::fromStdString(users->user.get().user_id()), second);
+        QVERIFY(users->userDevices.get().isEmpty());
+        users->userDevices.set({device});
+        scene->state().setCurrentUser(QString());
+        QTRY_VERIFY(!users->hasUser.get());
+        QVERIFY(users->userDevices.get().isEmpty());
     }
 
     void signOutRefused() {

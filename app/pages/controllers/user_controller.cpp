@@ -210,8 +210,10 @@ void UserController::onStreamUser(const User& delivered) {
         if (!user_level::hasRealId(user.get())) {
             return;
         }
-        // The user is gone: signed out, deleted, or the service was reset.
+        // The user is gone: signed out, deleted, or the service was reset. Its devices (with
+        // their unbind badges) go with it.
         hasUser.set(false);
+        userDevices.set({});
         copyAllFields(delivered);
         detach(refreshInfo(), QStringLiteral("refreshInfo"));
         if (auto* vouchers = registry().tryFind<VoucherController>()) {
@@ -234,6 +236,10 @@ void UserController::onStreamUser(const User& delivered) {
         lastUserId = id;
     }
 
+    if (delivered.user_id() != user.get().user_id()) {
+        // Another account: no device list of the one before may stay on screen.
+        userDevices.set({});
+    }
     if (user_level::hasRealId(user.get())) {
         copyChangedFields(delivered);
     } else {
@@ -989,6 +995,7 @@ QCoro::Task<> UserController::userLogout(QWidget* context) {
         co_return;
     }
     hasUser.set(false);
+    userDevices.set({});
     toast::showToast(S::current().logout());
     // Every screen that shows the account reads the new hasUser.
     user.update([](User&) {});
