@@ -5,6 +5,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 
 #include <csignal>
@@ -45,7 +46,13 @@ int main(int argc, char** argv) {
         QStringLiteral("offer-update"),
         QStringLiteral("Publish a version newer than the installed one, so the client offers an "
                        "update."));
+    const QCommandLineOption demoAccountOption(
+        QStringLiteral("demo-account"),
+        QStringLiteral("Add a signed-out account with this e-mail address to sign in to; its "
+                       "password is read from ZENT_DEMO_PASSWORD (8 to 16 characters)."),
+        QStringLiteral("email"));
     parser.addOption(paidOption);
+    parser.addOption(demoAccountOption);
     parser.addOption(offerOption);
     parser.addOption(dataOption);
     parser.addOption(delayOption);
@@ -78,6 +85,25 @@ int main(int argc, char** argv) {
     options.offerUpdate = parser.isSet(offerOption);
     options.keepPackages = true;
     auto state = std::make_shared<devservice::DevServiceState>(options);
+    if (parser.isSet(demoAccountOption)) {
+        // The password is a setting, never a built-in value; only its digest is kept.
+        const QString password = qEnvironmentVariable("ZENT_DEMO_PASSWORD");
+        if (password.size() < 8 || password.size() > 16) {
+            std::fprintf(stderr,
+                         "zent-devservice: --demo-account wants ZENT_DEMO_PASSWORD of 8 "
+                         "to 16 characters\n");
+            return 2;
+        }
+        vuraze::types::User demo;
+        demo.set_email(parser.value(demoAccountOption).toStdString());
+        demo.set_state(vuraze::types::ENABLE);
+        demo.set_product_level(vuraze::types::COMBO_A);
+        demo.set_max_online_devices(3);
+        state->addAccount(
+            demo,
+            QString::fromLatin1(
+                QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha1).toHex()));
+    }
     auto control = std::make_shared<devservice::CallControl>();
     if (!parser.isSet(quietOption)) {
         // Method names and outcomes only: requests carry passwords and payment details.

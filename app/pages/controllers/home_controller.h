@@ -31,6 +31,8 @@ public:
     Observable<int> bottomNavIndex{0};
     // The page the desktop frame shows (0 to 21; any other value shows the home page).
     Observable<int> pageIndex{0};
+    // Switches the frame to a page: how other controllers and screens move it.
+    void goToPage(int index) { pageIndex.set(index); }
     Observable<State> vpnState{vuraze::services::app_local::STOPPED};
     Observable<QString> nodeActive;
     Observable<Reason> selectReason{vuraze::services::app_local::None};

@@ -13,16 +13,19 @@
 #include "app/pages/controllers/widget_controller.h"
 #include "app/pages/global/google_analytics_helper.h"
 #include "app/pages/global/native_util.h"
+#include "app/pages/model/account_forms.h"
 #include "app/pages/model/api_client.h"
 #include "app/pages/model/app_model.h"
 #include "app/pages/model/google_analytics.h"
 #include "app/pages/model/records/protobuf_utils.h"
+#include "app/pages/views/page_table.h"
 #include "app/shared/app_context.h"
 #include "app/shared/console.h"
 #include "app/shared/detach.h"
 #include "app/shared/dialogs.h"
 #include "app/shared/misc_util.h"
 #include "app/shared/prefs_store.h"
+#include "app/shared/qiv_base62.h"
 #include "app/shared/toasts.h"
 #include "app/theme/theme_manager.h"
 
@@ -207,8 +210,10 @@ void UserController::onStreamUser(const User& delivered) {
         if (!user_level::hasRealId(user.get())) {
             return;
         }
-        // The user is gone: signed out, deleted, or the service was reset.
+        // The user is gone: signed out, deleted, or the service was reset. Its devices (with
+        // their unbind badges) go with it.
         hasUser.set(false);
+        userDevices.set({});
         copyAllFields(delivered);
         detach(refreshInfo(), QStringLiteral("refreshInfo"));
         if (auto* vouchers = registry().tryFind<VoucherController>()) {
@@ -231,6 +236,10 @@ void UserController::onStreamUser(const User& delivered) {
         lastUserId = id;
     }
 
+    if (delivered.user_id() != user.get().user_id()) {
+        // Another account: no device list of the one before may stay on screen.
+        userDevices.set({});
+    }
     if (user_level::hasRealId(user.get())) {
         copyChangedFields(delivered);
     } else {
@@ -656,4 +665,340 @@ void UserController::showGoSetPWDDialog(QWidget* context) {
     detach(QivDialog::showQivTabletDialog(context, kAlertIcon, s.vipwithoutpsdnote(), s.gosetting(),
                                           s.importnote(), actions),
            QStringLiteral("set password card"));
+}
+
+// ---- sign-in, password reset, registration and guest binding --------------------------------
+
+QWidget* UserController::cardParent(const QPointer<QWidget>& context) {
+    if (context) {
+        return context.data();
+    }
+    toast::ToastOverlay* overlay = toast::ToastOverlay::current();
+    return overlay != nullptr ? overlay->root() : nullptr;
+}
+
+void UserController::resetLoginInfo() {
+    loginPasswordController.set(QString());
+    isLoginLoading.set(false);
+}
+
+QCoro::Task<> UserController::login(QWidget* context) {
+    if (isLoginLoading.get()) {
+        co_return;
+    }
+    QPointer<UserController> self(this);
+    QPointer<QWidget> page(context);
+    const QString account = loginAccountController.get();
+    const QString password = loginPasswordController.get();
+    isLoginLoading.set(true);
+    std::shared_ptr<ApiClient> client;
+    vuraze::services::app_local::Login_Request request;
+    try {
+        client = co_await MiscUtil::getApiClient();
+        request.set_name(account.toStdString());
+        request.set_password(account_forms::passwordDigest(password).toStdString());
+    } catch (...) {
+        if (self) {
+            isLoginLoading.set(false);
+        }
+        console::printLine(QStringLiteral("login process: Caught error: ") +
+                           describeError(std::current_exception()));
+        co_return;
+    }
+    std::exception_ptr failure;
+    try {
+        auto call = client->login(request);
+        co_await std::move(call);
+        if (!self) {
+            co_return;
+        }
+        co_await getUser(false);
+        if (!self) {
+            co_return;
+        }
+        isLoginLoading.set(false);
+        co_await refreshInfo();
+        if (!self) {
+            co_return;
+        }
+        toast::showToast(S::current().loginSucceed());
+        initVIPdaysLeftCheckStatus(prefs());
+        initVIPdaysLeftFlagExpiration(prefs());
+        // A new cell: a reader that kept the old one is not told (it was told of its value).
+        connectNotifyPending.set(true);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure || !self) {
+        co_return;
+    }
+    isLoginLoading.set(false);
+    const S& s = S::current();
+    const account_forms::LoginFailure kind =
+        account_forms::loginFailure(account_forms::grpcMessage(failure));
+    if (kind == account_forms::LoginFailure::maxDevices) {
+        detach(QivDialog::showQivTabletDialog(cardParent(page), kAlertIcon, s.maxdevicemsg(),
+                                              s.gotIt(), s.maxdevicetitle()),
+               QStringLiteral("device limit card"));
+    } else {
+        toast::showToast(account_forms::loginFailureText(s, kind));
+    }
+    console::printLine(QStringLiteral("login error:") + describeError(failure));
+}
+
+void UserController::resetForgetPSWInfo() {
+    for (Observable<QString>* input : {&forgetEmailController, &resetIdController,
+                                       &newPasswordController, &confirmNewPasswordController}) {
+        input->set(QString());
+    }
+}
+
+QCoro::Task<> UserController::resetPwdSendEmail() {
+    const QString email = forgetEmailController.get();
+    std::shared_ptr<ApiClient> client;
+    vuraze::services::app_local::ResetPassword_Request request;
+    try {
+        client = co_await MiscUtil::getApiClient();
+        request.set_email(email.toStdString());
+        request.set_language(account_forms::requestLanguage().toStdString());
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        console::printLine(QStringLiteral("reset pwd send email process: Caught error: ") +
+                           describeError(error));
+        detach(QivToast::showDebugNetWorkError(error, QStringLiteral("reset password")),
+               QStringLiteral("QivToast.showDebugNetWorkError"));
+        co_return;
+    }
+    try {
+        auto call = client->resetPassword(request);
+        co_await std::move(call);
+        toast::showToast(S::current().sendResetID());
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        toast::showToast(
+            account_forms::resetMailFailureText(S::current(), account_forms::grpcMessage(error)));
+        console::printLine(QStringLiteral("resetPwdSendEmail error: ") + describeError(error));
+    }
+}
+
+QCoro::Task<> UserController::changePassword(QWidget* context) {
+    if (isResetLoading.get()) {
+        co_return;
+    }
+    QPointer<UserController> self(this);
+    QPointer<QWidget> page(context);
+    const QString password = newPasswordController.get();
+    const QString resetId = resetIdController.get();
+    isResetLoading.set(true);
+    std::shared_ptr<ApiClient> client;
+    vuraze::services::app_local::UpdatePassword_Request request;
+    try {
+        client = co_await MiscUtil::getApiClient();
+        // The old password stays unset: the reset ID stands in for it.
+        request.set_new_password(account_forms::passwordDigest(password).toStdString());
+        request.set_reset_id(resetId.toStdString());
+    } catch (...) {
+        if (self) {
+            isResetLoading.set(false);
+        }
+        console::printLine(QStringLiteral("changePassword process: Caught error: ") +
+                           describeError(std::current_exception()));
+        co_return;
+    }
+    std::exception_ptr failure;
+    try {
+        auto call = client->updatePassword(request);
+        co_await std::move(call);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
+        co_return;
+    }
+    isResetLoading.set(false);
+    const S& s = S::current();
+    if (failure) {
+        toast::showToast(s.resetPwdFailed());
+        console::printLine(QStringLiteral("changePassword error: ") + describeError(failure));
+        co_return;
+    }
+    QivDialog::TabletActions actions;
+    actions.onPositiveButtonPressed = [] { controller<HomeController>().goToPage(kAccountPage); };
+    detach(QivDialog::showQivTabletDialog(
+               cardParent(page), QStringLiteral("assets/tablet_changepw_icon.svg"),
+               s.passwordChangedMsg(), s.backtosignin(), s.passwordChanged(), std::move(actions)),
+           QStringLiteral("password changed card"));
+}
+
+void UserController::resetRegisterInfo() {
+    for (Observable<QString>* input : {&registerPasswordController, &registerConfirmController,
+                                       &registerEmailController, &referralCodeController}) {
+        input->set(QString());
+    }
+}
+
+QCoro::Task<> UserController::registerUser(QWidget* context, QString channel) {
+    if (isRegisterLoading.get()) {
+        co_return;
+    }
+    vuraze::services::app_local::CreateUser_Request request;
+    request.set_email(registerEmailController.get().toStdString());
+    request.set_password(
+        account_forms::passwordDigest(registerPasswordController.get()).toStdString());
+    request.set_language(account_forms::requestLanguage().toStdString());
+    if (channel != QLatin1String("debug") && channel != QLatin1String("official")) {
+        request.set_refer_code((QStringLiteral("C") + channel).toStdString());
+    }
+    std::function<QCoro::Task<>()> send = [request]() -> QCoro::Task<> {
+        const std::shared_ptr<ApiClient> client = co_await MiscUtil::getApiClient();
+        auto call = client->createUser(request);
+        co_await std::move(call);
+    };
+    QCoro::Task<> task = sendRegistration(QPointer<QWidget>(context), false, std::move(send));
+    co_await std::move(task);
+}
+
+QCoro::Task<> UserController::bindUser(QWidget* context) {
+    if (isRegisterLoading.get()) {
+        co_return;
+    }
+    vuraze::services::app_local::UserBind_Request request;
+    request.set_user_id(user.get().user_id());
+    request.set_email(registerEmailController.get().toStdString());
+    request.set_password(
+        account_forms::passwordDigest(registerPasswordController.get()).toStdString());
+    request.set_language(account_forms::requestLanguage().toStdString());
+    // The desktop has no distribution flavour, which counts as "official": the code is sent.
+    request.set_refer_code(QivBase62::decode(referralCodeController.get()).toStdString());
+    std::function<QCoro::Task<>()> send = [request]() -> QCoro::Task<> {
+        const std::shared_ptr<ApiClient> client = co_await MiscUtil::getApiClient();
+        auto call = client->userBind(request);
+        co_await std::move(call);
+    };
+    QCoro::Task<> task = sendRegistration(QPointer<QWidget>(context), true, std::move(send));
+    co_await std::move(task);
+}
+
+QCoro::Task<> UserController::sendRegistration(QPointer<QWidget> context, bool bind,
+                                               std::function<QCoro::Task<>()> send) {
+    QPointer<UserController> self(this);
+    isRegisterLoading.set(true);
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<> call = send();
+        co_await std::move(call);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
+        co_return;
+    }
+    isRegisterLoading.set(false);
+    if (failure) {
+        toast::showToast(
+            account_forms::registerFailureText(S::current(), account_forms::grpcMessage(failure)));
+        console::printLine((bind ? QStringLiteral("bindUser user error: ")
+                                 : QStringLiteral("create user error: ")) +
+                           describeError(failure));
+        co_return;
+    }
+    detach(refreshInfo(), QStringLiteral("refreshInfo"));
+    // The wait belongs to the screen: a much later sign-in must not pop this card.
+    QCoro::Task<bool> wait = watchHasUser(context);
+    const bool arrived = co_await std::move(wait);
+    if (!self || !arrived) {
+        co_return;
+    }
+    const S& s = S::current();
+    QStringList lines{s.registerAsUser(), s.yourUserID(),
+                      QString::fromStdString(user.get().user_id())};
+    const QString email = registerEmailController.get();
+    if (!email.isEmpty()) {
+        lines << s.email() << email;
+    }
+    QivDialog::TabletActions actions;
+    const auto leave = [self] {
+        if (self) {
+            detach(self->getUser(), QStringLiteral("getUser"));
+        }
+        controller<HomeController>().goToPage(PageIndex::vip);
+    };
+    actions.onPositiveButtonPressed = leave;
+    actions.onClosebuttonPressed = leave;
+    detach(QivDialog::showQivTabletDialog(cardParent(context), QStringLiteral("assets/icon.webp"),
+                                          lines.join(QLatin1Char('\n')), s.confirm(),
+                                          s.registrationSuccessful(), std::move(actions)),
+           QStringLiteral("registration card"));
+}
+
+QCoro::Task<bool> UserController::watchHasUser(QPointer<QWidget> screen) {
+    QPointer<UserController> self(this);
+    while (self && screen) {
+        if (hasUser.get()) {
+            co_return true;
+        }
+        co_await QCoro::sleepFor(100ms);
+    }
+    co_return false;
+}
+
+// ---- sign-out -------------------------------------------------------------------------------
+
+QCoro::Task<> UserController::userLogoutPre(QWidget* context) {
+    QPointer<UserController> self(this);
+    QPointer<QWidget> page(context);
+    try {
+        const S& s = S::current();
+        QivDialog::TabletActions actions;
+        actions.onPositiveButtonPressed = [self, page] {
+            if (self) {
+                detach(self->userLogout(page), QStringLiteral("UserController.userLogout"));
+            }
+        };
+        auto card = QivDialog::showQivTabletDialog(
+            cardParent(page), QStringLiteral("assets/icon.webp"), s.logoutnote(), s.signout(),
+            s.signout(), std::move(actions));
+        co_await std::move(card);
+    } catch (...) {
+        console::printLine(QStringLiteral("logout error exception: ") +
+                           describeError(std::current_exception()));
+    }
+}
+
+QCoro::Task<> UserController::userLogout(QWidget* context) {
+    QPointer<UserController> self(this);
+    QPointer<QWidget> page(context);
+    std::shared_ptr<ApiClient> client;
+    try {
+        client = co_await MiscUtil::getApiClient();
+        prefs().setString(kUserIdKey, QString::fromStdString(user.get().user_id()));
+    } catch (...) {
+        toast::showToast(S::current().logoutfail());
+        console::printLine(QStringLiteral("logout error exception: ") +
+                           describeError(std::current_exception()));
+        co_return;
+    }
+    std::exception_ptr failure;
+    try {
+        auto call = client->logout(google::protobuf::Empty());
+        co_await std::move(call);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        controller<WidgetController>().goToVIPPage(page);
+        toast::showToast(S::current().logoutfail());
+        console::printLine(QStringLiteral("logout error: ") + describeError(failure));
+        co_return;
+    }
+    hasUser.set(false);
+    userDevices.set({});
+    toast::showToast(S::current().logout());
+    // Every screen that shows the account reads the new hasUser.
+    user.update([](User&) {});
+    detach(refreshInfo(), QStringLiteral("refreshInfo"));
+    detach(controller<HomeController>().disconnect(), QStringLiteral("HomeController.disconnect"));
 }

@@ -17,6 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 class AssetsController;
@@ -140,6 +141,41 @@ public:
     // The card that asks a paid account without a password to set one.
     void showGoSetPWDDialog(QWidget* context);
 
+    // ---- Sign-in, password reset, registration and guest binding. Each request kind has its
+    // busy flag (isLoginLoading, isResetLoading, isRegisterLoading): raised before the request,
+    // lowered in every outcome; while it is up a second request sends nothing. No password nor
+    // its digest is ever printed.
+
+    // A new, empty password input and isLoginLoading lowered; the account input is kept.
+    void resetLoginInfo();
+    // Login with the account as typed and the digest of the password as typed; then the user
+    // refresh, the success toast and the reminder keys cleared; a refusal shows its own words
+    // (the device-limit card over `context`, or over the window when the screen is gone).
+    QCoro::Task<> login(QWidget* context);
+    // New, empty inputs of the reset page; isResetLoading untouched.
+    void resetForgetPSWInfo();
+    // Asks the service to mail a reset ID to the e-mail input's address; a toast either way.
+    QCoro::Task<> resetPwdSendEmail();
+    // Sets the new password with the mailed reset ID; the "Password Changed" card on success.
+    QCoro::Task<> changePassword(QWidget* context);
+    // New, empty inputs of the sign-up page (the referral code included).
+    void resetRegisterInfo();
+    // CreateUser (named so because `register` is a keyword): a referral code only for a channel
+    // other than "official" and "debug" ("C" and the channel).
+    QCoro::Task<> registerUser(QWidget* context, QString channel);
+    // UserBind of the current guest, with the referral input decoded from base 62.
+    QCoro::Task<> bindUser(QWidget* context);
+    // Waits, 100 ms at a time, until hasUser holds true (true) or `screen` is gone (false), so
+    // the wait of a registration ends with its screen.
+    QCoro::Task<bool> watchHasUser(QPointer<QWidget> screen);
+
+    // ---- Sign-out. The confirmation card (its button signs out), then Logout: "user.userid"
+    // keeps the id that signs out (the sign-in page offers it again); success drops hasUser at
+    // once, shows "logged out" and stops the tunnel; failure shows the subscription page and
+    // "logout failed". Never throws.
+    QCoro::Task<> userLogoutPre(QWidget* context);
+    QCoro::Task<> userLogout(QWidget* context);
+
     // The handling of one user delivered by the stream; waits for nothing.
     void onStreamUser(const vuraze::types::User& delivered);
     // One tick of the VIP countdown; the countdown's timer runs it every second.
@@ -157,6 +193,11 @@ private:
     void setTimeLeft(const TimeLeft& left);
     void copyAllFields(const vuraze::types::User& from);
     void copyChangedFields(const vuraze::types::User& from);
+    // What registration and binding share once the request is built.
+    QCoro::Task<> sendRegistration(QPointer<QWidget> context, bool bind,
+                                   std::function<QCoro::Task<>()> send);
+    // A card's parent: the screen while it exists, else the window's root.
+    static QWidget* cardParent(const QPointer<QWidget>& context);
 
     SystemController& systemController_;
     EmailController& emailController_;

@@ -2,11 +2,14 @@
 
 #include "app/pages/controllers/user_controller.h"
 #include "app/pages/views/app_settings.h"
+#include "app/pages/views/forget_pwd_view.h"
 #include "app/pages/views/help_centre_view.h"
 #include "app/pages/views/help_view.h"
 #include "app/pages/views/home.h"
 #include "app/pages/views/inbox_view.h"
+#include "app/pages/views/login_view.h"
 #include "app/pages/views/privay_policy_view.h"
+#include "app/pages/views/register_view.h"
 #include "app/pages/views/selector.h"
 #include "app/pages/views/system_view.h"
 #include "app/pages/views/tablet_about_view.h"
@@ -67,6 +70,9 @@ const std::map<QString, Builder>& builders() {
     static const std::map<QString, Builder> table{
         {QStringLiteral("HomeView"), make<HomeView>()},
         {QStringLiteral("SelectorView"), make<SelectorView>()},
+        {QStringLiteral("LoginView"), make<LoginView>()},
+        {QStringLiteral("RegisterView"), make<RegisterView>()},
+        {QStringLiteral("ForgetPwdView"), make<ForgetPwdView>()},
         {QStringLiteral("AppSettingsView"), make<AppSettingsView>()},
         {QStringLiteral("TabletRoutingView"), make<TabletRoutingView>()},
         {QStringLiteral("TabletThemingView"), make<TabletThemingView>()},

@@ -1,0 +1,145 @@
+#include "app/pages/views/widgets/account_form.h"
+
+#include "app/pages/controllers/home_controller.h"
+#include "app/pages/controllers/system_controller.h"
+#include "app/pages/controllers/upgrade_controller.h"
+#include "app/pages/views/page_table.h"
+#include "app/pages/views/widgets/account_input.h"
+#include "app/pages/views/widgets/connection_widgets.h"
+#include "app/pages/views/widgets/link_button.h"
+#include "app/shared/plain_label.h"
+#include "app/theme/theme_default.h"
+
+#include "l10n.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+using namespace connection_widgets;
+
+AccountForm::AccountForm(HomeController& home, SystemController& system, UpgradeController& upgrade,
+                         QWidget* parent)
+    : QWidget(parent), home_(home), system_(system), upgrade_(upgrade), column_(new QVBoxLayout) {
+    setAutoFillBackground(true);
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(24, 16, 24, 12);
+    auto* content = new QWidget(this);
+    content->setMaximumWidth(380);
+    content->setLayout(column_);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(6);
+    outer->addWidget(content, 1, Qt::AlignHCenter);
+    logo_ = new Picture(content);
+    logo_->setAsset(QStringLiteral("assets/icon.webp"));
+    logo_->setFixedSize(56, 56);
+    column_->addWidget(logo_, 0, Qt::AlignHCenter);
+    title_ = addLine(QStringLiteral("title"));
+}
+
+PlainLabel* AccountForm::addLine(const QString& objectName, Qt::Alignment alignment) {
+    auto* line = new PlainLabel(column_->parentWidget());
+    line->setObjectName(objectName);
+    line->setAlignment(alignment);
+    line->setWordWrap(true);
+    column_->addWidget(line);
+    return line;
+}
+
+void AccountForm::addAgreementLine() {
+    // The composed line in two rows, its opening words above the links, so no piece is cut off
+    // in a narrow page.
+    agreeStart_ = addLine(QStringLiteral("agreePolicy"));
+    auto* holder = new QWidget(column_->parentWidget());
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addStretch(1);
+    terms_ = new LinkButton(holder);
+    terms_->setObjectName(QStringLiteral("termsLink"));
+    and_ = new PlainLabel(holder);
+    privacy_ = new LinkButton(holder);
+    privacy_->setObjectName(QStringLiteral("privacyLink"));
+    punctuation_ = new PlainLabel(holder);
+    for (QWidget* part : {static_cast<QWidget*>(terms_), static_cast<QWidget*>(and_),
+                          static_cast<QWidget*>(privacy_), static_cast<QWidget*>(punctuation_)}) {
+        row->addWidget(part);
+    }
+    row->addStretch(1);
+    connect(terms_, &LinkButton::clicked, this, [this] { openPage(PageIndex::termsOfService); });
+    connect(privacy_, &LinkButton::clicked, this, [this] { openPage(PageIndex::privacyPolicy); });
+    column_->addWidget(holder);
+}
+
+void AccountForm::addVersionLine() {
+    version_ = addLine(QStringLiteral("versionLine"));
+}
+
+void AccountForm::openPage(int index) {
+    home_.goToPage(index);
+}
+
+void AccountForm::refreshShared() {
+    const S& s = S::of(this);
+    const theme_default::ThemeColors& c = theme_default::colors(system_.isDark.get());
+    QPalette p = palette();
+    p.setColor(QPalette::Window, c.background);
+    setPalette(p);
+    setFontOnce(title_, scaledFont(18, this, true));
+    setTextColour(title_, c.text);
+    if (agreeStart_ != nullptr) {
+        const QFont small = scaledFont(10, this);
+        agreeStart_->setText(s.agreePolicy());
+        terms_->setText(s.termsofService());
+        and_->setText(s.and_());
+        privacy_->setText(s.privacyPolicy());
+        punctuation_->setText(s.punctuation());
+        for (QWidget* part : {static_cast<QWidget*>(agreeStart_), static_cast<QWidget*>(and_),
+                              static_cast<QWidget*>(punctuation_)}) {
+            setFontOnce(part, small);
+            setTextColour(part, c.textMuted);
+        }
+        for (LinkButton* link : {terms_, privacy_}) {
+            setFontOnce(link, small);
+            link->setColour(c.primary);
+        }
+    }
+    if (version_ != nullptr) {
+        version_->setText(s.VurAZETitle() + QStringLiteral(" v") + upgrade_.localVersion.get());
+        setFontOnce(version_, scaledFont(10, this));
+        setTextColour(version_, c.textMuted);
+    }
+}
+
+void AccountForm::setTabRing(QList<AccountInput*> ring, AccountInput* forwardEntry,
+                             AccountInput* backwardEntry) {
+    ring_.clear();
+    for (AccountInput* input : ring) {
+        ring_.append(input);
+    }
+    forwardEntry_ = forwardEntry;
+    backwardEntry_ = backwardEntry;
+}
+
+bool AccountForm::focusNextPrevChild(bool next) {
+    if (ring_.isEmpty()) {
+        return QWidget::focusNextPrevChild(next);
+    }
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < ring_.size(); ++i) {
+        if (ring_[i] && ring_[i]->edit()->hasFocus()) {
+            at = i;
+        }
+    }
+    AccountInput* target = nullptr;
+    if (at < 0) {
+        target = next ? forwardEntry_.data() : backwardEntry_.data();
+    } else {
+        const qsizetype n = ring_.size();
+        target = ring_[(at + (next ? 1 : n - 1)) % n].data();
+    }
+    if (target != nullptr) {
+        target->edit()->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    }
+    return true;
+}

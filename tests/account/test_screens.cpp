@@ -1,0 +1,596 @@
+// The sign-in, password-reset and sign-up screens and their requests, against the stand-in
+// service over TLS, with the widgets on the offscreen platform driven by keys and clicks.
+#include "app/pages/controllers/home_controller.h"
+#include "app/pages/controllers/user_controller.h"
+#include "app/pages/model/account_forms.h"
+#include "app/pages/views/forget_pwd_view.h"
+#include "app/pages/views/login_view.h"
+#include "app/pages/views/page_table.h"
+#include "app/pages/views/register_view.h"
+#include "app/pages/views/widgets/account_input.h"
+#include "app/pages/views/widgets/busy_button.h"
+#include "app/shared/detach.h"
+#include "app/shared/dialogs.h"
+#include "app/shared/plain_label.h"
+#include "tests/state_user/scene.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using state_user_testing::Scene;
+using testing_support::ConsoleCapture;
+using testing_support::runTask;
+using testing_support::waitUntil;
+namespace api = vuraze::services::app_local;
+namespace types = vuraze::types;
+
+namespace {
+
+// Passwords of these tests (listed in tools/scan_secrets/known_secrets).
+const QString kPassword = QString::fromUtf8("pässwörd-1");
+const QString kNewPassword = QStringLiteral("Tr0ub4dor&3");
+const QString kClipboard = QStringLiteral("Join us! Referral Code: 3D7 ; see you");
+
+QDialog* openCard() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* d = qobject_cast<QDialog*>(w); d != nullptr && d->isVisible()) {
+            return d;
+        }
+    }
+    return nullptr;
+}
+
+QString cardText(QDialog* card) {
+    QStringList texts;
+    for (QLabel* label : card->findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    return texts.join(QLatin1Char('|'));
+}
+
+void pressCardButton(QDialog* card, const QString& text) {
+    for (QAbstractButton* b : card->findChildren<QAbstractButton*>()) {
+        if (b->text() == text) {
+            b->click();
+            return;
+        }
+    }
+    QFAIL("no such button on the card");
+}
+
+void type(AccountInput* input, const QString& text) {
+    input->edit()->setFocus();
+    input->edit()->clear();
+    // Key events carrying each character, so non-ASCII text is typed too.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype units = text.at(i).isHighSurrogate() ? 2 : 1;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text.mid(i, units));
+        QApplication::sendEvent(input->edit(), &press);
+        i += units - 1;
+    }
+}
+
+types::User registered(const char* email) {
+    types::User u;
+    u.set_email(email);
+    u.set_state(types::ENABLE);
+    u.set_product_level(types::COMBO_A);
+    u.set_max_online_devices(3);
+    return u;
+}
+
+}  // namespace
+
+class TestScreens : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Scene> scene;
+    UserController* users = nullptr;
+    HomeController* home = nullptr;
+    std::unique_ptr<QWidget> window;
+
+private slots:
+    void init() {
+        scene = std::make_unique<Scene>();
+        users = &controller<UserController>();
+        home = &controller<HomeController>();
+        window = std::make_unique<QWidget>();
+        window->resize(900, 700);
+        QivDialog::isDialogShowing = false;
+    }
+    void cleanup() {
+        if (QDialog* card = openCard()) {
+            card->reject();
+        }
+        window.reset();
+        scene.reset();
+    }
+
+    void signInSendsAccountAsTypedAndDigestOfPassword() {
+        const QString digest = account_forms::passwordDigest(kPassword);
+        scene->state().addAccount(registered("someone@example.com"), digest);
+        detach(users->init(), QStringLiteral("UserController::init"));
+        ConsoleCapture console;
+        auto* view = new LoginView(window.get());
+        window->show();
+        type(view->accountInput(), QStringLiteral(" someone@example.com"));
+        type(view->passwordInput(), kPassword);
+        scene->service().hold(QStringLiteral("Login"));
+        QTest::keyClick(view->passwordInput()->edit(), Qt::Key_Return);
+        QVERIFY(users->isLoginLoading.get());
+        QTRY_VERIFY(view->signInButton()->busy());
+        QVERIFY(view->signInButton()->text().isEmpty());
+        QVERIFY(view->passwordInput()->edit()->isReadOnly());
+        // A second Enter while it runs sends nothing.
+        QTest::keyClick(view->passwordInput()->edit(), Qt::Key_Return);
+        scene->service().release(QStringLiteral("Login"));
+        QVERIFY(scene->waitForCalls(QStringLiteral("Login"), 1));
+        const auto sent = scene->service().requests<api::Login_Request>(QStringLiteral("Login"));
+        QCOMPARE(sent.size(), 1);
+        // The untrimmed name is refused by the service: the same toast as a wrong password.
+        QCOMPARE(QString::fromStdString(sent[0].name()), QStringLiteral(" someone@example.com"));
+        QCOMPARE(QString::fromStdString(sent[0].password()), digest);
+        QTRY_COMPARE(scene->shownToast(), QStringLiteral("The account or password is wrong!"));
+        QVERIFY(!users->isLoginLoading.get());
+        QTRY_VERIFY(!view->signInButton()->busy());
+
+        // The same account without the blank signs in: the busy flag drops after the user
+        // refresh, the toast follows the refresh, and the reminder keys are gone.
+        scene->clearToast();
+        scene->prefs().setString(QStringLiteral("vipexpirationlastcheckdate"), QStringLiteral("x"));
+        scene->prefs().setBool(QStringLiteral("user_vip_expired"), true);
+        users->connectNotifyPending.set(false);
+        type(view->accountInput(), QStringLiteral("someone@example.com"));
+        view->signInButton()->click();
+        QVERIFY(users->isLoginLoading.get());
+        QTRY_VERIFY_WITH_TIMEOUT(!users->isLoginLoading.get(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            scene->shownToast(), QStringLiteral("Congratulations on your successful login!"), 5000);
+        QVERIFY(!scene->prefs().getString(QStringLiteral("vipexpirationlastcheckdate")));
+        QVERIFY(!scene->prefs().getBool(QStringLiteral("user_vip_expired")));
+        QVERIFY(users->connectNotifyPending.get());
+        QTRY_COMPARE(QString::fromStdString(users->user.get().email()),
+                     QStringLiteral("someone@example.com"));
+        QCOMPARE(page_table::screenFor(PageIndex::account, users->hasUser.get(), users->isGuest()),
+                 QStringLiteral("PreAccountView"));
+        for (const QString& line : console.lines()) {
+            QVERIFY2(!line.contains(digest, Qt::CaseInsensitive), "a digest was printed");
+        }
+    }
+
+    void signInChecks_data() {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("accountError");
+        QTest::addColumn<bool>("passwordError");
+        QTest::newRow("both empty-ish") << ""
+                                        << "12345" << true << true;
+        QTest::newRow("spaces are an account") << "   "
+                                               << "12345678" << false << false;
+        QTest::newRow("17 units") << "a"
+                                  << "12345678901234567" << false << true;
+        QTest::newRow("16 units") << "a"
+                                  << "1234567890123456" << false << false;
+        QTest::newRow("8 emoji are 16 units")
+            << "a" << QString::fromUtf8("😀😀😀😀😀😀😀😀") << false << false;
+        QTest::newRow("9 emoji are 18 units")
+            << "a" << QString::fromUtf8("😀😀😀😀😀😀😀😀😀") << false << true;
+    }
+    void signInChecks() {
+        QFETCH(QString, account);
+        QFETCH(QString, password);
+        QFETCH(bool, accountError);
+        QFETCH(bool, passwordError);
+        scene->service().failNext(QStringLiteral("Login"), 2, QStringLiteral("user_not_found"));
+        auto* view = new LoginView(window.get());
+        window->show();
+        users->loginAccountController.set(account);
+        users->loginPasswordController.set(password);
+        view->login();
+        QCOMPARE(!view->accountInput()->errorLine()->text().isEmpty(), accountError);
+        QCOMPARE(!view->passwordInput()->errorLine()->text().isEmpty(), passwordError);
+        if (accountError) {
+            QCOMPARE(view->accountInput()->errorLine()->text(),
+                     QStringLiteral("Account ID/ Email cannot be empty."));
+        }
+        if (accountError || passwordError) {
+            QTest::qWait(50);
+            QCOMPARE(scene->service().callCount(QStringLiteral("Login")), 0);
+        } else {
+            QVERIFY(scene->waitForCalls(QStringLiteral("Login"), 1));
+            QTRY_VERIFY(!users->isLoginLoading.get());
+        }
+    }
+
+    void signInRefusals_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("max try") << "login_password_max_try"
+                                 << "You have failed to input the correct password for at least 5 "
+                                    "times. Please try again later.";
+        QTest::newRow("incorrect") << "password_incorrect"
+                                   << "The account or password is wrong!";
+        QTest::newRow("network") << "Internet is not connected"
+                                 << "No network available, please check the network settings.";
+        QTest::newRow("other") << "boom"
+                               << "Temporarily unable to log in";
+        QTest::newRow("no message") << ""
+                                    << "Temporarily unable to log in";
+    }
+    void signInRefusals() {
+        QFETCH(QString, message);
+        QFETCH(QString, toast);
+        scene->service().failNext(QStringLiteral("Login"), 13, message);
+        users->loginAccountController.set(QStringLiteral("someone"));
+        users->loginPasswordController.set(kPassword);
+        runTask(users->login(window.get()));
+        QCOMPARE(scene->shownToast(), toast);
+        QVERIFY(!users->isLoginLoading.get());
+    }
+
+    void deviceLimitIsACard() {
+        scene->service().failNext(QStringLiteral("Login"), 8,
+                                  QStringLiteral("user_device_binding_max_num user_deleted"));
+        window->show();
+        users->loginAccountController.set(QStringLiteral("someone"));
+        users->loginPasswordController.set(kPassword);
+        runTask(users->login(window.get()));
+        QTRY_VERIFY(openCard() != nullptr);
+        QVERIFY(cardText(openCard()).contains(QStringLiteral("Max no. of devices reached")));
+        QVERIFY(scene->shownToast().isEmpty());
+        pressCardButton(openCard(), QStringLiteral("Got It"));
+        QTRY_VERIFY(openCard() == nullptr);
+    }
+
+    void tabRingSkipsTheOtherControls() {
+        auto* view = new LoginView(window.get());
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        view->accountInput()->edit()->setFocus();
+        QTRY_VERIFY(view->accountInput()->edit()->hasFocus());
+        QTest::keyClick(view->accountInput()->edit(), Qt::Key_Tab);
+        QVERIFY(view->passwordInput()->edit()->hasFocus());
+        QTest::keyClick(view->passwordInput()->edit(), Qt::Key_Tab);
+        QVERIFY(view->accountInput()->edit()->hasFocus());
+        QTest::keyClick(view->accountInput()->edit(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(view->passwordInput()->edit()->hasFocus());
+
+        delete view;
+        auto* reset = new ForgetPwdView(window.get());
+        reset->show();
+        reset->sendButton()->setFocus();
+        QTest::keyClick(reset->sendButton(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(reset->confirmInput()->edit()->hasFocus());
+        QTest::keyClick(reset->confirmInput()->edit(), Qt::Key_Tab);
+        QVERIFY(reset->emailInput()->edit()->hasFocus());
+        QTest::keyClick(reset->emailInput()->edit(), Qt::Key_Tab);
+        QVERIFY(reset->resetIdInput()->edit()->hasFocus());
+    }
+
+    void resetMailCountdown() {
+        auto* view = new ForgetPwdView(window.get());
+        window->show();
+        view->resendCode();
+        QCOMPARE(view->emailInput()->errorLine()->text(), QStringLiteral("Please enter email"));
+        QVERIFY(view->sendEnabled());
+        QVERIFY(view->countdownLine()->isHidden());
+
+        type(view->emailInput(), QStringLiteral("nobody-here"));
+        QTest::keyClick(view->emailInput()->edit(), Qt::Key_Return);
+        QVERIFY(view->emailInput()->errorLine()->text().isEmpty());
+        QVERIFY(!view->sendEnabled());
+        QVERIFY(!view->sendButton()->isEnabled());
+        QVERIFY(!view->countdownLine()->isHidden());
+        QCOMPARE(view->countdownLine()->text(), QStringLiteral("Didn't receive the email?  00:05"));
+        // Enter during the countdown sends nothing more.
+        QTest::keyClick(view->emailInput()->edit(), Qt::Key_Return);
+        QVERIFY(scene->waitForCalls(QStringLiteral("ResetPassword"), 1));
+        QTRY_COMPARE(scene->shownToast(), QStringLiteral("Please enter a valid email!"));
+        const auto sent =
+            scene->service().requests<api::ResetPassword_Request>(QStringLiteral("ResetPassword"));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(QString::fromStdString(sent[0].language()), QStringLiteral("en"));
+        for (int left = 4; left >= 0; --left) {
+            view->countdownTick();
+            QCOMPARE(view->countdownLine()->text(),
+                     QStringLiteral("Didn't receive the email?  00:0") + QString::number(left));
+        }
+        QVERIFY(!view->sendEnabled());
+        view->countdownTick();
+        QVERIFY(view->sendEnabled());
+        QVERIFY(view->countdownLine()->isHidden());
+        QVERIFY(!view->sendHint()->isHidden());
+        QCOMPARE(view->countdownSeconds(), 5);
+    }
+
+    void resetMailRefusals_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("deleted") << "user_deleted"
+                                 << "You have failed to input the correct password for at least 5 "
+                                    "times. Please try again later.";
+        QTest::newRow("network") << "Internet is not connected"
+                                 << "No network available, please check the network settings.";
+        QTest::newRow("other") << "user_not_found"
+                               << "Sending failed, please try again later!";
+    }
+    void resetMailRefusals() {
+        QFETCH(QString, message);
+        QFETCH(QString, toast);
+        scene->service().failNext(QStringLiteral("ResetPassword"), 9, message);
+        users->forgetEmailController.set(QStringLiteral("someone@example.com"));
+        runTask(users->resetPwdSendEmail());
+        QCOMPARE(scene->shownToast(), toast);
+    }
+
+    void resetByMailedId() {
+        scene->state().addAccount(registered("someone@example.com"),
+                                  account_forms::passwordDigest(kPassword));
+        auto* view = new ForgetPwdView(window.get());
+        window->show();
+        // Empty ID and a 7-unit password confirmed alike: two lines, no mismatch, no request.
+        users->newPasswordController.set(QStringLiteral("1234567"));
+        users->confirmNewPasswordController.set(QStringLiteral("1234567"));
+        view->resetPassword();
+        QCOMPARE(view->resetIdInput()->errorLine()->text(),
+                 QStringLiteral("Please enter Reset ID"));
+        QVERIFY(!view->newPasswordInput()->errorLine()->text().isEmpty());
+        QVERIFY(view->confirmInput()->errorLine()->text().isEmpty());
+
+        type(view->emailInput(), QStringLiteral("someone@example.com"));
+        view->resendCode();
+        QTRY_COMPARE(scene->shownToast(),
+                     QStringLiteral("The reset ID has been successfully sent to your mailbox, "
+                                    "please check your mailbox!"));
+        const QString code = scene->state().lastResetCode(QStringLiteral("someone@example.com"));
+        QVERIFY(!code.isEmpty());
+        type(view->resetIdInput(), code);
+        // The confirmation is compared trimmed (a byte-order mark included); the digest is of the
+        // password as typed.
+        const QString typed = kNewPassword + QLatin1Char(' ');
+        type(view->newPasswordInput(), typed);
+        type(view->confirmInput(), QString(QChar(0xFEFF)) + kNewPassword);
+        scene->service().hold(QStringLiteral("UpdatePassword"));
+        QTest::keyClick(view->confirmInput()->edit(), Qt::Key_Return);
+        QVERIFY(users->isResetLoading.get());
+        QTRY_VERIFY(view->resetButton()->busy());
+        view->resetPassword();  // a second press while busy sends nothing
+        scene->service().release(QStringLiteral("UpdatePassword"));
+        QTRY_VERIFY(openCard() != nullptr);
+        QCOMPARE(scene->service().callCount(QStringLiteral("UpdatePassword")), 1);
+        const auto sent = scene->service().requests<api::UpdatePassword_Request>(
+            QStringLiteral("UpdatePassword"));
+        QCOMPARE(QString::fromStdString(sent[0].new_password()),
+                 account_forms::passwordDigest(typed));
+        QVERIFY(sent[0].old_password().empty());
+        QCOMPARE(QString::fromStdString(sent[0].reset_id()), code);
+        QVERIFY(!users->isResetLoading.get());
+        QVERIFY(cardText(openCard()).contains(QStringLiteral("Password Changed")));
+        home->pageIndex.set(PageIndex::forgetPwd);
+        pressCardButton(openCard(), QStringLiteral("Back to Sign In"));
+        QTRY_COMPARE(home->pageIndex.get(), int(PageIndex::account));
+
+        // A wrong ID: one toast, whatever the cause.
+        runTask(users->changePassword(window.get()));
+        QCOMPARE(scene->shownToast(),
+                 QStringLiteral("Failed to reset password, please try again later!"));
+    }
+
+    void guestBindsWithClipboardCode() {
+        types::User referrer = registered("referrer@example.com");
+        referrer.set_user_id("12345");
+        scene->state().addAccount(referrer, account_forms::passwordDigest(kPassword));
+        types::User guest;
+        guest.set_state(types::INITED);
+        guest.set_product_level(types::COMBO_A);
+        scene->state().setCurrentUser(scene->state().addAccount(guest));
+        detach(users->init(), QStringLiteral("UserController::init"));
+        QTRY_VERIFY(users->isGuest());
+        const QString guestId = QString::fromStdString(users->user.get().user_id());
+        QGuiApplication::clipboard()->setText(kClipboard);
+        ConsoleCapture console;
+        auto* view = new RegisterView(window.get());
+        window->show();
+        QCOMPARE(users->referralCodeController.get(), QStringLiteral("3D7"));
+        QCOMPARE(view->idLine()->text(), QStringLiteral("Your ID: ") + guestId);
+        type(view->passwordInput(), kNewPassword);
+        type(view->confirmInput(), kNewPassword);
+        scene->service().hold(QStringLiteral("UserBind"));
+        QTest::keyClick(view->confirmInput()->edit(), Qt::Key_Return);
+        QVERIFY(users->isRegisterLoading.get());
+        QTRY_VERIFY(view->signUpButton()->busy());
+        view->submit();  // a second press while busy sends nothing
+        scene->service().release(QStringLiteral("UserBind"));
+        QTRY_VERIFY(openCard() != nullptr);
+        const auto sent =
+            scene->service().requests<api::UserBind_Request>(QStringLiteral("UserBind"));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(QString::fromStdString(sent[0].refer_code()), QStringLiteral("12345"));
+        QCOMPARE(QString::fromStdString(sent[0].user_id()), guestId);
+        QCOMPARE(QString::fromStdString(sent[0].language()), QStringLiteral("en"));
+        QCOMPARE(QString::fromStdString(sent[0].email()), QString());
+        QCOMPARE(QString::fromStdString(sent[0].password()),
+                 account_forms::passwordDigest(kNewPassword));
+        // Three lines without an e-mail: the text, the ID label and the same id as before.
+        QVERIFY(
+            cardText(openCard())
+                .contains(QStringLiteral(
+                              "You have successfully register your account with Zent.\nYour ID\n") +
+                          guestId));
+        pressCardButton(openCard(), QStringLiteral("Confirm"));
+        QTRY_COMPARE(home->pageIndex.get(), int(PageIndex::vip));
+        for (const QString& line : console.lines()) {
+            QVERIFY2(!line.contains(QStringLiteral("Join us")), "the clipboard was printed");
+        }
+    }
+
+    void registrationRefusals_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("redeemed") << "already_redeemed"
+                                  << "Registration failed, this device has already been "
+                                     "recommended. Please clear the referral code";
+        QTest::newRow("registered before ref") << "already_registered invalid_ref_userId"
+                                               << "This email address had been used. Please use "
+                                                  "a different email!";
+        QTest::newRow("ref") << "invalid_ref_userId"
+                             << "Referral code error, please enter again";
+        QTest::newRow("other") << "boom"
+                               << "Registration failed, please try again later!";
+    }
+    void registrationRefusals() {
+        QFETCH(QString, message);
+        QFETCH(QString, toast);
+        scene->service().failNext(QStringLiteral("CreateUser"), 6, message);
+        users->registerPasswordController.set(kNewPassword);
+        runTask(users->registerUser(window.get(), QStringLiteral("official")));
+        QCOMPARE(scene->shownToast(), toast);
+        QVERIFY(!users->isRegisterLoading.get());
+    }
+
+    void accountRequestsSendZhsForEveryChineseLocale_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("country");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("zh_Hant_HK") << "zh"
+                                    << "Hant"
+                                    << "HK"
+                                    << "zhs";
+        QTest::newRow("zh_Hant_TW") << "zh"
+                                    << "Hant"
+                                    << "TW"
+                                    << "zhs";
+        QTest::newRow("zh_Hans_CN") << "zh"
+                                    << "Hans"
+                                    << "CN"
+                                    << "zhs";
+        QTest::newRow("en_US") << "en"
+                               << ""
+                               << "US"
+                               << "en";
+        QTest::newRow("ja_JP") << "ja"
+                               << ""
+                               << "JP"
+                               << "en";
+    }
+    void accountRequestsSendZhsForEveryChineseLocale() {
+        QFETCH(QString, language);
+        QFETCH(QString, script);
+        QFETCH(QString, country);
+        QFETCH(QString, sent);
+        S::load(AppLocale::fromSubtags(
+            language, script.isEmpty() ? std::nullopt : std::optional<QString>(script), country));
+        users->registerPasswordController.set(kNewPassword);
+        users->forgetEmailController.set(QStringLiteral("someone@example.com"));
+        scene->service().failNext(QStringLiteral("CreateUser"), 13, QStringLiteral("boom"));
+        runTask(users->registerUser(window.get(), QStringLiteral("official")));
+        runTask(users->resetPwdSendEmail());
+        const auto created =
+            scene->service().requests<api::CreateUser_Request>(QStringLiteral("CreateUser"));
+        const auto mailed =
+            scene->service().requests<api::ResetPassword_Request>(QStringLiteral("ResetPassword"));
+        QCOMPARE(QString::fromStdString(created.value(0).language()), sent);
+        QCOMPARE(QString::fromStdString(mailed.value(0).language()), sent);
+        S::load(AppLocale::fromSubtags(QStringLiteral("en"), std::nullopt, QStringLiteral("US")));
+    }
+
+    void signOutAfterTheCard() {
+        const QString id = scene->state().addAccount(registered("someone@example.com"),
+                                                     account_forms::passwordDigest(kPassword));
+        scene->state().setCurrentUser(id);
+        detach(users->init(), QStringLiteral("UserController::init"));
+        QTRY_VERIFY(users->hasUser.get());
+        window->show();
+        home->pageIndex.set(PageIndex::account);
+        detach(users->userLogoutPre(window.get()), QStringLiteral("userLogoutPre"));
+        QTRY_VERIFY(openCard() != nullptr);
+        QVERIFY(cardText(openCard()).contains(QStringLiteral("Before you sign out")));
+        pressCardButton(openCard(), QStringLiteral("Sign Out"));
+        QTRY_COMPARE(scene->shownToast(), QStringLiteral("logged out"));
+        QVERIFY(!users->hasUser.get());
+        QCOMPARE(scene->service().callCount(QStringLiteral("Logout")), 1);
+        QVERIFY(scene->waitForCalls(QStringLiteral("StopTunnel"), 1));
+        QCOMPARE(home->pageIndex.get(), int(PageIndex::account));
+        QCOMPARE(page_table::screenFor(PageIndex::account, users->hasUser.get(), users->isGuest()),
+                 QStringLiteral("LoginView"));
+        // The sign-in page offers the id that signed out.
+        QCOMPARE(scene->prefs().getString(QStringLiteral("user.userid")).value_or(QString()), id);
+        auto* view = new LoginView(window.get());
+        QCOMPARE(view->accountInput()->edit()->text(), id);
+    }
+
+    void deviceListGoesWithItsAccount() {
+        const QString first = scene->state().addAccount(registered("one@example.com"));
+        const QString second = scene->state().addAccount(registered("two@example.com"));
+        scene->state().setCurrentUser(first);
+        detach(users->init(), QStringLiteral("UserController::init"));
+        QTRY_VERIFY(users->hasUser.get());
+        vuraze::types::AppInfo_Dev device;
+        device.set_id("other-device");
+        users->userDevices.set({device});
+        // The same account delivered again keeps the list.
+        runTask(users->getUser(true));
+        QTest::qWait(100);
+        QCOMPARE(users->userDevices.get().size(), 1);
+        scene->state().setCurrentUser(second);
+        QTRY_COMPARE(QString::fromStdString(users->user.get().user_id()), second);
+        QVERIFY(users->userDevices.get().isEmpty());
+        users->userDevices.set({device});
+        scene->state().setCurrentUser(QString());
+        QTRY_VERIFY(!users->hasUser.get());
+        QVERIFY(users->userDevices.get().isEmpty());
+    }
+
+    void signOutRefused() {
+        const QString id = scene->state().addAccount(registered("someone@example.com"));
+        scene->state().setCurrentUser(id);
+        detach(users->init(), QStringLiteral("UserController::init"));
+        QTRY_VERIFY(users->hasUser.get());
+        scene->service().failNext(QStringLiteral("Logout"), 14, QStringLiteral("down"));
+        home->pageIndex.set(PageIndex::account);
+        runTask(users->userLogout(window.get()));
+        QCOMPARE(scene->shownToast(), QStringLiteral("logout failed"));
+        QCOMPARE(home->pageIndex.get(), int(PageIndex::vip));
+        QVERIFY(users->hasUser.get());
+    }
+
+    void newAccountAndItsWaitEndsWithTheScreen() {
+        // No user at all: Sign Up creates an account, with no referral code and the language of
+        // every Chinese locale folded into "zhs".
+        QGuiApplication::clipboard()->setText(kClipboard);
+        auto* view = new RegisterView(window.get());
+        window->show();
+        users->registerPasswordController.set(kNewPassword);
+        users->registerConfirmController.set(kNewPassword.toUpper());
+        view->submit();
+        QVERIFY(view->passwordInput()->errorLine()->text().isEmpty());
+        QCOMPARE(view->confirmInput()->errorLine()->text(),
+                 QStringLiteral("Passwords do not match"));
+        users->registerConfirmController.set(kNewPassword);
+        users->registerEmailController.set(QStringLiteral("new@example.com"));
+        // The user stream is not followed here, so hasUser stays false: the wait goes on until
+        // the screen goes, and no card comes afterwards.
+        view->submit();
+        QVERIFY(scene->waitForCalls(QStringLiteral("CreateUser"), 1));
+        QTRY_VERIFY(!users->isRegisterLoading.get());
+        const auto sent =
+            scene->service().requests<api::CreateUser_Request>(QStringLiteral("CreateUser"));
+        QVERIFY(sent[0].refer_code().empty());
+        QCOMPARE(QString::fromStdString(sent[0].email()), QStringLiteral("new@example.com"));
+        delete view;
+        QTest::qWait(250);
+        users->setUser(scene->state().currentUser());
+        QTest::qWait(250);
+        QVERIFY(openCard() == nullptr);
+    }
+};
+
+QTEST_MAIN(TestScreens)
+#include "test_screens.moc"
