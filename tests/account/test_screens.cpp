@@ -13,6 +13,7 @@
 #include "app/shared/dialogs.h"
 #include "app/shared/plain_label.h"
 #include "tests/state_user/scene.h"
+#include "tests/support/cards.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -38,12 +39,7 @@ const QString kNewPassword = QStringLiteral("Tr0ub4dor&3");
 const QString kClipboard = QStringLiteral("Join us! Referral Code: 3D7 ; see you");
 
 QDialog* openCard() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* d = qobject_cast<QDialog*>(w); d != nullptr && d->isVisible()) {
-            return d;
-        }
-    }
-    return nullptr;
+    return testing_support::topCard();
 }
 
 QString cardText(QDialog* card) {
