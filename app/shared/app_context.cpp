@@ -13,6 +13,7 @@ AppContext::AppContext(std::unique_ptr<Clock> clock)
 
 AppContext::~AppContext() {
     registry_.clear();
+    tasks_.end();  // the owners are gone: their watches' streams end
     g_current = previous_;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/shared/clock.h"
 #include "app/shared/controller_registry.h"
+#include "app/shared/detach.h"
 #include "app/shared/prefs_store.h"
 
 #include <map>
@@ -12,9 +13,9 @@ namespace engine {
 class PluginRegistry;
 }
 
-// What the running app holds process-wide: the controller registry, the clock and the host's
-// plug-ins. One is current at a time; a test makes its own, which replaces the previous one
-// until the test's context is destroyed.
+// What the running app holds process-wide: the controller registry, the clock, the host's
+// plug-ins and the scope of its detached tasks. One is current at a time; a test makes its own,
+// which replaces the previous one until the test's context is destroyed.
 class AppContext {
 public:
     explicit AppContext(std::unique_ptr<Clock> clock = std::make_unique<SystemClock>());
@@ -32,6 +33,10 @@ public:
     // The local preference store; unset until the entry opens it.
     PrefsStore* prefs() const { return prefs_.get(); }
     void setPrefs(std::unique_ptr<PrefsStore> prefs) { prefs_ = std::move(prefs); }
+
+    // The detached tasks started while this context is current, and the streams they opened:
+    // cancelled when the context ends, right after its controllers.
+    TaskScope& tasks() { return tasks_; }
 
     engine::PluginRegistry* plugins() const { return plugins_; }
     void setPlugins(engine::PluginRegistry* plugins) { plugins_ = plugins; }
@@ -58,6 +63,7 @@ private:
     engine::PluginRegistry* plugins_ = nullptr;
     AppContext* previous_ = nullptr;
     std::map<std::type_index, std::shared_ptr<void>> states_;
+    TaskScope tasks_;
     ControllerRegistry registry_;  // last member: controllers go first, while the rest still stands
 };
 

@@ -1,7 +1,49 @@
 #include "app/shared/detach.h"
 
+#include "app/shared/app_context.h"
 #include "app/shared/console.h"
 #include "app/shared/grpc_error.h"
+
+#include <algorithm>
+
+namespace {
+int g_runningEverywhere = 0;  // GUI thread only, like every task
+}
+
+TaskScope::TaskScope() = default;
+
+TaskScope::~TaskScope() {
+    end();
+}
+
+TaskScope* TaskScope::current() {
+    return AppContext::exists() ? &AppContext::current().tasks() : nullptr;
+}
+
+int TaskScope::runningEverywhere() {
+    return g_runningEverywhere;
+}
+
+void TaskScope::adopt(std::weak_ptr<void> alive, std::function<void()> cancel) {
+    if (ended_) {
+        cancel();  // opened by a task of an owner that is gone: it ends at once
+        return;
+    }
+    // Calls that ended on their own leave; the list stays as long as the open ones.
+    if (calls_.size() >= pruneAt_) {
+        std::erase_if(calls_, [](const Adopted& a) { return a.alive.expired(); });
+        pruneAt_ = std::max<size_t>(16, calls_.size() * 2);
+    }
+    calls_.push_back({std::move(alive), std::move(cancel)});
+}
+
+void TaskScope::end() {
+    ended_ = true;
+    // A cancel only asks gRPC; the call's end reaches its consumer later, on the event loop.
+    for (const Adopted& call : std::exchange(calls_, {})) {
+        call.cancel();
+    }
+}
 
 QString describeError(const std::exception_ptr& error) {
     try {
@@ -16,6 +58,21 @@ QString describeError(const std::exception_ptr& error) {
 }
 
 namespace detach_detail {
+RunningMark::RunningMark(std::shared_ptr<TaskScope::Counter> counter)
+    : counter_(std::move(counter)) {
+    ++g_runningEverywhere;
+    if (counter_) {
+        ++counter_->running;
+    }
+}
+
+RunningMark::~RunningMark() {
+    --g_runningEverywhere;
+    if (counter_) {
+        --counter_->running;
+    }
+}
+
 void reportEscaped(const QString& what, const std::exception_ptr& error) {
     console::printLine(QStringLiteral("Unhandled error in ") + what + QStringLiteral(": ") +
                        describeError(error));

@@ -3,12 +3,14 @@
 
 #include "app/pages/model/api_client.h"
 #include "app/shared/app_context.h"
+#include "app/shared/detach.h"
 #include "app/shared/grpc_error.h"
 #include "app/shared/misc_util.h"
 #include "tests/client/client_test_util.h"
 #include "tests/support/service_fixture.h"
 #include "tests/support/test_env.h"
 
+#include <QPointer>
 #include <QThread>
 
 #include <google/protobuf/unknown_field_set.h>
@@ -287,6 +289,56 @@ private slots:
         QCOMPARE(got.zones(0).id(), std::string("jp"));
         QVERIFY(
             waitUntil([&] { return service.openStreams(QStringLiteral("WatchNodeConf")) == 0; }));
+    }
+
+    // A detached endless watch belongs to the context it started in: when the context ends, its
+    // stream is cancelled, the watch sees its owner gone and ends, and nothing of it is left.
+    // A watch of a context that is still current goes on.
+    void aWatchEndsWithItsContext() {
+        ServiceFixture service;
+        service.setQuiet(QStringLiteral("WatchTunnelStatus"));
+        const auto open = [&] { return service.openStreams(QStringLiteral("WatchTunnelStatus")); };
+        auto outer = std::make_unique<AppContext>();
+        const auto client = readyClient();
+        auto owner = std::make_unique<QObject>();
+        const auto watch = [&](QObject* ownerObject, int* seen) -> QCoro::Task<> {
+            const QPointer<QObject> alive(ownerObject);
+            while (alive) {
+                try {
+                    auto stream = client->watchTunnelStatus(Empty());
+                    for (auto it = co_await stream.begin(); it != stream.end(); co_await ++it) {
+                        if (!alive) {
+                            co_return;
+                        }
+                        ++*seen;
+                    }
+                } catch (const GrpcError&) {
+                }
+            }
+        };
+        int outerSeen = 0;
+        detach(watch(owner.get(), &outerSeen), QStringLiteral("outer watch"));
+        QVERIFY(waitUntil([&] { return open() == 1; }));
+        QCOMPARE(outer->tasks().running(), 1);
+        {
+            AppContext inner;
+            auto innerOwner = std::make_unique<QObject>();
+            int innerSeen = 0;
+            detach(watch(innerOwner.get(), &innerSeen), QStringLiteral("inner watch"));
+            QVERIFY(waitUntil([&] { return open() == 2; }));
+            QCOMPARE(inner.tasks().running(), 1);
+            QCOMPARE(outer->tasks().running(), 1);
+            innerOwner.reset();
+        }
+        // Only the inner watch's stream ends, without any message to wake it.
+        QVERIFY(waitUntil([&] { return open() == 1; }));
+        QVERIFY(waitUntil([] { return TaskScope::runningEverywhere() == 1; }));
+        service.push(QStringLiteral("WatchTunnelStatus"), status(RUNNING, "n1"));
+        QVERIFY(waitUntil([&] { return outerSeen == 1; }));
+        owner.reset();
+        outer.reset();
+        QVERIFY(waitUntil([&] { return open() == 0; }));
+        QVERIFY(waitUntil([] { return TaskScope::runningEverywhere() == 0; }));
     }
 
     void streamFailureReachesTheConsumer() {

@@ -170,8 +170,14 @@ private slots:
         QCOMPARE(page.row("kr")->findChild<Picture*>("speed")->source(),
                  QStringLiteral("assets/notsofastspeed.webp"));
         QVERIFY(waitUntil([&] { return scene.assets.nodeDelays.contains("sg-sin-01"); }));
+        // Rows of a later rebuild (the paid zone list may arrive after the first one) ask too:
+        // wait for every node, then make sure none is asked twice.
+        const auto asked = [&] {
+            return scene.service.callCount(QStringLiteral("GetNodeQuality"));
+        };
+        QVERIFY(waitUntil([&] { return asked() >= 10; }));
         QTest::qWait(100);
-        const int queries = scene.service.callCount(QStringLiteral("GetNodeQuality"));
+        const int queries = asked();
         QCOMPARE(queries, 10);                                            // each node once
         scene.nodes.smartSelected.set(!scene.nodes.smartSelected.get());  // a redraw
         QVERIFY(waitUntil([&] {

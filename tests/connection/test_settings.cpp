@@ -70,9 +70,24 @@ void setRule(Scene& scene, int rule) {
     }
 }
 
+// Waits until the preferences watch that init started has delivered what the service holds:
+// a rule the test then sets on the client is not overwritten by its first delivery. A change
+// made now comes back through the watch after everything sent before it; the service's rule is
+// restored the same way.
+void settlePrefsWatch(Scene& scene) {
+    const int held = scene.service.state().prefs().user().routing_rule();
+    for (int rule : {held == config::AUTO ? int(config::FULL) : int(config::AUTO), held}) {
+        setRule(scene, rule);
+        if (scene.assets.routingRule.get() != rule) {
+            throw std::runtime_error("the preferences watch delivered nothing");
+        }
+    }
+}
+
 void arrange(Scene& scene, const types::User& account) {
     scene.startMirrors();
     runTask(scene.assets.init());
+    settlePrefsWatch(scene);
     scene.signIn(account);
     scene.users.isPaid.set(account.product_level() != types::COMBO_A);
 }

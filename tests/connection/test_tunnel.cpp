@@ -215,7 +215,8 @@ private slots:
     }
 
     // No network after a failed node selection: the watch stops the tunnel itself, and a
-    // pending zone change does not bring it back.
+    // pending zone change does not bring it back. Every status that reports the failure sends
+    // its own stop, and the STOPPING status that the first stop brings still reports it.
     void failureProbeStopClearsTheReconnect() {
         Scene scene;
         scene.startMirrors();
@@ -223,13 +224,19 @@ private slots:
         scene.home.reconnectPending.set(true);
         scene.users.connectBusy.set(true);
         scene.dns.table->failing << settings::nettestFailureHost();
+        const auto stops = [&] { return scene.service.callCount(QStringLiteral("StopTunnel")); };
+        // Unanswered, the first stop leaves the tunnel where it is: no second status yet.
+        scene.service.hold(QStringLiteral("StopTunnel"));
         scene.service.state().setTunnelStatus(status(api::RUNNING, {}, api::Failure));
-        QVERIFY(
-            waitUntil([&] { return scene.service.callCount(QStringLiteral("StopTunnel")) == 1; }));
+        QVERIFY(waitUntil([&] { return stops() >= 1; }));
+        QCOMPARE(stops(), 1);
         QCOMPARE(scene.home.reconnectPending.get(), false);
         QCOMPARE(scene.users.connectBusy.get(), false);
+        scene.service.release(QStringLiteral("StopTunnel"));
+        QVERIFY(waitUntil([&] { return stops() == 2; }));  // the STOPPING status's own stop
         QVERIFY(waitUntil([&] { return scene.home.vpnState.get() == api::STOPPED; }));
         QTest::qWait(100);
+        QCOMPARE(stops(), 2);
         QCOMPARE(scene.service.callCount(QStringLiteral("StartTunnel")), 0);
     }
 

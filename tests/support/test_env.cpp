@@ -70,6 +70,15 @@ bool waitUntil(const std::function<bool()>& pred, int timeoutMs) {
     return true;
 }
 
+bool finishDetachedTasks(int timeoutMs) {
+    if (AppContext::exists()) {
+        // A context the program left running still owns its tasks (and what they point to may
+        // be gone with the test): they are not woken.
+        return false;
+    }
+    return waitUntil([] { return TaskScope::runningEverywhere() == 0; }, timeoutMs);
+}
+
 void prepareTestProcess() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");

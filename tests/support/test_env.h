@@ -84,6 +84,12 @@ T runTask(QCoro::Task<T> task, int timeoutMs = 10000) {
 bool makeSpecialFile(const QString& kind, const QString& path);
 // Removes what makeSpecialFile made.
 bool removeSpecialFile(const QString& path);
+// Lets the detached tasks that are still running come to their end on the event loop (their
+// owners' scopes have cancelled their streams; a retry pause under way runs out), for at most
+// timeoutMs; answers whether all ended. Run once after the tests, so nothing is left suspended
+// when the process exits. Nothing runs while a context is still current. The longest retry
+// pause of the client's loops is 5 s.
+bool finishDetachedTasks(int timeoutMs = 8000);
 
 // Prepares the process for a test executable: offscreen platform, the app's organisation and
 // name, a temporary data folder for the whole run.
@@ -102,5 +108,7 @@ void prepareTestProcess();
         QApplication::setApplicationName("Zent");         \
         TestClass tc;                                     \
         QTEST_SET_MAIN_SOURCE_PATH                        \
-        return QTest::qExec(&tc, argc, argv);             \
+        const int failed = QTest::qExec(&tc, argc, argv); \
+        testing_support::finishDetachedTasks();           \
+        return failed;                                    \
     }

@@ -19,17 +19,47 @@
 #include "l10n.h"
 
 #include <qcoro/qcoroasyncgenerator.h>
-#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
 #include <QWidget>
 
+#include <coroutine>
+#include <memory>
 #include <stdexcept>
 
 using vuraze::types::AppVersion;
 using namespace std::chrono_literals;
 
 namespace {
+// Waits for the controller's next watchPassEnded, or for the controller's end: a waiter is
+// never left suspended for ever behind a controller that is gone.
+struct PassEndOrGone {
+    UpgradeController* controller;
+
+    struct Wait {
+        std::coroutine_handle<> handle;
+        QMetaObject::Connection passEnded;
+        QMetaObject::Connection gone;
+        void resume() {
+            const std::coroutine_handle<> waiting = std::exchange(handle, {});
+            QObject::disconnect(passEnded);
+            QObject::disconnect(gone);
+            if (waiting) {
+                waiting.resume();
+            }
+        }
+    };
+
+    bool await_ready() const { return false; }
+    void await_suspend(std::coroutine_handle<> handle) {
+        auto wait = std::make_shared<Wait>();
+        wait->handle = handle;
+        wait->passEnded = QObject::connect(controller, &UpgradeController::watchPassEnded,
+                                           [wait] { wait->resume(); });
+        wait->gone = QObject::connect(controller, &QObject::destroyed, [wait] { wait->resume(); });
+    }
+    void await_resume() const {}
+};
 
 // What the user is told when an update cannot be installed here: where the checked package was
 // kept, when a copy was kept. In the catalogue's three languages ("en", "zhs", "zht").
@@ -129,7 +159,7 @@ QCoro::Task<> UpgradeController::watchAppVersionImpl(QWidget* context) {
         watchContext_ = context;
     }
     if (self) {
-        co_await qCoro(this, &UpgradeController::watchPassEnded);
+        co_await PassEndOrGone{this};
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/pages/model/proto_decoding.h"
 #include "app/shared/channel.h"
+#include "app/shared/detach.h"
 #include "app/shared/grpc_error.h"
 #include "app/shared/gui_relay.h"
 
@@ -299,6 +300,9 @@ QCoro::AsyncGenerator<Resp> serverStream(std::shared_ptr<FileClientChannel> chan
     gui_relay::ensure();
     using Call = StreamCall<Req, Resp>;
     CancelUnlessFinished<Call> guard{Call::start(stub, method, std::move(request))};
+    if (TaskScope* scope = TaskScope::current()) {
+        scope->adoptCall(guard.call);  // an owner that ends ends the stream
+    }
     for (;;) {
         typename Call::Taken taken = guard.call->take();
         if (taken.item) {
