@@ -63,6 +63,9 @@ public:
     // The error of a call made before the port is known.
     static GrpcError notInitializedError();
 
+    // How long one connection attempt to the service may take, handshake included.
+    static constexpr int connectTimeoutMs = 2000;
+
 private:
     explicit FileClientChannel(QString path) : filePath(std::move(path)) {}
     void setChannel(std::shared_ptr<grpc::Channel> channel);
