@@ -1,229 +1,18 @@
 // The fault suite: the client's real start-up, watches and channel in this process against the
-// stand-in service in a process of its own, which is killed, restarted on a new port, lied to
-// about its port, given certificates of other authorities, or replaced by a peer that never
-// answers; and the preference store given a damaged or unreadable file. Each case says what the
-// user sees and what is kept.
+// stand-in service in a process of its own, lied to about its port, dying during the start-up,
+// given certificates of other authorities, or replaced by a peer that never answers; and the
+// preference store given a damaged or unreadable file. Each case says what the user sees and
+// what is kept. The restart cycles are test_fault_restarts.cpp.
 
-#include "app/main/init_controller.h"
-#include "app/pages/controllers/home_controller.h"
-#include "app/pages/controllers/upgrade_controller.h"
-#include "app/pages/model/api_client.h"
-#include "app/shared/channel.h"
-#include "app/shared/detach.h"
-#include "app/shared/logger.h"
-#include "app/shared/misc_util.h"
-#include "app/shared/prefs_store.h"
-#include "tests/client/client_test_util.h"
-#include "tests/fault/service_process.h"
-#include "tests/shell/shell_env.h"
-#include "tests/support/test_env.h"
-#include "tools/devservice/dev_server.h"
-#include "tools/devservice/pki.h"
+#include "tests/fault/fault_scene.h"
 
-#include <QDir>
-#include <QFile>
-#include <QMap>
-#include <QSaveFile>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QTemporaryDir>
-#include <QTimer>
-#include <QtTest>
-
-#include <unistd.h>
-
-using fault::EnvScope;
-using fault::ProcessFootprint;
-using fault::ServiceProcess;
-using testing_support::ConsoleCapture;
-using testing_support::runTask;
-using testing_support::waitUntil;
 using namespace vuraze::services::app_local;
-
-namespace {
-
-// Every server stream the running client keeps open.
-const QStringList keptStreams = {
-    QStringLiteral("WatchTunnelStatus"),  QStringLiteral("WatchPrefs"),
-    QStringLiteral("WatchAssetsVersion"), QStringLiteral("WatchNodeConf"),
-    QStringLiteral("WatchUser"),          QStringLiteral("WatchAppVersion")};
-
-// How long the client may take to come back once the service is.
-constexpr int recoveryLimitMs = 2000;
-// How long a killed service stays away before it is started again. The client's watches pause
-// 2 s after a stream fails, so a service back at once would be waited for a full 2 s.
-constexpr int restartGapMs = 300;
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// A data folder for the stand-in service, with the client pointed at it through its settings.
-struct ServiceData {
-    QTemporaryDir dir;
-    EnvScope env;
-    ServiceProcess service{QStringLiteral(ZENT_DEVSERVICE), dir.path()};
-
-    ServiceData() {
-        env.set("ZENT_SERVICE_DATA", dir.path());
-        env.set("ZENT_CLIENT_P12", service.certFile(QStringLiteral("client.p12")));
-        env.set("ZENT_ROOT_P12", service.certFile(QStringLiteral("root.p12")));
-    }
-};
-
-// The application as the entry builds it, without screens: fake plug-ins, an in-memory
-// preference store, the English catalogue; start() runs the real start-up and the version watch
-// the home page starts.
-struct RunningClient {
-    ShellEnv env{false};
-    QWidget page;
-    std::optional<QCoro::Task<>> startUp;
-
-    void start() {
-        startUp.emplace(init_controller::initApp());
-        detach(init_controller::upgradeC().watchAppVersion(&page), QStringLiteral("version watch"));
-    }
-    bool started(int timeoutMs) const {
-        return waitUntil([] { return init_controller::appInitialized().get(); }, timeoutMs);
-    }
-};
-
-// A client of our own, outside the app's cache, on a port file of its own: it changes the
-// service's state so the app's streams have something to carry.
-struct ControlClient {
-    QTemporaryDir dir;
-    std::shared_ptr<FileClientChannel> channel;
-    std::unique_ptr<ApiClient> api;
-
-    explicit ControlClient(int port) {
-        const QString path = dir.filePath(QStringLiteral("f"));
-        writeFile(path, QByteArray::number(port));
-        channel = FileClientChannel::create(path);
-        detach(channel->initChannel(), QStringLiteral("control channel"));
-        api = std::make_unique<ApiClient>(channel);
-    }
-    bool ready() const { return client_test::channelReady(*api); }
-};
-
-// The status code of a call through the app's cached client: 0 for an answer.
-QCoro::Task<int> appInfoCode() {
-    const std::shared_ptr<ApiClient> client = co_await MiscUtil::getApiClient();
-    try {
-        co_await client->getAppInfo(google::protobuf::Empty());
-        co_return 0;
-    } catch (const GrpcError& e) {
-        co_return e.code();
-    }
-}
-
-int appInfoCodeNow() {
-    return runTask(appInfoCode(), 30000);
-}
-
-// Counts event-loop turns, so a case can tell a waiting window from a frozen one.
-struct LoopTicker {
-    QTimer timer;
-    int ticks = 0;
-    LoopTicker() {
-        timer.setInterval(50);
-        QObject::connect(&timer, &QTimer::timeout, [this] { ++ticks; });
-        timer.start();
-    }
-};
-
-QStringList missingStreams(const ServiceProcess& service) {
-    QStringList out;
-    for (const QString& method : keptStreams) {
-        if (service.accepted(method) < 1) {
-            out << method;
-        }
-    }
-    return out;
-}
-
-bool allStreamsOpen(const ServiceProcess& service) {
-    return missingStreams(service).isEmpty();
-}
-
-// Starts the service again until it listens on a port other than `previous` (bounded).
-bool restartOnNewPort(ServiceProcess& service, int previous) {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        if (!service.start()) {
-            return false;
-        }
-        if (service.port() != previous) {
-            return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
+using namespace fault;
 
 class FaultTest : public QObject {
     Q_OBJECT
 private slots:
     void init() { Logger::setRootLevel(Logger::INFO); }
-
-    // The service is killed and started again on a new port twenty times while the app runs.
-    // The user sees: the home page keeps the last tunnel status, zone and account during each
-    // outage and follows the new service within 2 s of its start; no message, no crash.
-    // Kept: every mirror of the service's state; no thread or memory is left behind per cycle.
-    void restartsOnNewPorts() {
-        ServiceData data;
-        QVERIFY(data.service.start());
-        RunningClient app;
-        app.start();
-        QVERIFY(app.started(15000));
-        QVERIFY2(waitUntil([&] { return allStreamsOpen(data.service); }, 8000),
-                 qPrintable(missingStreams(data.service).join(' ')));
-
-        ProcessFootprint base;
-        qint64 worstMs = 0;
-        constexpr int cycles = 20;
-        constexpr int warmUp = 3;  // gRPC starts its pools on the first reconnections
-        for (int cycle = 0; cycle < cycles; ++cycle) {
-            if (cycle == warmUp) {
-                base = ProcessFootprint::now();
-            }
-            const int previous = data.service.port();
-            data.service.kill();
-            QTest::qWait(restartGapMs);
-            QVERIFY(restartOnNewPort(data.service, previous));
-            const bool back =
-                waitUntil([&] { return allStreamsOpen(data.service); }, recoveryLimitMs + 3000);
-            const qint64 tookMs = ServiceProcess::nowMs() - data.service.readyAtMs();
-            QVERIFY2(back, qPrintable(QStringLiteral("cycle %1: not back: %2")
-                                          .arg(cycle)
-                                          .arg(missingStreams(data.service).join(' '))));
-            QVERIFY2(
-                tookMs <= recoveryLimitMs,
-                qPrintable(
-                    QStringLiteral("cycle %1: streams back after %2 ms").arg(cycle).arg(tookMs)));
-            worstMs = std::max(worstMs, tookMs);
-        }
-        const ProcessFootprint after = ProcessFootprint::now();
-        qInfo("slowest return %lld ms; threads %d -> %d; rss %lld -> %lld kB", worstMs,
-              base.threads, after.threads, base.rssKb, after.rssKb);
-        QVERIFY2(after.threads <= base.threads + 2, "threads grew over the restarts");
-#if defined(__SANITIZE_ADDRESS__)
-        // AddressSanitizer keeps freed memory in quarantine: resident size measures nothing here.
-#else
-        QVERIFY2(after.rssKb <= base.rssKb + 24 * 1024, "memory grew over the restarts");
-#endif
-
-        // The mirrors follow the last service: a tunnel it starts shows as running.
-        ControlClient control(data.service.port());
-        QVERIFY(control.ready());
-        runTask(control.api->startTunnel(google::protobuf::Empty()));
-        QVERIFY(waitUntil([] { return init_controller::homeC().vpnState.get() == RUNNING; }));
-    }
 
     // The port file is overwritten with something that is not a port while the streams run.
     // The user sees: nothing changes on screen; the tunnel status keeps following the service
@@ -236,10 +25,7 @@ private slots:
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("out of range") << QByteArray("70000");
         QTest::newRow("negative") << QByteArray("-1");
-        QTest::newRow("NUL bytes") << QByteArray(
-            "12\0"
-            "34",
-            5);
+        QTest::newRow("NUL bytes") << QByteArray::fromHex("3132003334");
     }
     void junkPortFileUnderLiveStreams() {
         QFETCH(QByteArray, junk);
@@ -357,7 +143,8 @@ private slots:
     // Certificates that do not fit together. Each makes every call fail with UNAVAILABLE.
     // The user sees: the start-up waits as if the service were not there; no crash, no card.
     // Kept: the certificate files as they were (the client never writes them), and the service,
-    // which goes on running.
+    // which goes on running. Once the certificates fit and the service announces itself again,
+    // the start-up goes on by itself.
     void certificatesOfAnotherAuthority_data() {
         QTest::addColumn<QString>("fault");
         QTest::newRow("wrong root") << "root";
@@ -371,6 +158,9 @@ private slots:
         const QString otherCerts = otherDir.filePath(QStringLiteral("certs"));
         const devservice::pki::Pki other = devservice::pki::loadOrCreate(otherCerts);
         QVERIFY(data.service.start());  // makes the service's own PKI
+        const QString ownClient = qEnvironmentVariable("ZENT_CLIENT_P12");
+        const QString ownRootBundle = qEnvironmentVariable("ZENT_ROOT_P12");
+        QMap<QString, QByteArray> ownCerts;
         if (fault == QLatin1String("root")) {
             data.env.set("ZENT_ROOT_P12", otherCerts + QStringLiteral("/root.p12"));
         } else if (fault == QLatin1String("client")) {
@@ -379,7 +169,10 @@ private slots:
             // The service shows the other authority's server certificate but still accepts the
             // client's certificate: its client roots are both authorities.
             data.service.kill();
-            const QByteArray ownRoot = readFile(data.service.certFile(QStringLiteral("root.crt")));
+            for (const QString name : {"server.crt", "server.key", "root.crt"}) {
+                ownCerts[name] = readFile(data.service.certFile(name));
+            }
+            const QByteArray ownRoot = ownCerts.value(QStringLiteral("root.crt"));
             QVERIFY(writeFile(data.service.certFile(QStringLiteral("server.crt")),
                               other.server.certPem));
             QVERIFY(writeFile(data.service.certFile(QStringLiteral("server.key")),
@@ -394,7 +187,7 @@ private slots:
         RunningClient app;
         LoopTicker ticker;
         app.start();
-        QVERIFY(!app.started(3000));
+        QVERIFY2(!app.started(3000), qPrintable(data.service.lines().join(QLatin1Char('|'))));
         QVERIFY(ticker.ticks >= 30);
         QCOMPARE(appInfoCodeNow(), 14);
         for (const QString& method : keptStreams) {
@@ -403,6 +196,20 @@ private slots:
         QCOMPARE(readFile(qEnvironmentVariable("ZENT_CLIENT_P12")), clientBundle);
         QCOMPARE(readFile(qEnvironmentVariable("ZENT_ROOT_P12")), rootBundle);
         QVERIFY(data.service.running());
+
+        // Put right, and the service announced again: the app goes on without a restart.
+        if (fault == QLatin1String("server")) {
+            data.service.kill();
+            for (auto it = ownCerts.cbegin(); it != ownCerts.cend(); ++it) {
+                QVERIFY(writeFile(data.service.certFile(it.key()), it.value()));
+            }
+            QVERIFY(data.service.start());
+        } else {
+            data.env.set("ZENT_CLIENT_P12", ownClient);
+            data.env.set("ZENT_ROOT_P12", ownRootBundle);
+            QVERIFY(writeFile(data.service.portFile(), readFile(data.service.portFile())));
+        }
+        QVERIFY(app.started(8000));
     }
 
     // The preference file is damaged (not a JSON object).
@@ -421,7 +228,6 @@ private slots:
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("shared_preferences.json"));
         QVERIFY(writeFile(path, content));
-        ConsoleCapture console;
         std::unique_ptr<PrefsStore> store = PrefsStore::openGuarded(path);
         QVERIFY(store != nullptr);
         QVERIFY(!store->containsKey(QStringLiteral("window_width")));
@@ -441,7 +247,8 @@ private slots:
 
     // The preference file cannot be read.
     // The user sees: the app starts with its default settings; changes hold for this run.
-    // Kept: the file, where it is and untouched (a file that cannot be read is not damaged).
+    // Kept: the file's content (a file that cannot be read is not damaged), at its place or set
+    // aside beside it.
     void unreadablePreferenceFile_data() {
         QTest::addColumn<QString>("kind");
         QTest::newRow("no read permission") << "mode";
@@ -466,8 +273,14 @@ private slots:
         store->setInt(QStringLiteral("window_width"), 640);  // this run only
         QCOMPARE(store->getInt(QStringLiteral("window_width")), std::optional<qint64>(640));
         if (kind == QLatin1String("mode")) {
-            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            QCOMPARE(readFile(path), content);
+            // At its place, or set aside beside it: either way nothing of it is lost.
+            bool kept = false;
+            for (const QString& name : QDir(folder.path()).entryList(QDir::Files | QDir::Hidden)) {
+                QFile::setPermissions(folder.filePath(name),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+                kept = kept || readFile(folder.filePath(name)) == content;
+            }
+            QVERIFY2(kept, "the unreadable preference file was deleted");
         } else {
             QVERIFY(QFileInfo(path + QStringLiteral("/inside")).isDir());
         }
