@@ -203,6 +203,11 @@ std::shared_ptr<grpc::Channel> FileClientChannel::newChannel() {
     args.SetSslTargetNameOverride(ClientCertificateChannelCredentials::authority);
     args.SetString(GRPC_ARG_DEFAULT_AUTHORITY, ClientCertificateChannelCredentials::authority);
     args.SetInt(GRPC_ARG_CLIENT_IDLE_TIMEOUT_MS, 300 * 1000);
+    // A connection attempt (TCP and the TLS handshake) gets this long. gRPC's own 20 s is meant
+    // for distant servers; the service is on this machine, and a port held by a peer that never
+    // answers would otherwise keep every call and stream on it waiting 20 s, also after the port
+    // file has named the real service again. Reconnection back-off stays at gRPC's defaults.
+    args.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, connectTimeoutMs);
     // No connection is made here: the first call that needs one connects.
     return grpc::CreateCustomChannel("ipv4:127.0.0.1:" + std::to_string(*port), credentials, args);
 }

@@ -82,6 +82,8 @@ public:
     // Why the service will refuse the client certificate (clientCertificateRefusal), found when
     // the TLS channel was built; empty when nothing is known against it.
     const QString& certificateRefusal() const { return certificateRefusal_; }
+    // How long one connection attempt to the service may take, handshake included.
+    static constexpr int connectTimeoutMs = 2000;
 
 private:
     explicit FileClientChannel(QString path) : filePath(std::move(path)) {}

@@ -1,0 +1,163 @@
+#pragma once
+
+// What the fault suite's cases share: the stand-in service's data folder with the client pointed
+// at it, the app started the way the entry starts it, a control client of the test's own, and
+// the streams the running app keeps.
+
+#include "app/main/init_controller.h"
+#include "app/pages/controllers/home_controller.h"
+#include "app/pages/controllers/upgrade_controller.h"
+#include "app/pages/model/api_client.h"
+#include "app/shared/channel.h"
+#include "app/shared/detach.h"
+#include "app/shared/logger.h"
+#include "app/shared/misc_util.h"
+#include "app/shared/prefs_store.h"
+#include "tests/client/client_test_util.h"
+#include "tests/fault/service_process.h"
+#include "tests/shell/shell_env.h"
+#include "tests/support/test_env.h"
+#include "tools/devservice/dev_server.h"
+#include "tools/devservice/pki.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QSaveFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace fault {
+
+using testing_support::runTask;
+using testing_support::waitUntil;
+
+// Every server stream the running client keeps open.
+inline const QStringList keptStreams = {
+    QStringLiteral("WatchTunnelStatus"),  QStringLiteral("WatchPrefs"),
+    QStringLiteral("WatchAssetsVersion"), QStringLiteral("WatchNodeConf"),
+    QStringLiteral("WatchUser"),          QStringLiteral("WatchAppVersion")};
+
+// How long the client may take to come back once the service is.
+inline constexpr int recoveryLimitMs = 2000;
+// How long a killed service stays away before it is started again (a service manager's restart
+// takes about that long). The client's watches pause 2 s after a stream fails, so a service back
+// at once would find them still pausing for nearly the whole 2 s.
+inline constexpr int restartGapMs = 500;
+
+inline bool writeFile(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+inline QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A data folder for the stand-in service, with the client pointed at it through its settings.
+struct ServiceData {
+    QTemporaryDir dir;
+    EnvScope env;
+    ServiceProcess service{QStringLiteral(ZENT_DEVSERVICE), dir.path()};
+
+    ServiceData() {
+        env.set("ZENT_SERVICE_DATA", dir.path());
+        env.set("ZENT_CLIENT_P12", service.certFile(QStringLiteral("client.p12")));
+        env.set("ZENT_ROOT_P12", service.certFile(QStringLiteral("root.p12")));
+    }
+};
+
+// The application as the entry builds it, without screens: fake plug-ins, an in-memory
+// preference store, the English catalogue; start() runs the real start-up and the version watch
+// the home page starts.
+struct RunningClient {
+    ShellEnv env{false};
+    QWidget page;
+    std::optional<QCoro::Task<>> startUp;
+
+    void start() {
+        startUp.emplace(init_controller::initApp());
+        detach(init_controller::upgradeC().watchAppVersion(&page), QStringLiteral("version watch"));
+    }
+    bool started(int timeoutMs) const {
+        return waitUntil([] { return init_controller::appInitialized().get(); }, timeoutMs);
+    }
+};
+
+// A client of our own, outside the app's cache, on a port file of its own: it changes the
+// service's state so the app's streams have something to carry.
+struct ControlClient {
+    QTemporaryDir dir;
+    std::shared_ptr<FileClientChannel> channel;
+    std::unique_ptr<ApiClient> api;
+
+    explicit ControlClient(int port) {
+        const QString path = dir.filePath(QStringLiteral("f"));
+        writeFile(path, QByteArray::number(port));
+        channel = FileClientChannel::create(path);
+        detach(channel->initChannel(), QStringLiteral("control channel"));
+        api = std::make_unique<ApiClient>(channel);
+    }
+    bool ready() const { return client_test::channelReady(*api); }
+};
+
+// The status code of a call through the app's cached client: 0 for an answer.
+inline QCoro::Task<int> appInfoCode() {
+    const std::shared_ptr<ApiClient> client = co_await MiscUtil::getApiClient();
+    try {
+        co_await client->getAppInfo(google::protobuf::Empty());
+        co_return 0;
+    } catch (const GrpcError& e) {
+        co_return e.code();
+    }
+}
+
+inline int appInfoCodeNow() {
+    return runTask(appInfoCode(), 30000);
+}
+
+// Counts event-loop turns, so a case can tell a waiting window from a frozen one.
+struct LoopTicker {
+    QTimer timer;
+    int ticks = 0;
+    LoopTicker() {
+        timer.setInterval(50);
+        QObject::connect(&timer, &QTimer::timeout, [this] { ++ticks; });
+        timer.start();
+    }
+};
+
+inline QStringList missingStreams(const ServiceProcess& service) {
+    QStringList out;
+    for (const QString& method : keptStreams) {
+        if (service.accepted(method) < 1) {
+            out << method;
+        }
+    }
+    return out;
+}
+
+inline bool allStreamsOpen(const ServiceProcess& service) {
+    return missingStreams(service).isEmpty();
+}
+
+// Starts the service again until it listens on a port other than `previous` (bounded).
+inline bool restartOnNewPort(ServiceProcess& service, int previous) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (!service.start()) {
+            return false;
+        }
+        if (service.port() != previous) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace fault

@@ -1,0 +1,86 @@
+// The fault suite's restart cycles: the stand-in service, in a process of its own, killed and
+// started again on a new port twenty times under the running app.
+
+#include "tests/fault/fault_scene.h"
+
+using namespace vuraze::services::app_local;
+using namespace fault;
+
+class FaultRestartsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { Logger::setRootLevel(Logger::INFO); }
+
+    // The service is killed and started again on a new port twenty times while the app runs.
+    // The user sees: the home page keeps the last tunnel status, zone and account during each
+    // outage and follows the new service within 2 s of its start; no message, no crash.
+    // Kept: every mirror of the service's state; no thread or memory is left behind per cycle.
+    void restartsOnNewPorts() {
+        ServiceData data;
+        QVERIFY(data.service.start());
+        RunningClient app;
+        app.start();
+        QVERIFY(app.started(15000));
+        QVERIFY2(waitUntil([&] { return allStreamsOpen(data.service); }, 8000),
+                 qPrintable(missingStreams(data.service).join(' ')));
+
+        {
+            // Into the cycles with the tunnel up, so what is shown while away is not the default.
+            ControlClient control(data.service.port());
+            QVERIFY(control.ready());
+            runTask(control.api->startTunnel(google::protobuf::Empty()));
+            QVERIFY(waitUntil([] { return init_controller::homeC().vpnState.get() == RUNNING; }));
+        }
+
+        ProcessFootprint base;
+        qint64 worstMs = 0;
+        constexpr int cycles = 20;
+        constexpr int warmUp = 3;  // gRPC starts its pools on the first reconnections
+        for (int cycle = 0; cycle < cycles; ++cycle) {
+            if (cycle == warmUp) {
+                base = ProcessFootprint::now();
+            }
+            const int previous = data.service.port();
+            const State shown = init_controller::homeC().vpnState.get();
+            data.service.kill();
+            QTest::qWait(restartGapMs);
+            QCOMPARE(init_controller::homeC().vpnState.get(), shown);  // kept while away
+            QVERIFY(restartOnNewPort(data.service, previous));
+            // Back: the new service has every stream open, and the tunnel mirror shows its
+            // status (a fresh service's tunnel is stopped).
+            const bool back = waitUntil(
+                [&] {
+                    return allStreamsOpen(data.service) &&
+                           init_controller::homeC().vpnState.get() == STOPPED;
+                },
+                recoveryLimitMs + 3000);
+            const qint64 tookMs = ServiceProcess::nowMs() - data.service.readyAtMs();
+            QVERIFY2(back, qPrintable(QStringLiteral("cycle %1: not back: %2")
+                                          .arg(cycle)
+                                          .arg(missingStreams(data.service).join(' '))));
+            QVERIFY2(
+                tookMs <= recoveryLimitMs,
+                qPrintable(
+                    QStringLiteral("cycle %1: streams back after %2 ms").arg(cycle).arg(tookMs)));
+            worstMs = std::max(worstMs, tookMs);
+        }
+        const ProcessFootprint after = ProcessFootprint::now();
+        qInfo("slowest return %lld ms; threads %d -> %d; rss %lld -> %lld kB", worstMs,
+              base.threads, after.threads, base.rssKb, after.rssKb);
+        QVERIFY2(after.threads <= base.threads + 2, "threads grew over the restarts");
+#if defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer keeps freed memory in quarantine: resident size measures nothing here.
+#else
+        QVERIFY2(after.rssKb <= base.rssKb + 24 * 1024, "memory grew over the restarts");
+#endif
+
+        // The mirrors follow the last service: a tunnel it starts shows as running.
+        ControlClient control(data.service.port());
+        QVERIFY(control.ready());
+        runTask(control.api->startTunnel(google::protobuf::Empty()));
+        QVERIFY(waitUntil([] { return init_controller::homeC().vpnState.get() == RUNNING; }));
+    }
+};
+
+ZENT_TEST_MAIN(FaultRestartsTest)
+#include "test_fault_restarts.moc"
