@@ -45,6 +45,12 @@ int main(int argc, char** argv) {
         QStringLiteral("offer-update"),
         QStringLiteral("Publish a version newer than the installed one, so the client offers an "
                        "update."));
+    const QCommandLineOption zonesOption(
+        QStringLiteral("zones"),
+        QStringLiteral("Serve this many zones: the demo's own, then made-up ones (default: the "
+                       "demo's 7)."),
+        QStringLiteral("n"), QStringLiteral("0"));
+    parser.addOption(zonesOption);
     parser.addOption(paidOption);
     parser.addOption(offerOption);
     parser.addOption(dataOption);
@@ -64,6 +70,13 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    bool zonesOk = false;
+    const int zones = parser.value(zonesOption).toInt(&zonesOk);
+    if (!zonesOk || zones < 0 || zones > 100000) {
+        std::fprintf(stderr, "zent-devservice: --zones wants a count from 0 to 100000\n");
+        return 2;
+    }
+
     devservice::pki::Pki pki;
     try {
         pki = devservice::pki::loadOrCreate(QDir(dataDir).filePath(QStringLiteral("certs")));
@@ -77,6 +90,7 @@ int main(int argc, char** argv) {
     devservice::DevServiceState::Options options{dataDir, timing, parser.isSet(paidOption)};
     options.offerUpdate = parser.isSet(offerOption);
     options.keepPackages = true;
+    options.zones = zones;
     auto state = std::make_shared<devservice::DevServiceState>(options);
     auto control = std::make_shared<devservice::CallControl>();
     if (!parser.isSet(quietOption)) {
