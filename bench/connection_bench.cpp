@@ -47,6 +47,13 @@ qint64 threadCpuNs() {
     return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
+// Voluntary context switches of the calling thread: each is a sleep that something woke.
+long threadSwitches() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
 qint64 processCpuNs() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -211,11 +218,13 @@ void measureIdle(benchmark::State& state) {
         const auto counting =
             QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] { ++wakeups; });
         PaintCounter paints;
+        const long switches = threadSwitches();
         const qint64 gui = threadCpuNs();
         const qint64 all = processCpuNs();
         spin(kWindowMs);
         const double guiMs = (threadCpuNs() - gui) / 1e6;
         const double allMs = (processCpuNs() - all) / 1e6;
+        const long woken = threadSwitches() - switches;
         QObject::disconnect(counting);
         state.SetIterationTime(kWindowMs / 1000.0);
         const double perMinute = 60000.0 / kWindowMs;
@@ -223,7 +232,10 @@ void measureIdle(benchmark::State& state) {
         state.counters["process_cpu_ms_per_min"] = allMs * perMinute;
         state.counters["cpu_percent"] = allMs / kWindowMs * 100.0;
         state.counters["gui_cpu_percent"] = guiMs / kWindowMs * 100.0;
+        // Passes of the event loop, and the GUI thread's sleeps that ended (a pass that follows
+        // another without sleeping, such as a posted paint, costs no wake-up of the thread).
         state.counters["wakeups_per_s"] = wakeups * 1000.0 / kWindowMs;
+        state.counters["gui_thread_wakeups_per_s"] = woken * 1000.0 / kWindowMs;
         state.counters["paints_per_s"] = paints.paints * 1000.0 / kWindowMs;
     }
 }
