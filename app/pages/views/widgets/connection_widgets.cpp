@@ -378,6 +378,7 @@ StartButton::StartButton(QWidget* parent) : QAbstractButton(parent), image_(new 
     keyboard_focus::reachable(this);
     setProperty(keyboard_focus::kRound, true);
     image_->setCircular(true);
+    image_->hide();  // drawn by paintEvent, from face_
     frames_.setInterval(kFrameMs);
     connect(&frames_, &QTimer::timeout, this, &StartButton::nextFrame);
 }
@@ -386,9 +387,22 @@ void StartButton::setLook(const QString& picture, const QColor& ring) {
     if (picture == picture_ && ring == ring_) {
         return;
     }
+    if (picture != picture_) {
+        face_ = QPixmap();
+    }
     picture_ = picture;
     ring_ = ring;
     image_->setAsset(picture);
+    update();
+}
+
+void StartButton::setBackdrop(const QColor& colour) {
+    if (colour == backdrop_) {
+        return;
+    }
+    backdrop_ = colour;
+    setAttribute(Qt::WA_OpaquePaintEvent, backdrop_.isValid() && backdrop_.alpha() == 255);
+    frames_cache_.clear();
     update();
 }
 
@@ -397,18 +411,12 @@ int StartButton::step() const {
 }
 
 void StartButton::nextFrame() {
-    const int now = step();
-    if (now == shownStep_) {
-        return;  // the glow has not moved since the last frame
+    if (step() != shownStep_) {
+        // A deferred paint of the whole button: it joins any other paint of the window due in
+        // this turn, and costs no more than a clipped one (a region of several rectangles
+        // costs more to compose than the few pixels it spares).
+        update();
     }
-    // Only the glow moves: the picture in the middle, inside the ring, stays as it is. The
-    // square inside the ring's circle is left out of the repaint.
-    const double side = std::min(width(), height());
-    const double half = side * 151.0 / 171.0 / 2 / std::sqrt(2.0) - 1;
-    const QPointF centre(width() / 2.0, height() / 2.0);
-    const QRect still =
-        QRectF(centre - QPointF(half, half), QSizeF(2 * half, 2 * half)).toAlignedRect();
-    update(QRegion(rect()).subtracted(QRegion(still.adjusted(1, 1, -1, -1))));
 }
 
 const QPixmap& StartButton::frame(int step) {
@@ -421,7 +429,7 @@ const QPixmap& StartButton::frame(int step) {
     const qreal ratio = devicePixelRatioF();
     QPixmap pixmap((QSizeF(size()) * ratio).toSize());
     pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
+    pixmap.fill(backdrop_.isValid() ? backdrop_ : QColor(Qt::transparent));
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     // The picture is 150 units, the ring 151 with a 10-unit border, the glow 150: the widget's
@@ -475,11 +483,21 @@ void StartButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     shownStep_ = step();
     p.drawPixmap(0, 0, frame(shownStep_));
+    if (face_.isNull()) {
+        const qreal ratio = devicePixelRatioF();
+        face_ = QPixmap((QSizeF(size()) * ratio).toSize());
+        face_.setDevicePixelRatio(ratio);
+        face_.fill(Qt::transparent);
+        QPainter f(&face_);
+        image_->paintInto(f, image_->geometry());
+    }
+    p.drawPixmap(0, 0, face_);
 }
 
 void StartButton::resizeEvent(QResizeEvent* event) {
     QAbstractButton::resizeEvent(event);
     frames_cache_.clear();
+    face_ = QPixmap();
     shownStep_ = -1;
     const double side = std::min(width(), height());
     const double outer = side * 151.0 / 171.0 / 2;

@@ -128,6 +128,10 @@ public:
     explicit StartButton(QWidget* parent = nullptr);
 
     void setLook(const QString& picture, const QColor& ring);
+    // The flat colour of the page behind the button: the frames are drawn on it and the button
+    // paints itself whole, so a frame of the glow does not repaint the page under it. An
+    // invalid colour: drawn over whatever the page paints there.
+    void setBackdrop(const QColor& colour);
     const QString& picture() const { return picture_; }
     QColor ring() const { return ring_; }
     // The glow's blur and spread now (1 to 5).
@@ -159,6 +163,10 @@ private:
     // current size: a frame of the breathing glow only copies one of them, and a change of
     // state colour finds the frames of the other colours still there.
     QHash<quint64, QPixmap> frames_cache_;
+    // The picture inside the ring, drawn once per picture and size: a frame of the glow paints
+    // this one widget, not a child over it as well.
+    QPixmap face_;
+    QColor backdrop_;
     int shownStep_ = -1;
     int framesDrawn_ = 0;
 };
