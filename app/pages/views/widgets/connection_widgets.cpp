@@ -496,9 +496,14 @@ void StartButton::paintEvent(QPaintEvent*) {
 
 void StartButton::resizeEvent(QResizeEvent* event) {
     QAbstractButton::resizeEvent(event);
-    frames_cache_.clear();
-    face_ = QPixmap();
-    shownStep_ = -1;
+    if (size() != drawnSize_) {
+        // The frames and the picture are drawn for one size (a resize event of the same size,
+        // as a hidden widget gets on each grab, keeps them).
+        drawnSize_ = size();
+        frames_cache_.clear();
+        face_ = QPixmap();
+        shownStep_ = -1;
+    }
     const double side = std::min(width(), height());
     const double outer = side * 151.0 / 171.0 / 2;
     const double inner = outer - 10 * (outer * 2 / 151.0);

@@ -166,6 +166,7 @@ private:
     // The picture inside the ring, drawn once per picture and size: a frame of the glow paints
     // this one widget, not a child over it as well.
     QPixmap face_;
+    QSize drawnSize_;
     QColor backdrop_;
     int shownStep_ = -1;
     int framesDrawn_ = 0;
