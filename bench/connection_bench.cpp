@@ -3,14 +3,20 @@
 //   its "connected" look, with the service's simulated start delay set to zero;
 // - the client's work per tunnel status change: GUI-thread CPU time from the status leaving the
 //   service to the home page painted with it;
-// - the steady state with the home page shown and the tunnel connected: CPU time per minute and
-//   wake-ups of the event loop per second (measured over a few seconds and scaled).
+// - the steady state with the home page shown, for a guest with the tunnel stopped and for a
+//   subscriber with the tunnel connected: CPU time per minute, wake-ups of the event loop and
+//   paints per second (measured over a few seconds and scaled);
+// - opening the zone picker with 10, 100 and 1,000 zones: the time from its creation to its
+//   first paint, and the memory it adds.
+// Run it offscreen (the default) or on an X display: QT_QPA_PLATFORM=xcb DISPLAY=:N.
 #include "app/l10n/app_locale.h"
 #include "app/lang/translation_service.h"
 #include "app/pages/views/home.h"
+#include "app/pages/views/selector.h"
 #include "app/pages/views/widgets/connection_widgets.h"
 #include "app/shared/detach.h"
 #include "tests/connection/connection_scene.h"
+#include "tools/devservice/demo_data.h"
 
 #include "l10n.h"
 
@@ -18,6 +24,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QTimer>
 
@@ -38,6 +45,13 @@ qint64 threadCpuNs() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// Voluntary context switches of the calling thread: each is a sleep that something woke.
+long threadSwitches() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
 }
 
 qint64 processCpuNs() {
@@ -181,32 +195,139 @@ BENCHMARK(BM_StatusChangeClientWork)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(200);
 
-// Home page shown, tunnel connected, nothing happening: what the app costs just sitting there.
-void BM_SteadyStateConnected(benchmark::State& state) {
-    Rig& r = rig();
-    r.scene.setTunnel(status(api::RUNNING, QStringLiteral("jp-tyo-01")));
-    spin(2500);  // past the fading texts and the notification fetches
+// Paints of any widget, counted while it lives.
+class PaintCounter : public QObject {
+public:
+    PaintCounter() { qApp->installEventFilter(this); }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// The home page shown, nothing happening: what the app costs just sitting there.
+void measureIdle(benchmark::State& state) {
     constexpr int kWindowMs = 6000;
     for (auto _ : state) {
         int wakeups = 0;
         QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
         const auto counting =
             QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] { ++wakeups; });
+        PaintCounter paints;
+        const long switches = threadSwitches();
         const qint64 gui = threadCpuNs();
         const qint64 all = processCpuNs();
         spin(kWindowMs);
         const double guiMs = (threadCpuNs() - gui) / 1e6;
         const double allMs = (processCpuNs() - all) / 1e6;
+        const long woken = threadSwitches() - switches;
         QObject::disconnect(counting);
         state.SetIterationTime(kWindowMs / 1000.0);
         const double perMinute = 60000.0 / kWindowMs;
         state.counters["gui_cpu_ms_per_min"] = guiMs * perMinute;
         state.counters["process_cpu_ms_per_min"] = allMs * perMinute;
         state.counters["cpu_percent"] = allMs / kWindowMs * 100.0;
+        state.counters["gui_cpu_percent"] = guiMs / kWindowMs * 100.0;
+        // Passes of the event loop, and the GUI thread's sleeps that ended (a pass that follows
+        // another without sleeping, such as a posted paint, costs no wake-up of the thread).
         state.counters["wakeups_per_s"] = wakeups * 1000.0 / kWindowMs;
+        state.counters["gui_thread_wakeups_per_s"] = woken * 1000.0 / kWindowMs;
+        state.counters["paints_per_s"] = paints.paints * 1000.0 / kWindowMs;
     }
 }
+
+// A guest (free level, no password yet), the tunnel stopped: the lock banner and the red button.
+void BM_IdleHomeGuest(benchmark::State& state) {
+    Rig& r = rig();
+    types::User guest = user(types::COMBO_A, 0);
+    guest.set_state(types::INITED);
+    guest.clear_email();
+    r.scene.signIn(guest);
+    r.scene.setTunnel(status(api::STOPPED));
+    spin(2500);  // past the fading texts and the notification fetches
+    measureIdle(state);
+}
+BENCHMARK(BM_IdleHomeGuest)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
+// A subscriber, the tunnel connected.
+void BM_SteadyStateConnected(benchmark::State& state) {
+    Rig& r = rig();
+    r.scene.signIn(user(types::COMBO_B, r.scene.clock.wallSeconds() + 86400 * 30));
+    r.scene.setTunnel(status(api::RUNNING, QStringLiteral("jp-tyo-01")));
+    spin(2500);  // past the fading texts and the notification fetches
+    measureIdle(state);
+}
 BENCHMARK(BM_SteadyStateConnected)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
+qint64 residentBytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * 4096 : 0;
+}
+
+// The service lists `zones` zones (the demo's, then made-up ones); waits for the client to have
+// them.
+void serveZones(Rig& r, int zones) {
+    const api::NodeConf conf = devservice::demo::nodeConf(zones);
+    for (const auto& [node, delay] : devservice::demo::nodeDelays(conf)) {
+        r.scene.service.state().setNodeDelay(QString::fromStdString(node), delay);
+    }
+    r.scene.service.state().setNodeConf(conf);
+    for (int i = 0; i < 500 && r.scene.nodes.nodeModel.nodeConf.get().zones_size() != zones; ++i) {
+        spin(10);
+    }
+}
+
+// Opening the zone picker: from its creation to its first paint, beside the home page.
+void BM_OpenZonePicker(benchmark::State& state) {
+    Rig& r = rig();
+    const int zones = int(state.range(0));
+    r.scene.signIn(user(types::COMBO_B, r.scene.clock.wallSeconds() + 86400 * 30));
+    serveZones(r, zones);
+    if (r.scene.nodes.nodeModel.nodeConf.get().zones_size() != zones) {
+        state.SkipWithError("the zones never arrived");
+        return;
+    }
+    qint64 grown = 0;
+    qint64 cpu = 0;
+    for (auto _ : state) {
+        spin(50);
+        const qint64 before = residentBytes();
+        const qint64 cpuStart = threadCpuNs();
+        QElapsedTimer wall;
+        wall.start();
+        auto* picker = new SelectorView(&r.window);
+        r.window.layout()->addWidget(picker);
+        PaintWait painted(picker, [] { return true; });
+        picker->show();
+        if (!painted.wait()) {
+            state.SkipWithError("the picker was never painted");
+            break;
+        }
+        state.SetIterationTime(wall.nsecsElapsed() / 1e9);
+        cpu += threadCpuNs() - cpuStart;
+        grown = std::max(grown, residentBytes() - before);
+        delete picker;
+    }
+    state.counters["gui_cpu_ms"] =
+        benchmark::Counter(cpu / 1e6 / std::max<qint64>(1, state.iterations()));
+    state.counters["rss_growth_mb"] = grown / 1e6;
+    serveZones(r, 7);
+}
+BENCHMARK(BM_OpenZonePicker)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 

@@ -565,6 +565,48 @@ private slots:
             page.home->rect().contains(QRect(tiles->mapTo(page.home, QPoint()), tiles->size())));
     }
 
+    // The glow's frames are kept per ring colour: a state that comes back finds its frames,
+    // and the backdrop the button is drawn on shows in its corners.
+    void startButtonKeepsTheFramesOfEachColour() {
+        StartButton button;  // never shown: its glow stands at its first step
+        button.resize(171, 171);
+        button.setBackdrop(Qt::white);
+        button.setLook(QStringLiteral("assets/connect_stop_light.webp"), kRed);
+        const QImage red = button.grab().toImage();
+        const int drawn = button.framesDrawn();
+        QCOMPARE(drawn, 1);
+        button.setLook(QStringLiteral("assets/connect_connecting_light.webp"), kAmber);
+        button.grab();
+        QCOMPARE(button.framesDrawn(), drawn + 1);
+        button.setLook(QStringLiteral("assets/connect_stop_light.webp"), kRed);
+        QCOMPARE(button.grab().toImage(), red);
+        QCOMPARE(button.framesDrawn(), drawn + 1);
+        QCOMPARE(red.pixelColor(2, 2), QColor(Qt::white));
+        QCOMPARE(red.pixelColor(85, 14), kRed);  // the ring, at the top
+    }
+
+    // A fading text fades in once and then stands still; the same text set again does not
+    // fade again, another one does.
+    void fadingTextStopsOnceShown() {
+        QWidget window;
+        auto* label = new FadingLabel(&window);
+        label->resize(200, 30);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        label->set(QStringLiteral("Starting"), true, Qt::black, window.font());
+        QVERIFY(label->animating());
+        QVERIFY(label->opacity() < 1.0);
+        QTRY_VERIFY_WITH_TIMEOUT(!label->animating(), 3000);
+        QCOMPARE(label->opacity(), 1.0);
+        label->set(QStringLiteral("Starting"), true, Qt::black, window.font());
+        QVERIFY(!label->animating());
+        label->set(QStringLiteral("Connecting"), true, Qt::black, window.font());
+        QVERIFY(label->animating());
+        label->set(QStringLiteral("Connected"), false, Qt::black, window.font());
+        QVERIFY(!label->animating());
+        QCOMPARE(label->opacity(), 1.0);
+    }
+
     void voucherButton() {
         Scene scene;
         arrange(scene, user(types::COMBO_B, scene.clock.wallSeconds() + days(3)));

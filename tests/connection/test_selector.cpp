@@ -14,6 +14,7 @@
 #include "app/shared/detach.h"
 #include "app/theme/theme_default.h"
 #include "tests/connection/connection_scene.h"
+#include "tools/devservice/demo_data.h"
 
 #include "l10n.h"
 
@@ -21,6 +22,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 using namespace connection_test;
@@ -400,6 +402,58 @@ private slots:
             QCOMPARE(scene.home.bottomNavIndex.get(), 0);
         }
         QVERIFY(busy.raised >= 1);  // the stop goes out at once, whatever follows
+    }
+
+    // A thousand zones: only the rows near the view are made; scrolling makes the rows that come
+    // into view, in their places; Tab walks on from the last made row to the rows after it, in
+    // list order, and Space on such a row chooses its zone.
+    void longListMakesOnlyTheRowsInView() {
+        Scene scene;
+        arrange(scene, user(types::COMBO_C, scene.clock.wallSeconds() + days(5)));
+        scene.service.state().setNodeConf(devservice::demo::nodeConf(1000));
+        QVERIFY(
+            waitUntil([&] { return scene.nodes.nodeModel.nodeConf.get().zones_size() == 1000; }));
+        Page page;
+        QCOMPARE(page.selector->zoneCount(), 1000);
+        const int made = page.selector->rows().size();
+        QVERIFY2(made >= 7 && made < 100, qPrintable(QString::number(made)));
+        QScrollBar* bar = page.selector->list()->verticalScrollBar();
+        const int rowHeight = page.selector->rows().first()->height();
+        // Room for every row, made or not.
+        QVERIFY(page.selector->list()->widget()->height() >= 999 * rowHeight);
+
+        // To the end: the last rows are made, where the list ends.
+        bar->setValue(bar->maximum());
+        QList<GroupItemWidget*> rows = page.selector->rows();
+        QVERIFY(rows.size() < 200);
+        GroupItemWidget* last = rows.last();
+        QCOMPARE(last->index, 999);
+        QCOMPARE(last->geometry().bottom() + 1, page.selector->list()->widget()->height());
+        QVERIFY(last->visibleRegion().isEmpty() == false);
+        QCOMPARE(last->findChild<QLabel*>("name")->textFormat(), Qt::PlainText);
+        for (int i = 1; i < rows.size(); ++i) {
+            if (rows[i]->index == rows[i - 1]->index + 1) {
+                QCOMPARE(rows[i]->y(), rows[i - 1]->geometry().bottom() + 1);
+            }
+        }
+
+        // Back to the top; Tab from the last row made at the top goes on to the next zone.
+        bar->setValue(0);
+        GroupItemWidget* edge = page.selector->rows().first();
+        for (GroupItemWidget* row : page.selector->rows()) {
+            if (row->index == edge->index + 1) {
+                edge = row;
+            }
+        }
+        edge->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(edge, Qt::Key_Tab);
+        auto* next = qobject_cast<GroupItemWidget*>(QApplication::focusWidget());
+        QVERIFY(next != nullptr);
+        QCOMPARE(next->index, edge->index + 1);
+        QVERIFY(!next->visibleRegion().isEmpty());  // brought into view
+        QTest::keyClick(next, Qt::Key_Space);
+        QVERIFY(waitUntil(
+            [&] { return scene.assets.zoneSelected.get().toStdString() == next->zone.id(); }));
     }
 
     // Developer mode: the debug row, zone rows that unfold their node rows (without any

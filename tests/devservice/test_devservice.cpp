@@ -3,6 +3,7 @@
 #include "tests/devservice/grpc_test_client.h"
 #include "tests/support/service_fixture.h"
 #include "tests/support/test_env.h"
+#include "tools/devservice/demo_data.h"
 #include "tools/devservice/dev_server.h"
 #include "tools/devservice/pki.h"
 
@@ -18,6 +19,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <set>
 #include <thread>
 
 using namespace test_client;
@@ -72,6 +74,8 @@ private slots:
     void programServesWithoutPrintingSecrets();
     void programOffersAnUpdateOnlyWhenAsked_data();
     void programOffersAnUpdateOnlyWhenAsked();
+    void programServesTheZonesAskedFor_data();
+    void programServesTheZonesAskedFor();
 
     void recordsEveryRequest();
     void failsAsInjected_data();
@@ -227,6 +231,59 @@ void DevServiceTest::programOffersAnUpdateOnlyWhenAsked_data() {
     QTest::addColumn<bool>("offer");
     QTest::newRow("plain start") << false;
     QTest::newRow("--offer-update") << true;
+}
+
+// --zones lists that many zones (never fewer than the demo's own), every one with a node of its
+// own and a flag of the bundle; a count that is no count is refused.
+void DevServiceTest::programServesTheZonesAskedFor_data() {
+    QTest::addColumn<QString>("zones");
+    QTest::addColumn<int>("listed");
+    QTest::newRow("default") << QString() << 7;
+    QTest::newRow("fewer than the demo's") << QStringLiteral("3") << 7;
+    QTest::newRow("a thousand") << QStringLiteral("1000") << 1000;
+    QTest::newRow("not a count") << QStringLiteral("many") << -1;
+    QTest::newRow("negative") << QStringLiteral("-5") << -1;
+}
+
+void DevServiceTest::programServesTheZonesAskedFor() {
+    QFETCH(QString, zones);
+    QFETCH(int, listed);
+    QTemporaryDir data;
+    QStringList arguments{QStringLiteral("--quiet")};
+    if (!zones.isEmpty()) {
+        arguments << QStringLiteral("--zones") << zones;
+    }
+    QProcess program;
+    if (listed < 0) {
+        program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/zent-devservice"),
+                      arguments << QStringLiteral("--data") << data.path());
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitCode(), 2);
+        QVERIFY(program.readAllStandardError().contains("--zones"));
+        return;
+    }
+    const int port = startProgram(program, data.path(), arguments);
+    QVERIFY(port > 0);
+    Connection c = connectTo(port);
+    StreamReader<api::NodeConf> confs(
+        [&](grpc::ClientContext* ctx) { return c.stub->WatchNodeConf(ctx, Empty()); });
+    QVERIFY(waitUntil([&] { return confs.count() >= 1; }));
+    const api::NodeConf conf = confs.items().front();
+    QCOMPARE(conf.zones_size(), listed);
+    const auto bundle = devservice::demo::assetFiles();
+    std::set<std::string> ids;
+    std::set<std::string> withNodes;
+    for (const types::Zone& zone : conf.zones()) {
+        ids.insert(zone.id());
+        QVERIFY(bundle.count(QStringLiteral("img/flag/") + QString::fromStdString(zone.flag())));
+    }
+    for (const types::Node& node : conf.nodes()) {
+        withNodes.insert(node.zone());
+    }
+    QCOMPARE(int(ids.size()), listed);
+    QVERIFY(withNodes == ids);
+    program.terminate();
+    QVERIFY(program.waitForFinished(10000));
 }
 
 void DevServiceTest::programOffersAnUpdateOnlyWhenAsked() {

@@ -37,6 +37,8 @@ public:
         // A finished download leaves its package in the data folder (<data>/update/<hash>.deb),
         // for the tests of the installer library; without it no test ever hands a package on.
         bool keepPackages = false;
+        // How many zones the service lists (0: the demo's own; more: made-up ones follow).
+        int zones = 0;
     };
 
     // Makes a temporary data folder, generates the PKI (cached per process: generating keys is

@@ -169,7 +169,43 @@ std::string languageCode(const std::string& requested) {
     return "en";
 }
 
-api::NodeConf nodeConf() {
+namespace {
+void addNode(api::NodeConf& conf, const NodeDef& def, int host) {
+    types::Node* node = conf.add_nodes();
+    node->set_id(def.id);
+    node->set_zone(def.zone);
+    node->set_city(def.city);
+    node->set_node_type(def.type);
+    node->set_health_check_method("tcp");
+    for (const char* tag : def.tags) {
+        node->add_tags(tag);
+    }
+    // Addresses from the documentation ranges: nothing real is ever reached.
+    types::IpAddr* v4 = node->add_ipv4();
+    for (uint32_t part : {203u, 0u, 113u, uint32_t(host % 256)}) {
+        v4->add_values(part);
+    }
+    types::IpAddr* v6 = node->add_ipv6();
+    for (uint32_t part :
+         {0x2001u, 0xdb8u, 0u, 0u, 0u, 0u, uint32_t(host / 65536), uint32_t(host % 65536)}) {
+        v6->add_values(part);
+    }
+    types::Node::Protocol* protocol = node->mutable_protocol();
+    protocol->set_name("trojan");
+    protocol->set_port(443);
+    protocol->mutable_ws()->set_path("/tunnel");
+    protocol->mutable_tls()->set_sni(std::string(def.id) + ".nodes.zent.example.com");
+    protocol->mutable_tls()->add_alpn("h2");
+    protocol->mutable_tls()->add_alpn("http/1.1");
+}
+
+// The delay of a made-up node: spread over the demo's range by its number.
+int madeUpDelay(int number) {
+    return 40 + (number * 37) % 260;
+}
+}  // namespace
+
+api::NodeConf nodeConf(int zones) {
     api::NodeConf conf;
     const std::vector<std::pair<const char*, Texts>> tags = {
         {"streaming", {"Streaming", "流媒体", "串流"}},
@@ -197,40 +233,37 @@ api::NodeConf nodeConf() {
     }
     int host = 10;
     for (const NodeDef& def : nodeDefs()) {
-        types::Node* node = conf.add_nodes();
-        node->set_id(def.id);
-        node->set_zone(def.zone);
-        node->set_city(def.city);
-        node->set_node_type(def.type);
-        node->set_health_check_method("tcp");
-        for (const char* tag : def.tags) {
-            node->add_tags(tag);
-        }
-        // Addresses from the documentation ranges: nothing real is ever reached.
-        types::IpAddr* v4 = node->add_ipv4();
-        for (uint32_t part : {203u, 0u, 113u, uint32_t(host)}) {
-            v4->add_values(part);
-        }
-        types::IpAddr* v6 = node->add_ipv6();
-        for (uint32_t part : {0x2001u, 0xdb8u, 0u, 0u, 0u, 0u, 0u, uint32_t(host)}) {
-            v6->add_values(part);
-        }
-        ++host;
-        types::Node::Protocol* protocol = node->mutable_protocol();
-        protocol->set_name("trojan");
-        protocol->set_port(443);
-        protocol->mutable_ws()->set_path("/tunnel");
-        protocol->mutable_tls()->set_sni(std::string(def.id) + ".nodes.zent.example.com");
-        protocol->mutable_tls()->add_alpn("h2");
-        protocol->mutable_tls()->add_alpn("http/1.1");
+        addNode(conf, def, host++);
+    }
+    const auto& defs = zoneDefs();
+    for (int n = int(defs.size()) + 1; n <= zones; ++n) {
+        const ZoneDef& like = defs[size_t(n) % defs.size()];
+        char id[16];
+        std::snprintf(id, sizeof id, "z%04d", n);
+        const std::string number = std::to_string(n);
+        types::Zone* zone = conf.add_zones();
+        zone->set_id(id);
+        fill(zone->mutable_name(),
+             {("Zone " + number).c_str(), ("区域 " + number).c_str(), ("區域 " + number).c_str()});
+        fill(zone->mutable_continent(), like.continent);
+        zone->set_flag(std::string(like.id) + ".svg");
+        types::Zone::City* city = zone->add_cities();
+        city->set_id("c1");
+        fill(city->mutable_name(),
+             {("City " + number).c_str(), ("城市 " + number).c_str(), ("城市 " + number).c_str()});
+        const std::string node = std::string(id) + "-c1-01";
+        addNode(conf, NodeDef{node.c_str(), id, "c1", 0, types::DEFAULT, {}}, host++);
     }
     return conf;
 }
 
-std::map<std::string, int> nodeDelays() {
+std::map<std::string, int> nodeDelays(const api::NodeConf& conf) {
     std::map<std::string, int> out;
     for (const NodeDef& def : nodeDefs()) {
         out[def.id] = def.delayMs;
+    }
+    for (int i = 0; i < conf.nodes_size(); ++i) {
+        out.emplace(conf.nodes(i).id(), madeUpDelay(i));
     }
     return out;
 }

@@ -25,8 +25,11 @@ inline const std::vector<std::string> kLanguages = {"en", "zhs", "zht"};
 // "en", "zhs" or "zht" for any spelling a request uses ("ZHS", "zh", ...); "en" when unknown.
 std::string languageCode(const std::string& requested);
 
-vuraze::services::app_local::NodeConf nodeConf();
-std::map<std::string, int> nodeDelays();  // node id -> typical delay in ms
+// The demo's zones and nodes; with `zones` above the demo's own count, made-up zones follow
+// ("z0008", ... with one node each and the flags of the demo's countries) up to that count.
+vuraze::services::app_local::NodeConf nodeConf(int zones = 0);
+// Node id -> typical delay in ms, for every node of `conf`.
+std::map<std::string, int> nodeDelays(const vuraze::services::app_local::NodeConf& conf);
 
 std::vector<vuraze::types::Product> products(int64_t now);
 std::vector<vuraze::types::PayGather> payGathers();

@@ -51,6 +51,12 @@ int main(int argc, char** argv) {
         QStringLiteral("Add a signed-out account with this e-mail address to sign in to; its "
                        "password is read from ZENT_DEMO_PASSWORD (8 to 16 characters)."),
         QStringLiteral("email"));
+    const QCommandLineOption zonesOption(
+        QStringLiteral("zones"),
+        QStringLiteral("Serve this many zones: the demo's own, then made-up ones (default: the "
+                       "demo's 7)."),
+        QStringLiteral("n"), QStringLiteral("0"));
+    parser.addOption(zonesOption);
     parser.addOption(paidOption);
     parser.addOption(demoAccountOption);
     parser.addOption(offerOption);
@@ -71,6 +77,13 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    bool zonesOk = false;
+    const int zones = parser.value(zonesOption).toInt(&zonesOk);
+    if (!zonesOk || zones < 0 || zones > 100000) {
+        std::fprintf(stderr, "zent-devservice: --zones wants a count from 0 to 100000\n");
+        return 2;
+    }
+
     devservice::pki::Pki pki;
     try {
         pki = devservice::pki::loadOrCreate(QDir(dataDir).filePath(QStringLiteral("certs")));
@@ -84,6 +97,7 @@ int main(int argc, char** argv) {
     devservice::DevServiceState::Options options{dataDir, timing, parser.isSet(paidOption)};
     options.offerUpdate = parser.isSet(offerOption);
     options.keepPackages = true;
+    options.zones = zones;
     auto state = std::make_shared<devservice::DevServiceState>(options);
     if (parser.isSet(demoAccountOption)) {
         // The password is a setting, never a built-in value; only its digest is kept.

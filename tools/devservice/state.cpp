@@ -261,9 +261,9 @@ DevServiceState::DevServiceState(const Options& options)
     Data& d = *data_;
     const int64_t now = nowSecs();
     d.options = options;
-    d.nodeConf = demo::nodeConf();
+    d.nodeConf = demo::nodeConf(options.zones);
     d.vipZones.assign(d.nodeConf.zones().begin(), d.nodeConf.zones().end());
-    d.delays = demo::nodeDelays();
+    d.delays = demo::nodeDelays(d.nodeConf);
     d.products = demo::products(now);
     d.gathers = demo::payGathers();
     d.promotions = demo::promotions(now);

@@ -71,6 +71,9 @@ public:
         // A finished download leaves the package at <dataDir>/update/<hash>.deb, where the
         // client's installer library takes it from (only for packages the service knows).
         bool keepPackages = false;
+        // How many zones the node configuration lists: the demo's own when not more than those,
+        // else the demo's followed by made-up ones (for large lists in demos and benchmarks).
+        int zones = 0;
     };
 
     explicit DevServiceState(const Options& options);

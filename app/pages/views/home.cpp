@@ -350,6 +350,7 @@ void HomeView::updateStartButton() {
     const api::State state = home_.vpnState.get();
     const bool node = !home_.nodeActive.get().isEmpty();
     const connection_rules::ButtonLook look = connection_rules::buttonLook(state, node);
+    startButton_->setBackdrop(palette().color(QPalette::Window));
     startButton_->setLook(look.picture(system_.isDark.get()), look.ring);
     gap_->setFixedHeight(heightUnits(isFreeLevel(users_.user.get()) ? 50 : 38, this));
     if (state == api::STARTING) {

@@ -44,6 +44,9 @@ struct TriangleClipper {
 // The zone picker (desktop page 2): the header whose text opens the speed legend, the Smart
 // Connect row, the zones (for a paid user those of the node configuration, for a free user the
 // locked VIP list that leads to the VIP page) and, in developer mode, the debug row.
+// A zone row is made when it comes near the list's view (a screen above or below it, scrolled
+// or reached by Tab), so a list of a thousand zones opens as fast as a short one; once made it
+// stays, with its state, while the list stays the same.
 class SelectorView : public QWidget {
     Q_OBJECT
 public:
@@ -52,7 +55,10 @@ public:
 
     // The tap on the Smart Connect row.
     QCoro::Task<> tapSmartSelect();
-    QList<GroupItemWidget*> rows() const { return rows_; }
+    // The rows made so far, in list order.
+    QList<GroupItemWidget*> rows() const;
+    // How many zones the list shows (made into rows or not yet).
+    int zoneCount() const { return int(rows_.size()); }
     QWidget* legend() const { return legend_; }
     QScrollArea* list() const { return list_; }
     // How many rows the legend's four speed entries take for a text scale factor.
@@ -62,6 +68,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildHeader();
@@ -73,6 +80,10 @@ private:
     void buildList();
     void placeLegend();
     void onScroll(int value);
+    // Makes the rows near the view that are not made yet, and places every row.
+    void fillView();
+    void placeRows();
+    GroupItemWidget* makeRow(int index);
 
     AssetsController& assets_;
     HomeController& home_;
@@ -89,9 +100,14 @@ private:
     QLabel* smartText_ = nullptr;
     connection_widgets::SelectionMark* smartMark_ = nullptr;
     QScrollArea* list_ = nullptr;
-    QVBoxLayout* rowsLayout_ = nullptr;
+    QWidget* content_ = nullptr;
+    // One entry per zone of the list: its row, or null until it is made.
     QList<GroupItemWidget*> rows_;
+    int rowHeight_ = 0;  // of a made row, for the rows not made yet
+    bool placing_ = false;
+    bool refillDue_ = false;
     QList<vuraze::types::Zone> rowsZones_;
+    QList<vuraze::types::Zone> loggedZones_;
     bool rowsLocked_ = false;
     QWidget* shadow_ = nullptr;
     QWidget* debugRow_ = nullptr;

@@ -7,6 +7,7 @@
 
 #include <QHBoxLayout>
 #include <QHash>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
@@ -377,33 +378,58 @@ StartButton::StartButton(QWidget* parent) : QAbstractButton(parent), image_(new 
     keyboard_focus::reachable(this);
     setProperty(keyboard_focus::kRound, true);
     image_->setCircular(true);
+    image_->hide();  // drawn by paintEvent, from face_
     frames_.setInterval(kFrameMs);
-    // Painted at once: one wake-up per frame, not a second one for a deferred update.
-    connect(&frames_, &QTimer::timeout, this, [this] { repaint(); });
+    connect(&frames_, &QTimer::timeout, this, &StartButton::nextFrame);
 }
 
 void StartButton::setLook(const QString& picture, const QColor& ring) {
     if (picture == picture_ && ring == ring_) {
         return;
     }
-    picture_ = picture;
-    if (ring != ring_) {
-        frames_cache_.clear();
+    if (picture != picture_) {
+        face_ = QPixmap();
     }
+    picture_ = picture;
     ring_ = ring;
     image_->setAsset(picture);
     update();
 }
 
+void StartButton::setBackdrop(const QColor& colour) {
+    if (colour == backdrop_) {
+        return;
+    }
+    backdrop_ = colour;
+    setAttribute(Qt::WA_OpaquePaintEvent, backdrop_.isValid() && backdrop_.alpha() == 255);
+    frames_cache_.clear();
+    update();
+}
+
+int StartButton::step() const {
+    return int(std::lround(glow() * 4));
+}
+
+void StartButton::nextFrame() {
+    if (step() != shownStep_) {
+        // A deferred paint of the whole button: it joins any other paint of the window due in
+        // this turn, and costs no more than a clipped one (a region of several rectangles
+        // costs more to compose than the few pixels it spares).
+        update();
+    }
+}
+
 const QPixmap& StartButton::frame(int step) {
-    auto it = frames_cache_.find(step);
+    const quint64 key = (quint64(ring_.rgba()) << 8) | quint64(step & 0xFF);
+    auto it = frames_cache_.find(key);
     if (it != frames_cache_.end()) {
         return *it;
     }
+    ++framesDrawn_;
     const qreal ratio = devicePixelRatioF();
     QPixmap pixmap((QSizeF(size()) * ratio).toSize());
     pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
+    pixmap.fill(backdrop_.isValid() ? backdrop_ : QColor(Qt::transparent));
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     // The picture is 150 units, the ring 151 with a 10-unit border, the glow 150: the widget's
@@ -429,7 +455,7 @@ const QPixmap& StartButton::frame(int step) {
     const double outer = ringSize / 2;
     p.drawEllipse(centre, outer, outer);
     p.end();
-    return *frames_cache_.insert(step, pixmap);
+    return *frames_cache_.insert(key, pixmap);
 }
 
 double StartButton::glow() const {
@@ -455,12 +481,29 @@ void StartButton::hideEvent(QHideEvent* event) {
 
 void StartButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.drawPixmap(0, 0, frame(int(std::lround(glow() * 4))));
+    shownStep_ = step();
+    p.drawPixmap(0, 0, frame(shownStep_));
+    if (face_.isNull()) {
+        const qreal ratio = devicePixelRatioF();
+        face_ = QPixmap((QSizeF(size()) * ratio).toSize());
+        face_.setDevicePixelRatio(ratio);
+        face_.fill(Qt::transparent);
+        QPainter f(&face_);
+        image_->paintInto(f, image_->geometry());
+    }
+    p.drawPixmap(0, 0, face_);
 }
 
 void StartButton::resizeEvent(QResizeEvent* event) {
     QAbstractButton::resizeEvent(event);
-    frames_cache_.clear();
+    if (size() != drawnSize_) {
+        // The frames and the picture are drawn for one size (a resize event of the same size,
+        // as a hidden widget gets on each grab, keeps them).
+        drawnSize_ = size();
+        frames_cache_.clear();
+        face_ = QPixmap();
+        shownStep_ = -1;
+    }
     const double side = std::min(width(), height());
     const double outer = side * 151.0 / 171.0 / 2;
     const double inner = outer - 10 * (outer * 2 / 151.0);
@@ -473,29 +516,32 @@ FadingLabel::FadingLabel(QWidget* parent) : QWidget(parent) {
     frames_.setInterval(StartButton::kFrameMs);
     connect(&frames_, &QTimer::timeout, this, [this] {
         if (opacity() >= 1.0) {
-            frames_.stop();  // steady until the next cycle
+            frames_.stop();  // fully shown: steady until the text changes
         }
         update();
     });
-    cycle_.setInterval(2000);
-    connect(&cycle_, &QTimer::timeout, this, &FadingLabel::restartCycle);
 }
 
 void FadingLabel::set(const QString& text, bool fading, const QColor& colour, const QFont& font) {
     const bool restart = fading && (!fading_ || text != text_);
+    const bool changed = text != text_ || fading != fading_ || colour != colour_;
     text_ = text;
     fading_ = fading;
     colour_ = colour;
-    setFont(font);
+    if (font != this->font()) {
+        setFont(font);
+        updateGeometry();
+    } else if (changed) {
+        updateGeometry();
+    }
     if (!fading_) {
         frames_.stop();
-        cycle_.stop();
     } else if (restart && isVisible()) {
-        restartCycle();
-        cycle_.start();
+        startFade();
     }
-    updateGeometry();
-    update();
+    if (changed) {
+        update();
+    }
 }
 
 double FadingLabel::opacity() const {
@@ -506,7 +552,7 @@ double FadingLabel::opacity() const {
     return std::min(1.0, 0.5 + 1.5 * t);
 }
 
-void FadingLabel::restartCycle() {
+void FadingLabel::startFade() {
     clock_.start();
     frames_.start();
     update();
@@ -515,14 +561,12 @@ void FadingLabel::restartCycle() {
 void FadingLabel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (fading_) {
-        restartCycle();
-        cycle_.start();
+        startFade();
     }
 }
 
 void FadingLabel::hideEvent(QHideEvent* event) {
     frames_.stop();
-    cycle_.stop();
     QWidget::hideEvent(event);
 }
 
@@ -674,7 +718,7 @@ VoucherButton::VoucherButton(QWidget* parent)
     sweep_.setInterval(kSweepMs);
     connect(&sweep_, &QTimer::timeout, this, [this] {
         ++sweepStep_;
-        update();
+        update(labelRect().toAlignedRect());  // only the label's colours move
     });
     shake_.setInterval(StartButton::kFrameMs);
     connect(&shake_, &QTimer::timeout, this, [this] {
@@ -692,11 +736,14 @@ VoucherButton::VoucherButton(QWidget* parent)
 
 void VoucherButton::set(int unclaimed, bool big, const QString& claimText,
                         const QString& voucherText, const QFont& font, const QColor& textColour) {
+    const bool same = unclaimed == unclaimed_ && big == big_ && claimText == claimText_ &&
+                      voucherText == voucherText_ && font == this->font() &&
+                      textColour == textColour_;
     unclaimed_ = unclaimed;
     claimText_ = claimText;
     voucherText_ = voucherText;
     textColour_ = textColour;
-    setFont(font);
+    setFontOnce(this, font);
     if (big != big_) {
         big_ = big;
         fromSize_ = pictureSize_;
@@ -708,7 +755,50 @@ void VoucherButton::set(int unclaimed, bool big, const QString& claimText,
     } else if (unclaimed_ <= 0) {
         sweep_.stop();
     }
-    update();
+    if (!same) {
+        update();
+    }
+}
+
+void VoucherButton::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    ticket_ = QPixmap();
+}
+
+const QPixmap& VoucherButton::ticket() {
+    const QRectF pic = pictureRect();
+    const QString key = QStringLiteral("%1x%2 %3 %4 %5")
+                            .arg(pic.width())
+                            .arg(pic.height())
+                            .arg(unclaimed_)
+                            .arg(font().key())
+                            .arg(devicePixelRatioF());
+    if (key == ticketKey_ && !ticket_.isNull()) {
+        return ticket_;
+    }
+    ticketKey_ = key;
+    const qreal ratio = devicePixelRatioF();
+    ticket_ = QPixmap((QSizeF(size()) * ratio).toSize());
+    ticket_.setDevicePixelRatio(ratio);
+    ticket_.fill(Qt::transparent);
+    QPainter p(&ticket_);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    picture_->paintInto(p, pic);
+    if (unclaimed_ > 0) {
+        const QRectF badge = badgeRect();
+        const double d = badge.height();
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xE5, 0x39, 0x35));
+        p.drawEllipse(badge);
+        p.setPen(Qt::white);
+        QFont f = font();
+        f.setBold(true);
+        f.setPixelSize(std::max(8, int(d * 0.6)));
+        p.setFont(f);
+        p.drawText(badge, Qt::AlignCenter, QString::number(unclaimed_));
+    }
+    return ticket_;
 }
 
 QString VoucherButton::labelText() const {
@@ -771,30 +861,21 @@ bool VoucherButton::hitButton(const QPoint& pos) const {
     return rect().contains(pos);
 }
 
-void VoucherButton::paintEvent(QPaintEvent*) {
+void VoucherButton::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF pic = pictureRect();
-    p.save();
-    p.translate(rect().center());
-    p.rotate(angle_);
-    p.translate(-rect().center());
-    picture_->paintInto(p, pic);
-    if (unclaimed_ > 0) {
-        const QRectF badge = badgeRect();
-        const double d = badge.height();
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xE5, 0x39, 0x35));
-        p.drawEllipse(badge);
-        p.setPen(Qt::white);
-        QFont f = font();
-        f.setBold(true);
-        f.setPixelSize(std::max(8, int(d * 0.6)));
-        p.setFont(f);
-        p.drawText(badge, Qt::AlignCenter, QString::number(unclaimed_));
+    if (!labelRect().toAlignedRect().contains(event->rect())) {
+        // The ticket (picture and badge) from its cached drawing, turned while it shakes.
+        p.save();
+        if (angle_ != 0) {
+            p.translate(rect().center());
+            p.rotate(angle_);
+            p.translate(-rect().center());
+        }
+        p.drawPixmap(0, 0, ticket());
+        p.restore();
     }
-    p.restore();
     const QString text = labelText();
     const QRectF lr = labelRect();
     p.setFont(font());
@@ -803,14 +884,20 @@ void VoucherButton::paintEvent(QPaintEvent*) {
         p.drawText(lr, Qt::AlignHCenter | Qt::AlignTop, text);
         return;
     }
+    // The sweep lights one character: the text is drawn in three runs around it.
     const QFontMetricsF fm(font());
     double x = lr.center().x() - fm.horizontalAdvance(text) / 2;
     const int lit = sweepStep_ % std::max<qsizetype>(1, text.size());
-    for (int i = 0; i < text.size(); ++i) {
-        p.setPen(i == lit ? kSweep[(sweepStep_ / std::max<qsizetype>(1, text.size())) % 4]
-                          : textColour_);
-        p.drawText(QPointF(x, lr.top() + fm.ascent()), text.at(i));
-        x += fm.horizontalAdvance(text.at(i));
+    const QColor sweep = kSweep[(sweepStep_ / std::max<qsizetype>(1, text.size())) % 4];
+    const double baseline = lr.top() + fm.ascent();
+    const QString runs[] = {text.left(lit), text.mid(lit, 1), text.mid(lit + 1)};
+    for (int i = 0; i < 3; ++i) {
+        if (runs[i].isEmpty()) {
+            continue;
+        }
+        p.setPen(i == 1 ? sweep : textColour_);
+        p.drawText(QPointF(x, baseline), runs[i]);
+        x += fm.horizontalAdvance(runs[i]);
     }
 }
 

@@ -128,6 +128,10 @@ public:
     explicit StartButton(QWidget* parent = nullptr);
 
     void setLook(const QString& picture, const QColor& ring);
+    // The flat colour of the page behind the button: the frames are drawn on it and the button
+    // paints itself whole, so a frame of the glow does not repaint the page under it. An
+    // invalid colour: drawn over whatever the page paints there.
+    void setBackdrop(const QColor& colour);
     const QString& picture() const { return picture_; }
     QColor ring() const { return ring_; }
     // The glow's blur and spread now (1 to 5).
@@ -136,6 +140,8 @@ public:
 
     // How often the glow is redrawn while it breathes.
     static constexpr int kFrameMs = 50;
+    // How many glow frames have been drawn into the cache (for the benchmarks and tests).
+    int framesDrawn() const { return framesDrawn_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -145,19 +151,29 @@ protected:
 
 private:
     const QPixmap& frame(int step);
+    int step() const;
+    void nextFrame();
 
     QString picture_;
     QColor ring_;
     Picture* image_;
     QTimer frames_;
     QElapsedTimer clock_;
-    // Glow and ring drawn once per glow step (a quarter of a design unit) for the current
-    // size and colour: a frame of the breathing glow only copies one of them.
-    QHash<int, QPixmap> frames_cache_;
+    // Glow and ring drawn once per glow step (a quarter of a design unit) and colour for the
+    // current size: a frame of the breathing glow only copies one of them, and a change of
+    // state colour finds the frames of the other colours still there.
+    QHash<quint64, QPixmap> frames_cache_;
+    // The picture inside the ring, drawn once per picture and size: a frame of the glow paints
+    // this one widget, not a child over it as well.
+    QPixmap face_;
+    QSize drawnSize_;
+    QColor backdrop_;
+    int shownStep_ = -1;
+    int framesDrawn_ = 0;
 };
 
 // A centred text that is drawn steady, or fading in: its opacity runs from 0.5 towards 2.0 over
-// 2 s (full once past 1.0), again every 2 s while the text fades.
+// 2 s (full once past 1.0) when a fading text is set or shown, then it stays steady.
 class FadingLabel : public QWidget {
     Q_OBJECT
 public:
@@ -165,6 +181,8 @@ public:
     void set(const QString& text, bool fading, const QColor& colour, const QFont& font);
     const QString& text() const { return text_; }
     bool fading() const { return fading_; }
+    // Whether the fade is running now (it stops once the text is fully shown).
+    bool animating() const { return frames_.isActive(); }
     double opacity() const;
     QSize sizeHint() const override;
 
@@ -174,13 +192,12 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void restartCycle();
+    void startFade();
 
     QString text_;
     bool fading_ = false;
     QColor colour_;
     QTimer frames_;
-    QTimer cycle_;
     QElapsedTimer clock_;
 };
 
@@ -292,10 +309,14 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     double margin() const;
     QRectF pictureRect() const;
     QRectF labelRect() const;
+    // The picture with its badge, drawn once per size, count and font.
+    const QPixmap& ticket();
 
     int unclaimed_ = 0;
     bool big_ = false;
@@ -312,6 +333,8 @@ private:
     int shakeStep_ = 0;
     double angle_ = 0;
     Picture* picture_;
+    QPixmap ticket_;
+    QString ticketKey_;
 };
 
 }  // namespace connection_widgets
