@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/shared/outside_file.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -51,18 +53,6 @@ private:
 };
 
 namespace misc {
-
-// A file that comes from outside the app (the port file, the preference file), read only when it
-// is a regular file of at most maxBytes. The type is checked on a descriptor opened without
-// blocking, so a FIFO, a device or a folder in its place never stalls the event loop, and the
-// read stops after maxBytes + 1 bytes, so /dev/zero or a huge file costs no memory.
-struct OutsideFile {
-    enum class Status { read, missing, notRegular, tooLarge, unreadable };
-    Status status = Status::missing;
-    QByteArray bytes;  // the whole file, when read
-    QString problem;   // why it was not read
-};
-OutsideFile readOutsideFile(const QString& path, qint64 maxBytes);
 
 // A second client cache over the same classes, used only by the node refresh: built on first use
 // and never replaced by the folder watch.

@@ -2,7 +2,7 @@
 
 #include "app/shared/app_context.h"
 #include "app/shared/console.h"
-#include "app/shared/misc_util.h"
+#include "app/shared/outside_file.h"
 
 #include <QDateTime>
 #include <QDir>

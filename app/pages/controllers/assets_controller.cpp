@@ -3,6 +3,7 @@
 #include "app/lang/translation_service.h"
 #include "app/pages/controllers/node_controller.h"
 #include "app/pages/controllers/user_controller.h"
+#include "app/pages/model/node_model.h"
 #include "app/shared/app_context.h"
 #include "app/shared/backoff.h"
 #include "app/shared/detach.h"
@@ -24,7 +25,11 @@ constexpr auto kQuickRetry = 20ms;
 constexpr auto kRetryCeiling = 2000ms;
 }  // namespace
 
-AssetsController::AssetsController() : prefsModel(PrefsModel::instance()) {}
+AssetsController::AssetsController() : prefsModel(PrefsModel::instance()) {
+    // The node model below resolves zone flags through the registry's current assets controller.
+    NodeModel::setFlagSource(
+        [](QString flag) { return controller<AssetsController>().getFlagPath(std::move(flag)); });
+}
 
 QCoro::Task<> AssetsController::init() {
     QPointer<AssetsController> self(this);

@@ -1,7 +1,7 @@
 #include "app/pages/controllers/home_controller.h"
 
+#include "app/pages/controllers/page_index.h"
 #include "app/pages/controllers/user_controller.h"
-#include "app/pages/views/page_table.h"
 #include "app/shared/app_context.h"
 #include "app/shared/clock.h"
 #include "app/shared/console.h"

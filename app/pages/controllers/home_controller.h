@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/pages/controllers/page_index.h"
 #include "app/pages/model/state_model.h"
 #include "app/shared/observable.h"
 
@@ -30,7 +31,7 @@ public:
     // Tab index of the phone layout; nothing on the desktop reads it.
     Observable<int> bottomNavIndex{0};
     // The page the desktop frame shows (0 to 21; any other value shows the home page).
-    Observable<int> pageIndex{0};
+    Observable<int> pageIndex{PageIndex::home};
     // Switches the frame to a page: how other controllers and screens move it.
     void goToPage(int index) { pageIndex.set(index); }
     Observable<State> vpnState{vuraze::services::app_local::STOPPED};

@@ -6,6 +6,7 @@
 #include "app/pages/controllers/home_controller.h"
 #include "app/pages/controllers/msg_controller.h"
 #include "app/pages/controllers/node_controller.h"
+#include "app/pages/controllers/page_index.h"
 #include "app/pages/controllers/password_controller.h"
 #include "app/pages/controllers/scrolls_controller.h"
 #include "app/pages/controllers/system_controller.h"
@@ -18,7 +19,7 @@
 #include "app/pages/model/app_model.h"
 #include "app/pages/model/google_analytics.h"
 #include "app/pages/model/records/protobuf_utils.h"
-#include "app/pages/views/page_table.h"
+#include "app/pages/model/state_model.h"
 #include "app/shared/app_context.h"
 #include "app/shared/console.h"
 #include "app/shared/detach.h"
@@ -96,7 +97,6 @@ void copyField(const User& from, User& to, const char* name) {
     }
 }
 
-constexpr int kAccountPage = 3;
 // The distribution flavour whose free users may not start the tunnel.
 constexpr const char* kRefusedFlavor = "storefree";
 constexpr qint64 kReminderPauseHours = 20;
@@ -121,6 +121,9 @@ UserController::UserController()
       passwordController_(controller<PasswordController>()),
       assetsController_(controller<AssetsController>()),
       scrollsController_(controller<ScrollsController>()) {
+    // The models below report the end of a start or stop here; the look-up stays at call time, so
+    // the hook always reaches the registry's current user controller.
+    StateModel::setConnectIdleHook([] { controller<UserController>().connectBusy.set(false); });
     countdown_.setInterval(1000);
     connect(&countdown_, &QTimer::timeout, this,
             [this] { detach(countdownTick(), QStringLiteral("VIP countdown")); });
@@ -474,7 +477,7 @@ void UserController::checkVIPdaysLeft(QWidget* context) {
     if (!user_level::hasRealId(user.get()) || vipDaysLeft.get() >= kReminderDaysLeft) {
         return;
     }
-    if (controller<HomeController>().pageIndex.get() != kAccountPage) {
+    if (controller<HomeController>().pageIndex.get() != PageIndex::account) {
         return;
     }
     PrefsStore& store = prefs();

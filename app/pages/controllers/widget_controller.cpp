@@ -1,6 +1,7 @@
 #include "app/pages/controllers/widget_controller.h"
 
 #include "app/pages/controllers/home_controller.h"
+#include "app/pages/controllers/page_index.h"
 #include "app/pages/controllers/scrolls_controller.h"
 #include "app/shared/app_context.h"
 #include "app/shared/plain_label.h"
@@ -11,11 +12,6 @@
 #include <QPointer>
 
 namespace {
-
-constexpr int kHomePage = 0;
-constexpr int kVipPage = 1;
-constexpr int kAccountPage = 3;
-constexpr int kVoucherPage = 20;
 
 template <class Fn>
 void callIfSet(const Fn& fn) {
@@ -67,19 +63,19 @@ WidgetController::WidgetController(Hooks hooks, QObject* parent)
 
 void WidgetController::goToVIPPage(QWidget* context) {
     if (context != nullptr) {
-        home_.pageIndex.set(kVipPage);
+        home_.pageIndex.set(PageIndex::vip);
     }
     callIfSet(hooks_.initGetProduct);
     callIfSet(hooks_.initGetPaymentMethod);
     if (scrolls_.vipScrollController.hasClients()) {
         scrolls_.vipScrollController.jumpTo(0);
     }
-    home_.pageIndex.set(kVipPage);
+    home_.pageIndex.set(PageIndex::vip);
 }
 
 void WidgetController::goToUserPage(QWidget*) {
     callIfSet(hooks_.refreshVoucherOverview);
-    home_.pageIndex.set(kAccountPage);
+    home_.pageIndex.set(PageIndex::account);
 }
 
 QCoro::Task<> WidgetController::goToHomePage(QWidget*) {
@@ -91,14 +87,14 @@ QCoro::Task<> WidgetController::goToHomePage(QWidget*) {
         co_return;
     }
     callIfSet(hooks_.clearVipExpired);
-    home_.pageIndex.set(kHomePage);
+    home_.pageIndex.set(PageIndex::home);
     if (hooks_.productsEmpty && hooks_.productsEmpty()) {
         callIfSet(hooks_.initGetProduct);
     }
 }
 
 void WidgetController::goToVoucherPage(QWidget*, BottomNavIndex origin) {
-    home_.pageIndex.set(kVoucherPage);
+    home_.pageIndex.set(PageIndex::voucher);
     if (hooks_.setVoucherSelectMode) {
         hooks_.setVoucherSelectMode(origin == BottomNavIndex::vip);
     }

@@ -1,6 +1,5 @@
 #include "app/pages/model/node_model.h"
 
-#include "app/pages/controllers/assets_controller.h"
 #include "app/pages/model/call_failure.h"
 #include "app/pages/model/model_streams.h"
 #include "app/pages/model/proto_decoding.h"
@@ -27,6 +26,11 @@ using namespace std::chrono_literals;
 using google::protobuf::Empty;
 
 namespace {
+NodeModel::FlagSource& flagSource() {
+    static NodeModel::FlagSource source;
+    return source;
+}
+
 QString now() {
     return QString::number(appClock().wallMs());
 }
@@ -35,8 +39,10 @@ QString now() {
 // resolved keeps its value.
 QCoro::Task<QList<vuraze::types::Zone>> withResolvedFlags(QList<vuraze::types::Zone> zones) {
     for (vuraze::types::Zone& zone : zones) {
-        auto lookup =
-            controller<AssetsController>().getFlagPath(QString::fromStdString(zone.flag()));
+        if (!flagSource()) {
+            break;
+        }
+        auto lookup = flagSource()(QString::fromStdString(zone.flag()));
         const std::optional<QString> path = co_await std::move(lookup);
         if (path) {
             zone.set_flag(path->toStdString());
@@ -47,6 +53,10 @@ QCoro::Task<QList<vuraze::types::Zone>> withResolvedFlags(QList<vuraze::types::Z
 }  // namespace
 
 NodeModel::NodeModel(QString packagedZoneList) : packagedZoneList_(std::move(packagedZoneList)) {}
+
+void NodeModel::setFlagSource(FlagSource source) {
+    flagSource() = std::move(source);
+}
 
 QString NodeModel::defaultZoneListPath() {
     return QDir(settings::programDir()).filePath(QStringLiteral("data/assets/vipzone.json"));

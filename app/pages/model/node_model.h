@@ -11,6 +11,9 @@
 #include <qcoro/qcoroasyncgenerator.h>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+#include <optional>
+
 // Whether the local service is ready, its node configuration, and the VIP zone list: first the
 // packaged default list, then the service's own once it answers with zones.
 class NodeModel {
@@ -22,6 +25,11 @@ public:
     explicit NodeModel(QString packagedZoneList = defaultZoneListPath());
 
     static QString defaultZoneListPath();
+
+    // Resolves a zone's flag to a local picture file (nullopt: keep the flag as it is). The
+    // assets controller above puts its look-up here when it is built.
+    using FlagSource = std::function<QCoro::Task<std::optional<QString>>(QString flag)>;
+    static void setFlagSource(FlagSource source);
 
     Observable<NodeConf> nodeConf;
     Observable<QList<Zone>> vipZones;

@@ -1,6 +1,5 @@
 #include "app/pages/model/state_model.h"
 
-#include "app/pages/controllers/user_controller.h"
 #include "app/pages/model/call_failure.h"
 #include "app/pages/model/model_streams.h"
 #include "app/shared/app_context.h"
@@ -29,8 +28,21 @@ void StateModel::showConnectError() {
     }
 }
 
+namespace {
+std::function<void()>& connectIdleHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+}  // namespace
+
+void StateModel::setConnectIdleHook(std::function<void()> hook) {
+    connectIdleHook() = std::move(hook);
+}
+
 void StateModel::lowerConnectBusy() {
-    controller<UserController>().connectBusy.set(false);
+    if (connectIdleHook()) {
+        connectIdleHook()();
+    }
 }
 
 QCoro::Task<> StateModel::startVpn() {

@@ -48,6 +48,11 @@ public:
     static void applyStatus(const TunnelStatus& status, Observable<State>& state,
                             Observable<QString>& nodeActive, Observable<Reason>& selectReason);
 
+    // Called when a start ends without a tunnel (lookup failed, call failed) or a stop went
+    // through: lowers the connection-busy flag, which the user controller above owns and puts
+    // here when it is built. Unset, nothing is lowered.
+    static void setConnectIdleHook(std::function<void()> hook);
+
 private:
     static void showConnectError();
     static void lowerConnectBusy();

@@ -92,7 +92,8 @@ NavRail::NavRail(QWidget* parent)
     collapseTab_->setCursor(Qt::PointingHandCursor);
     keyboard_focus::reachable(collapseTab_);
     collapseTab_->setFixedSize(18, 44);
-    connect(collapseTab_, &QPushButton::clicked, this, [this] { home_.pageIndex.set(0); });
+    connect(collapseTab_, &QPushButton::clicked, this,
+            [this] { home_.pageIndex.set(PageIndex::home); });
 
     loading_ = new TwistingDots(body_);
     loading_->setObjectName(QStringLiteral("loadingIndicator"));
