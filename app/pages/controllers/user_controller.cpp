@@ -826,7 +826,7 @@ QCoro::Task<> UserController::changePassword(QWidget* context) {
         co_return;
     }
     QivDialog::TabletActions actions;
-    actions.onPositiveButtonPressed = [] { controller<HomeController>().goToPage(kAccountPage); };
+    actions.onPositiveButtonPressed = [] { controller<HomeController>().goToPage(PageIndex::account); };
     detach(QivDialog::showQivTabletDialog(
                cardParent(page), QStringLiteral("assets/tablet_changepw_icon.svg"),
                s.passwordChangedMsg(), s.backtosignin(), s.passwordChanged(), std::move(actions)),
