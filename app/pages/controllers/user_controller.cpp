@@ -17,6 +17,7 @@
 #include "app/pages/model/app_model.h"
 #include "app/pages/model/google_analytics.h"
 #include "app/pages/model/records/protobuf_utils.h"
+#include "app/pages/views/widgets/purchase_failure_card.h"
 #include "app/shared/app_context.h"
 #include "app/shared/console.h"
 #include "app/shared/detach.h"
@@ -656,4 +657,20 @@ void UserController::showGoSetPWDDialog(QWidget* context) {
     detach(QivDialog::showQivTabletDialog(context, kAlertIcon, s.vipwithoutpsdnote(), s.gosetting(),
                                           s.importnote(), actions),
            QStringLiteral("set password card"));
+}
+
+void UserController::showPurchageFailure(QWidget* context) {
+    QWidget* window = context != nullptr ? context->window() : nullptr;
+    auto* card = new PurchaseFailureCard(window, systemController_.isDark.get());
+    card->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QWidget> caller(context);
+    connect(card, &QDialog::finished, this, [caller](int result) {
+        WidgetController& widgets = controller<WidgetController>();
+        if (result == QDialog::Accepted) {
+            detach(widgets.goToHomePage(caller), QStringLiteral("WidgetController.goToHomePage"));
+        } else {
+            widgets.goToVIPPage(nullptr);
+        }
+    });
+    card->open();
 }

@@ -139,6 +139,9 @@ public:
     QCoro::Task<> refreshUserDeviceInfo();
     // The card that asks a paid account without a password to set one.
     void showGoSetPWDDialog(QWidget* context);
+    // The card of a failed purchase over the caller's window. Its cross and Try Again lead home
+    // after a user refresh; Escape leads back to the subscription page. Returns at once.
+    void showPurchageFailure(QWidget* context);
 
     // The handling of one user delivered by the stream; waits for nothing.
     void onStreamUser(const vuraze::types::User& delivered);

@@ -6,6 +6,7 @@
 #include "app/pages/views/selector.h"
 #include "app/pages/views/system_view.h"
 #include "app/pages/views/tablet_routing.h"
+#include "app/pages/views/vip_view.h"
 #include "app/shared/app_context.h"
 
 #include <QWidget>
@@ -65,6 +66,7 @@ const std::map<QString, Builder>& builders() {
         {QStringLiteral("TabletRoutingView"), make<TabletRoutingView>()},
         {QStringLiteral("TabletThemingView"), make<TabletThemingView>()},
         {QStringLiteral("SystemView"), make<SystemView>()},
+        {QStringLiteral("VIPView"), make<VIPView>()},
     };
     return table;
 }
