@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -249,8 +250,12 @@ QWidget* VIPView::privileges(QWidget* parent) {
     const theme_default::ThemeColors& colours = coloursOf(system_);
     auto* bar = new QWidget(parent);
     bar->setObjectName(QStringLiteral("privileges"));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
+    // Two by two: the page stands beside the home panel and has little width.
+    auto* grid = new QGridLayout(bar);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(2);
+    int cell = 0;
     const struct {
         QString text;
         QString tag;
@@ -269,14 +274,16 @@ QWidget* VIPView::privileges(QWidget* parent) {
         Tile::showOnly(text);
         line->addWidget(check);
         line->addWidget(text);
+        line->addStretch(1);
         if (!item.tag.isEmpty()) {
             const QString tag = item.tag;
             connect(tile, &QAbstractButton::clicked, this,
                     [this, tag] { develop_.switchDevelopModel(tag); });
         }
-        row->addWidget(tile);
+        grid->addWidget(tile, cell / 2, cell % 2);
+        ++cell;
     }
-    row->addStretch(1);
+    grid->setColumnStretch(2, 1);
     return bar;
 }
 
@@ -289,10 +296,11 @@ QWidget* VIPView::limitedCountDown(QWidget* parent) {
     background->setCover(true);
     background->setAsset(QStringLiteral("assets/vip/limitedtimeofferbanner.webp"));
     background->setGeometry(0, 0, 2000, 200);
-    auto* row = new QHBoxLayout(banner);
-    row->setContentsMargins(16, 8, 16, 8);
-    row->addWidget(label(s.limitedtimeoffer(), banner, 14, colours.text, true));
-    row->addStretch(1);
+    auto* stack = new QVBoxLayout(banner);
+    stack->setContentsMargins(16, 8, 16, 8);
+    stack->addWidget(label(s.limitedtimeoffer(), banner, 14, colours.text, true));
+    auto* row = new QHBoxLayout;
+    stack->addLayout(row);
     const QString units[] = {s.daysleft(), s.hoursleft(), s.minutesleft(), s.secondsleft()};
     for (int i = 0; i < 4; ++i) {
         if (i > 0) {
@@ -310,6 +318,7 @@ QWidget* VIPView::limitedCountDown(QWidget* parent) {
         row->addLayout(block);
         countdownDigits_ << digits;
     }
+    row->addStretch(1);
     updateCountdown();
     return banner;
 }
