@@ -379,6 +379,41 @@ private slots:
         }
     }
 
+    // The selected voucher goes with the order only while the bar applies it: a store method
+    // rejects it. A store method fails at once into the failure card: this platform has no store.
+    void voucherAndStoreRoad() {
+        Buying b;
+        auto v = std::make_shared<Voucher>();
+        v->id = 77;
+        v->status = VoucherStatus::TOUSE;
+        v->amount = 5;
+        v->currency = QStringLiteral("USD");
+        b.vouchers.selectedVoucher.set(v);
+        QTRY_COMPARE(labelText(b.view, QStringLiteral("voucherText")),
+                     QStringLiteral("  5.0 USD OFF"));
+        b.pay();
+        auto requests =
+            b.scene.service.requests<api::CreateOrder::Request>(QStringLiteral("CreateOrder"));
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].voucher_id(), 77);
+
+        closeCards();
+        b.scene.service.state().setPayGathers({gather(types::OTHER, types::IAPGOOGLE)});
+        b.products.initGetPaymentMethod();
+        QTRY_COMPARE(b.products.curPayMethod.get(), types::IAPGOOGLE);
+        QTRY_COMPARE(labelText(b.view, QStringLiteral("voucherText")),
+                     QStringLiteral("This voucher cannot be used with the platform currently"));
+        const int launchedBefore = int(b.scene.plugins.urls.launched.size());
+        b.pay();
+        requests =
+            b.scene.service.requests<api::CreateOrder::Request>(QStringLiteral("CreateOrder"));
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests[1].voucher_id(), 0);
+        QTRY_VERIFY(qobject_cast<PurchaseFailureCard*>(openCard()) != nullptr);
+        QCOMPARE(int(b.scene.plugins.urls.launched.size()), launchedBefore);
+        QVERIFY(!b.state().awaitingWebPayment.get());
+    }
+
     // A pay page vendor: the order's own pay page opens.
     void payByPayPage() {
         Buying b;
