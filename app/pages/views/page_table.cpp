@@ -7,6 +7,7 @@
 #include "app/pages/views/system_view.h"
 #include "app/pages/views/tablet_routing.h"
 #include "app/pages/views/vip_view.h"
+#include "app/pages/views/voucher_view.h"
 #include "app/shared/app_context.h"
 
 #include <QWidget>
@@ -67,6 +68,7 @@ const std::map<QString, Builder>& builders() {
         {QStringLiteral("TabletThemingView"), make<TabletThemingView>()},
         {QStringLiteral("SystemView"), make<SystemView>()},
         {QStringLiteral("VIPView"), make<VIPView>()},
+        {QStringLiteral("VoucherView"), make<VoucherView>()},
     };
     return table;
 }
