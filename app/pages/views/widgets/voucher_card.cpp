@@ -134,7 +134,7 @@ QWidget* VoucherCard::buildCardTitle() {
     setTextColour(titleLabel, Qt::white);
     row->addWidget(titleLabel, 1);
     if (!validity.isEmpty()) {
-        auto* clock = new PlainLabel(QStringLiteral("🕒"), bar);
+        auto* clock = new PlainLabel(QStringLiteral("◷"), bar);
         setTextColour(clock, Qt::white);
         row->addWidget(clock);
         auto* validityLabel = new PlainLabel(validity, bar);
