@@ -142,6 +142,10 @@ public:
     // The card of a failed purchase over the caller's window. Its cross and Try Again lead home
     // after a user refresh; Escape leads back to the subscription page. Returns at once.
     void showPurchageFailure(QWidget* context);
+    // The account's completed orders, newest first; an empty list on failure.
+    QCoro::Task<QList<vuraze::types::Order>> getOrders();
+    // Reloads userOrders (not waited for) and shows the purchase history at once.
+    void refreshUserPurchaseInfo();
 
     // The handling of one user delivered by the stream; waits for nothing.
     void onStreamUser(const vuraze::types::User& delivered);

@@ -3,6 +3,7 @@
 #include "app/pages/controllers/user_controller.h"
 #include "app/pages/views/app_settings.h"
 #include "app/pages/views/home.h"
+#include "app/pages/views/purchase_history_view.h"
 #include "app/pages/views/selector.h"
 #include "app/pages/views/system_view.h"
 #include "app/pages/views/tablet_routing.h"
@@ -68,6 +69,7 @@ const std::map<QString, Builder>& builders() {
         {QStringLiteral("TabletThemingView"), make<TabletThemingView>()},
         {QStringLiteral("SystemView"), make<SystemView>()},
         {QStringLiteral("VIPView"), make<VIPView>()},
+        {QStringLiteral("PurchaseHistoryView"), make<PurchaseHistoryView>()},
         {QStringLiteral("VoucherView"), make<VoucherView>()},
     };
     return table;

@@ -25,20 +25,13 @@ using connection_widgets::setTextColour;
 using connection_widgets::TopBar;
 
 VoucherView::VoucherView(QWidget* parent)
-    : QWidget(parent),
+    : ListPage(parent),
       vouchers_(controller<VoucherController>()),
       home_(controller<HomeController>()),
       products_(controller<ProductController>()),
-      system_(controller<SystemController>()),
-      topBar_(new TopBar(this)) {
+      system_(controller<SystemController>()) {
     setObjectName(QStringLiteral("VoucherView"));
-    setAutoFillBackground(true);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    topBar_->back()->setFocusPolicy(Qt::StrongFocus);
-    connect(topBar_, &TopBar::backPressed, this, &VoucherView::back);
-    column->addWidget(topBar_);
+    connect(topBar(), &TopBar::backPressed, this, &VoucherView::back);
 
     refresh_ = bindRefresh(
         this,
@@ -77,24 +70,8 @@ QList<VoucherPtr> VoucherView::group(const QList<VoucherPtr>& list, Group which)
 void VoucherView::build() {
     const S& s = S::of(this);
     const theme_default::ThemeColors& colours = theme_default::colors(system_.isDark.get());
-    QPalette p = palette();
-    p.setColor(QPalette::Window, colours.background);
-    p.setColor(QPalette::WindowText, colours.text);
-    setPalette(p);
-    topBar_->set(s.VoucherTitle(), colours.text, scaledFont(16, this, true));
-
-    delete content_;
-    content_ = new QWidget(this);
-    auto* outer = new QVBoxLayout(content_);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(content_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* list = new QWidget(scroll);
-    auto* column = new QVBoxLayout(list);
-    column->setContentsMargins(24, 8, 24, 16);
-    column->setSpacing(10);
+    QVBoxLayout* column = freshList(system_.isDark.get(), s.VoucherTitle(), 24, 10);
+    QWidget* list = column->parentWidget();
     const bool select = vouchers_.selectMode.get();
     if (vouchers_.vouchers.isEmpty()) {
         auto* none = new PlainLabel(s.noVoucher(), list);
@@ -109,16 +86,11 @@ void VoucherView::build() {
         buildViewList(column);
     }
     column->addStretch(1);
-    scroll->setWidget(list);
-    scroll->viewport()->setAutoFillBackground(false);
-    list->setAutoFillBackground(false);
-    outer->addWidget(scroll, 1);
     if (select) {
-        outer->addWidget(buildConfirmButton(!group(vouchers_.vouchers, Group::usable).isEmpty()));
+        below()->addWidget(buildConfirmButton(!group(vouchers_.vouchers, Group::usable).isEmpty()));
     } else {
-        outer->addSpacing(8);
+        below()->addSpacing(8);
     }
-    static_cast<QVBoxLayout*>(layout())->addWidget(content_, 1);
 }
 
 void VoucherView::buildViewList(QVBoxLayout* column) {
@@ -185,7 +157,7 @@ void VoucherView::buildCards(const QList<VoucherPtr>& list, QVBoxLayout* column)
 QWidget* VoucherView::buildConfirmButton(bool anyUsable) {
     const S& s = S::of(this);
     const theme_default::ThemeColors& colours = theme_default::colors(system_.isDark.get());
-    auto* bar = new QWidget(content_);
+    auto* bar = new QWidget(this);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 8, 0, 16);
     auto* button = new QPushButton(anyUsable ? s.confirm() : s.voucherOverviewClaim(), bar);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/pages/model/voucher.h"
+#include "app/pages/views/widgets/list_page.h"
 
 #include <QList>
 #include <QWidget>
@@ -12,13 +13,9 @@ class QVBoxLayout;
 class SystemController;
 class VoucherController;
 
-namespace connection_widgets {
-class TopBar;
-}
-
 // The voucher page (desktop page 20): the new, usable and used vouchers in view mode, or the
 // usable ones to choose from with Confirm in select mode (opened from the subscription page).
-class VoucherView : public QWidget {
+class VoucherView : public ListPage {
     Q_OBJECT
 public:
     explicit VoucherView(QWidget* parent = nullptr);
@@ -43,7 +40,5 @@ private:
     HomeController& home_;
     ProductController& products_;
     SystemController& system_;
-    connection_widgets::TopBar* topBar_;
-    QWidget* content_ = nullptr;
     CoalescedRefresh* refresh_ = nullptr;
 };
