@@ -27,15 +27,13 @@ int getDeviceType(const QWidget* context) {
     return type;
 }
 
-void launchUrl(const QString& url) {
+bool launchUrl(const QString& url) {
     engine::UrlLauncher* launcher = findPlugin<engine::UrlLauncher>();
     if (launcher == nullptr) {
-        return;
+        return false;
     }
     const QUrl target(url);
-    if (launcher->canLaunch(target)) {
-        launcher->launch(target);
-    }
+    return launcher->canLaunch(target) && launcher->launch(target);
 }
 
 QString assetPath(const QString& name) {

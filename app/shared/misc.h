@@ -22,8 +22,8 @@ inline const QColor primary_dark_text = QColor(Qt::white);
 int getDeviceType(const QWidget* context = nullptr);
 
 // Opens the URL with the URL launcher (browser or mail program) when the platform can open it;
-// does nothing, and reports nothing, when it cannot.
-void launchUrl(const QString& url);
+// answers whether it was handed over (callers that do not care may ignore it).
+bool launchUrl(const QString& url);
 
 // The file of a packaged asset named as the app names it ("assets/icon.webp"): below the data
 // folder beside the program. An absolute path stays as it is.

@@ -2,7 +2,31 @@
 
 #include <QDesktopServices>
 
+#include <cstdio>
+
 namespace host {
+
+namespace {
+
+// While a link is being opened, the messages printed meanwhile show "<link>" in its place: Qt
+// prints the whole address when no browser takes it, and a checkout link carries a payment
+// secret in its query.
+QtMessageHandler previousHandler = nullptr;
+QStringList hiddenForms;
+
+void hideLink(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    QString text = message;
+    for (const QString& form : hiddenForms) {
+        text.replace(form, QStringLiteral("<link>"));
+    }
+    if (previousHandler != nullptr) {
+        previousHandler(type, context, text);
+    } else {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
+}
+
+}  // namespace
 
 QtUrlLauncher::QtUrlLauncher(Opener opener)
     : opener_(opener ? std::move(opener) : Opener(&QDesktopServices::openUrl)) {}
@@ -23,7 +47,15 @@ bool QtUrlLauncher::launch(const QUrl& url) {
         qWarning("url_launcher: refused to open a link of scheme \"%s\"", qPrintable(url.scheme()));
         return false;
     }
-    return opener_(url);
+    hiddenForms = {url.toString(), url.toString(QUrl::FullyEncoded),
+                   QString::fromUtf8(url.toEncoded())};
+    hiddenForms.removeDuplicates();
+    previousHandler = qInstallMessageHandler(&hideLink);
+    const bool opened = opener_(url);
+    qInstallMessageHandler(previousHandler);
+    previousHandler = nullptr;
+    hiddenForms.clear();
+    return opened;
 }
 
 }  // namespace host

@@ -253,6 +253,20 @@ private slots:
         QCOMPARE(opened.size(), opens ? 1 : 0);
     }
 
+    // What is printed while a link opens never shows the link: a checkout link carries a payment
+    // secret.
+    void urlLauncherHidesTheLinkInMessages() {
+        const QUrl link(
+            QStringLiteral("https://pay.zent.example/vipcheckout.html?amount=12.0"
+                           "&clientsecret=pi_123_secret_456&url=orlim:windows"));
+        host::QtUrlLauncher launcher([](const QUrl& u) {
+            qWarning("Unable to detect a web browser to launch '%s'", qPrintable(u.toString()));
+            return false;
+        });
+        QTest::ignoreMessage(QtWarningMsg, "Unable to detect a web browser to launch '<link>'");
+        QVERIFY(!launcher.launch(link));
+    }
+
     void urlLauncherReportsAFailedOpen() {
         host::QtUrlLauncher launcher([](const QUrl&) { return false; });
         QVERIFY(!launcher.launch(QUrl(QStringLiteral("https://example.org/"))));

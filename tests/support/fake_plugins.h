@@ -96,9 +96,11 @@ class FakeUrlLauncher final : public engine::UrlLauncher {
 public:
     QList<QUrl> launched;
     bool canOpen = true;
+    // The launcher accepts the URL but then reports that nothing opened it.
+    bool launchFails = false;
     bool canLaunch(const QUrl&) const override { return canOpen; }
     bool launch(const QUrl& url) override {
-        if (!canOpen) {
+        if (!canOpen || launchFails) {
             return false;
         }
         launched << url;

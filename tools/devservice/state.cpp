@@ -166,6 +166,7 @@ struct DevServiceState::Data {
     std::map<int64_t, QString> orderOwners;
     std::map<int64_t, int32_t> orderVouchers;
     int64_t nextOrderId = 880001;
+    std::string payUrl;  // set by a test; empty: the order's own pay page
     std::vector<types::Promotion> promotions;
     std::map<int32_t, int> redeemed;
     int32_t nextVoucherId = 5001;
@@ -1250,8 +1251,9 @@ grpc::Status DevServiceState::createOrder(const api::CreateOrder::Request& reque
             order.set_payment_secret(
                 QStringLiteral("pi_%1_secret_%2").arg(randomHex(12), randomHex(12)).toStdString());
         } else {
-            order.set_pay_url("https://pay.zent.example.com/checkout?order=" +
-                              std::to_string(order.id()));
+            order.set_pay_url(!d.payUrl.empty() ? d.payUrl
+                                                : "https://pay.zent.example.com/checkout?order=" +
+                                                      std::to_string(order.id()));
         }
         auto& ext = *order.mutable_extends();
         ext["orderType"] = "1";
@@ -1285,7 +1287,20 @@ grpc::Status DevServiceState::createOrder(const api::CreateOrder::Request& reque
     return grpc::Status::OK;
 }
 
+void DevServiceState::setNextOrderId(int64_t id) {
+    std::lock_guard lock(mutex_);
+    data_->nextOrderId = id;
+}
+
+void DevServiceState::setPayUrl(const std::string& url) {
+    std::lock_guard lock(mutex_);
+    data_->payUrl = url;
+}
+
 void DevServiceState::scheduleOrderCompletion(int64_t orderId, int delayMs) {
+    if (delayMs < 0) {
+        return;  // paid only when the test says so
+    }
     // The user pays in the browser a moment later.
     scheduler_->after(delayMs, [this, orderId] { completeOrder(orderId); });
 }

@@ -49,11 +49,13 @@ inline constexpr const char* kUser = "WatchUser";
 
 // How long the simulated steps take, in milliseconds.
 struct Timing {
-    int tunnelStartMs = 1000;    // STARTING -> RUNNING
-    int tunnelStopMs = 300;      // STOPPING -> STOPPED
-    int orderCompleteMs = 3000;  // a created order is paid
-    int emailVerifyMs = 2000;    // a verification link is followed
-    int downloadStepMs = 200;    // between two progress items of a download
+    int tunnelStartMs = 1000;  // STARTING -> RUNNING
+    int tunnelStopMs = 300;    // STOPPING -> STOPPED
+    // A created order is paid after this long; a negative value leaves it PAYING until
+    // completeOrder() (a test's own moment of payment).
+    int orderCompleteMs = 3000;
+    int emailVerifyMs = 2000;  // a verification link is followed
+    int downloadStepMs = 200;  // between two progress items of a download
 };
 
 class DevServiceState {
@@ -145,6 +147,10 @@ public:
     void setPayGathers(std::vector<types::PayGather> gathers);
     std::vector<types::Order> orders() const;  // every order of every account
     bool completeOrder(int64_t orderId);       // pays an order now; false when none is paying
+    void setNextOrderId(int64_t id);           // the id the next created order gets
+    // The pay URL that orders of vendors other than the card vendor get; empty: the service's
+    // own pay page of the order.
+    void setPayUrl(const std::string& url);
     std::vector<types::Promotion> promotions() const;
     void setPromotions(std::vector<types::Promotion> promotions);
     std::vector<types::UserPromotion> userPromotions(const QString& userId) const;

@@ -91,6 +91,6 @@ QCoro::Task<> OrderController::verifyOrder(qint64 orderId, const QString& receip
     co_await client->verifyOrder(request);
 }
 
-void OrderController::toVureSite() {
-    misc::launchUrl(checkoutUrl);
+bool OrderController::toVureSite() {
+    return misc::launchUrl(checkoutUrl);
 }

@@ -32,6 +32,7 @@ public:
     QCoro::Task<std::optional<vuraze::types::Order>> getOrder(qint64 orderId);
     // Submits a store receipt; a failure reaches the caller.
     QCoro::Task<> verifyOrder(qint64 orderId, const QString& receipt);
-    // Opens checkoutUrl in the external browser, without waiting for the launch.
-    void toVureSite();
+    // Opens checkoutUrl in the external browser, without waiting for the launch; false when no
+    // launcher took it.
+    bool toVureSite();
 };

@@ -20,6 +20,7 @@
 #include "app/pages/model/google_analytics.h"
 #include "app/pages/model/records/protobuf_utils.h"
 #include "app/pages/model/state_model.h"
+#include "app/pages/views/widgets/purchase_failure_card.h"
 #include "app/shared/app_context.h"
 #include "app/shared/console.h"
 #include "app/shared/detach.h"
@@ -1004,4 +1005,54 @@ QCoro::Task<> UserController::userLogout(QWidget* context) {
     user.update([](User&) {});
     detach(refreshInfo(), QStringLiteral("refreshInfo"));
     detach(controller<HomeController>().disconnect(), QStringLiteral("HomeController.disconnect"));
+void UserController::showPurchageFailure(QWidget* context) {
+    QWidget* window = context != nullptr ? context->window() : nullptr;
+    auto* card = new PurchaseFailureCard(window, systemController_.isDark.get());
+    card->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QWidget> caller(context);
+    connect(card, &QDialog::finished, this, [caller](int result) {
+        WidgetController& widgets = controller<WidgetController>();
+        if (result == QDialog::Accepted) {
+            detach(widgets.goToHomePage(caller), QStringLiteral("WidgetController.goToHomePage"));
+        } else {
+            widgets.goToVIPPage(nullptr);
+        }
+    });
+    card->open();
+}
+
+QCoro::Task<QList<vuraze::types::Order>> UserController::getOrders() {
+    try {
+        auto client = co_await MiscUtil::getApiClient();
+        vuraze::services::app_local::GetOrders::Request request;
+        request.set_state(vuraze::types::COMPLETED);
+        const auto reply = co_await client->getOrders(request);
+        // The printed form leaves every payment secret out.
+        logger.fine(QStringLiteral("getOrders: ") + ProtobufUtils::toProto3Json(reply));
+        QList<vuraze::types::Order> orders(reply.orders().begin(), reply.orders().end());
+        std::stable_sort(orders.begin(), orders.end(), [](const auto& a, const auto& b) {
+            return a.create_time() > b.create_time();
+        });
+        co_return orders;
+    } catch (...) {
+        const auto error = std::current_exception();
+        console::printLine(QStringLiteral("getOrders: failed to get user orders, exception: ") +
+                           describeError(error) + QStringLiteral(", stack: "));
+        detach(QivToast::showDebugNetWorkError(error, QStringLiteral("get orders")),
+               QStringLiteral("QivToast"));
+        co_return {};
+    }
+}
+
+void UserController::refreshUserPurchaseInfo() {
+    detach(getUser(false), QStringLiteral("UserController.getUser"));
+    QPointer<UserController> self(this);
+    auto load = [](QPointer<UserController> self) -> QCoro::Task<> {
+        auto orders = co_await self->getOrders();
+        if (self) {
+            self->userOrders.set(orders);
+        }
+    };
+    detach(load(self), QStringLiteral("UserController.getOrders"));
+    controller<HomeController>().pageIndex.set(PageIndex::purchaseHistory);
 }

@@ -140,6 +140,13 @@ public:
     QCoro::Task<> refreshUserDeviceInfo();
     // The card that asks a paid account without a password to set one.
     void showGoSetPWDDialog(QWidget* context);
+    // The card of a failed purchase over the caller's window. Its cross and Try Again lead home
+    // after a user refresh; Escape leads back to the subscription page. Returns at once.
+    void showPurchageFailure(QWidget* context);
+    // The account's completed orders, newest first; an empty list on failure.
+    QCoro::Task<QList<vuraze::types::Order>> getOrders();
+    // Reloads userOrders (not waited for) and shows the purchase history at once.
+    void refreshUserPurchaseInfo();
 
     // ---- Sign-in, password reset, registration and guest binding. Each request kind has its
     // busy flag (isLoginLoading, isResetLoading, isRegisterLoading): raised before the request,

@@ -9,12 +9,15 @@
 #include "app/pages/views/inbox_view.h"
 #include "app/pages/views/login_view.h"
 #include "app/pages/views/privay_policy_view.h"
+#include "app/pages/views/purchase_history_view.h"
 #include "app/pages/views/register_view.h"
 #include "app/pages/views/selector.h"
 #include "app/pages/views/system_view.h"
 #include "app/pages/views/tablet_about_view.h"
 #include "app/pages/views/tablet_routing.h"
 #include "app/pages/views/termof_service_view.h"
+#include "app/pages/views/vip_view.h"
+#include "app/pages/views/voucher_view.h"
 #include "app/shared/app_context.h"
 
 #include <QWidget>
@@ -87,6 +90,9 @@ const std::map<QString, Builder>& builders() {
         {QStringLiteral("PrivayPolicyView"), make<PrivayPolicyView>()},
         {QStringLiteral("TermofServiceView"), make<TermofServiceView>()},
         {QStringLiteral("InboxView"), make<InboxView>()},
+        {QStringLiteral("VIPView"), make<VIPView>()},
+        {QStringLiteral("PurchaseHistoryView"), make<PurchaseHistoryView>()},
+        {QStringLiteral("VoucherView"), make<VoucherView>()},
     };
     return table;
 }

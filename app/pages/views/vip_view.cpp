@@ -1,0 +1,598 @@
+#include "app/pages/views/vip_view.h"
+
+#include "app/pages/controllers/develop_controller.h"
+#include "app/pages/controllers/home_controller.h"
+#include "app/pages/controllers/order_controller.h"
+#include "app/pages/controllers/product_controller.h"
+#include "app/pages/controllers/scrolls_controller.h"
+#include "app/pages/controllers/system_controller.h"
+#include "app/pages/controllers/user_controller.h"
+#include "app/pages/controllers/voucher_controller.h"
+#include "app/pages/controllers/widget_controller.h"
+#include "app/pages/model/google_analytics.h"
+#include "app/pages/views/vip_wigget.h"
+#include "app/pages/views/widgets/activatable_tile.h"
+#include "app/pages/views/widgets/connection_widgets.h"
+#include "app/pages/views/widgets/shell_widgets.h"
+#include "app/shared/app_context.h"
+#include "app/shared/detach.h"
+#include "app/shared/misc.h"
+#include "app/shared/plain_label.h"
+#include "app/theme/theme_default.h"
+
+#include "l10n.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using connection_widgets::Picture;
+using connection_widgets::scaledFont;
+using connection_widgets::SelectionMark;
+using connection_widgets::setTextColour;
+using connection_widgets::Tile;
+using vuraze::types::PayMethod;
+using vuraze::types::Product;
+
+namespace {
+
+// Removes a trailing ".0" from a discount percentage.
+const QRegularExpression kTrailingZeros(QStringLiteral("([.]*0)(?!.*\\d)"));
+
+const theme_default::ThemeColors& coloursOf(const SystemController& system) {
+    return theme_default::colors(system.isDark.get());
+}
+
+PlainLabel* label(const QString& text, QWidget* parent, double size, const QColor& colour,
+                  bool bold = false) {
+    auto* l = new PlainLabel(text, parent);
+    l->setFont(scaledFont(size, parent, bold));
+    setTextColour(l, colour);
+    return l;
+}
+
+QWidget* divider(QWidget* parent, const QColor& colour) {
+    auto* line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette p = line->palette();
+    p.setColor(QPalette::Window, colour);
+    line->setPalette(p);
+    return line;
+}
+
+struct PayLook {
+    QString title;
+    QString picture;
+};
+
+PayLook payLook(const S& s, std::optional<PayMethod> method) {
+    if (!method) {
+        return {};
+    }
+    switch (*method) {
+        case vuraze::types::IAPGOOGLE:
+            return {QStringLiteral("Google Pay"), QStringLiteral("assets/vip/googleplaypay.webp")};
+        case vuraze::types::IAPAPPLE:
+            return {QStringLiteral("Apple Pay"),
+                    QStringLiteral("assets/vip/pay_applestore_icon.webp")};
+        case vuraze::types::ALI:
+            return {s.pay_alipay(), QStringLiteral("assets/vip/pay_alipay_icon.webp")};
+        case vuraze::types::WECHAT:
+            return {s.pay_wechat(), QStringLiteral("assets/vip/pay_wechatpay_icon.webp")};
+        case vuraze::types::CARD:
+            return {s.pay_card(), QStringLiteral("assets/vip/pay_card_icon.webp")};
+        case vuraze::types::CRYPTO:
+            return {s.pay_usdt(), QStringLiteral("assets/vip/pay_crypto_icon.webp")};
+        default:
+            return {};
+    }
+}
+
+// A packaged picture, or an empty box of its size where the package has none.
+Picture* picture(const QString& asset, QWidget* parent) {
+    auto* p = new Picture(parent);
+    if (QFileInfo::exists(misc::assetPath(asset))) {
+        p->setAsset(asset);
+    }
+    return p;
+}
+
+QString discountBadgeText(const money::Decimal& discount) {
+    return money::shortestText(discount).replace(kTrailingZeros, QString());
+}
+
+}  // namespace
+
+VIPView::VIPView(QWidget* parent)
+    : QWidget(parent),
+      products_(controller<ProductController>()),
+      orders_(controller<OrderController>()),
+      users_(controller<UserController>()),
+      vouchers_(controller<VoucherController>()),
+      system_(controller<SystemController>()),
+      home_(controller<HomeController>()),
+      widgets_(controller<WidgetController>()),
+      scrolls_(controller<ScrollsController>()),
+      develop_(controller<DevelopController>()),
+      state_(new VIPWigget({products_, orders_, users_, vouchers_, system_, home_, widgets_,
+                            controller<GoogleAnalytics>()},
+                           this)) {
+    setObjectName(QStringLiteral("VIPView"));
+    setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("vipScroll"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    column->addWidget(scroll_);
+    scrolls_.vipScrollController.attach(scroll_);
+
+    auto* refresh =
+        bindRefresh(this,
+                    {&products_.productsLoaded, &products_.products, &products_.curProduct,
+                     &products_.payGathers, &products_.curPayMethod, &products_.isPromotion,
+                     &products_.promotionEnd, &products_.expandedTiles, &products_.tileKeys,
+                     &vouchers_.selectedVoucher, &users_.hasUser, &users_.user, &system_.systemLang,
+                     &system_.isDark, &state_->awaitingWebPayment},
+                    [this] { build(); });
+    connect(state_, &VIPWigget::payingChanged, refresh, &CoalescedRefresh::schedule);
+    connect(&products_.now, &ObservableBase::changed, this, &VIPView::updateCountdown);
+    connect(state_, &VIPWigget::scrollToEndRequested, this, &VIPView::scrollToEnd);
+
+    state_->initState();
+    build();
+}
+
+VIPView::~VIPView() {
+    state_->dispose();
+}
+
+void VIPView::build() {
+    ++builds_;
+    const theme_default::ThemeColors& colours = coloursOf(system_);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, colours.background);
+    p.setColor(QPalette::WindowText, colours.text);
+    setPalette(p);
+
+    // The focus stays on the control of the same name across the new drawing.
+    QString focused;
+    if (QWidget* f = QApplication::focusWidget(); f && isAncestorOf(f)) {
+        focused = f->objectName();
+    }
+    const int offset = scroll_->verticalScrollBar()->value();
+    countdownDigits_.clear();
+    auto* content = new QWidget(scroll_);
+    content->setObjectName(QStringLiteral("vipContent"));
+    content->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 16, 24, 24);
+    column->setSpacing(12);
+    buildContent(column);
+    column->addStretch(1);
+    if (content_ != nullptr) {
+        content_->deleteLater();
+    }
+    content_ = content;
+    scroll_->setWidget(content);
+    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->verticalScrollBar()->setValue(offset);
+    if (!focused.isEmpty()) {
+        if (auto* again = content->findChild<QWidget*>(focused)) {
+            again->setFocus(Qt::OtherFocusReason);
+        }
+    }
+}
+
+void VIPView::buildContent(QVBoxLayout* column) {
+    QWidget* parent = column->parentWidget();
+    const S& s = S::of(this);
+    const theme_default::ThemeColors& colours = coloursOf(system_);
+    if (!products_.productsLoaded.get()) {
+        auto* spinner = new Spinner(parent);
+        spinner->setObjectName(QStringLiteral("loading"));
+        spinner->setColour(colours.primary);
+        spinner->setFixedSize(32, 32);
+        column->addStretch(1);
+        column->addWidget(spinner, 0, Qt::AlignCenter);
+        return;
+    }
+    if (products_.products.get().isEmpty()) {
+        column->addStretch(1);
+        auto* pic = picture(QStringLiteral("assets/no_connection.webp"), parent);
+        pic->setFixedSize(160, 120);
+        column->addWidget(pic, 0, Qt::AlignHCenter);
+        auto* title = label(s.noInternet(), parent, 16, colours.text, true);
+        title->setObjectName(QStringLiteral("noInternet"));
+        title->setAlignment(Qt::AlignCenter);
+        column->addWidget(title);
+        auto* text = label(s.internet_is_not_connected(), parent, 12, colours.textMuted);
+        text->setAlignment(Qt::AlignCenter);
+        text->setWordWrap(true);
+        column->addWidget(text);
+        return;
+    }
+    state_->updatePromotion();
+    column->addWidget(privileges(parent));
+    if (products_.isPromotion.get()) {
+        column->addWidget(limitedCountDown(parent));
+    }
+    auto* title = label(s.buyvipdesktop(), parent, 18, colours.text, true);
+    title->setObjectName(QStringLiteral("vipTitle"));
+    title->setWordWrap(true);
+    column->addWidget(title);
+    column->addWidget(stepTitle(QStringLiteral("1"), s.selectyoursubscription(), parent));
+    const QList<Product>& list = products_.cachedProducts;
+    int position = 1;
+    for (int i = int(list.size()) - 1; i >= 0; --i, ++position) {
+        column->addWidget(productCard(position, i, parent));
+    }
+    column->addWidget(stepTitle(QStringLiteral("2"), s.selectpreferredpayment(), parent));
+    const int gathers = int(products_.payGathers.get().size());
+    for (int i = 0; i < gathers; ++i) {
+        column->addWidget(paymentTile(i, parent));
+    }
+}
+
+QWidget* VIPView::privileges(QWidget* parent) {
+    const S& s = S::of(this);
+    const theme_default::ThemeColors& colours = coloursOf(system_);
+    auto* bar = new QWidget(parent);
+    bar->setObjectName(QStringLiteral("privileges"));
+    // Two by two: the page stands beside the home panel and has little width.
+    auto* grid = new QGridLayout(bar);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(2);
+    int cell = 0;
+    const struct {
+        QString text;
+        QString tag;
+    } items[] = {{s.nomoread(), QString()},
+                 {s.globalservers(), QStringLiteral("privilege_zones")},
+                 {s.unlimitedBandwidth(), QStringLiteral("privilege_speed")},
+                 {s.fiveDevices(), QStringLiteral("privilege_devices")}};
+    for (const auto& item : items) {
+        // A hidden gesture for developers, not a control: the mouse only.
+        auto* tile = new Tile(bar);
+        auto* line = new QHBoxLayout(tile);
+        line->setContentsMargins(4, 4, 4, 4);
+        auto* check = label(QStringLiteral("✓"), tile, 12, colours.primary, true);
+        auto* text = label(item.text, tile, 12, colours.text);
+        Tile::showOnly(check);
+        Tile::showOnly(text);
+        line->addWidget(check);
+        line->addWidget(text);
+        line->addStretch(1);
+        if (!item.tag.isEmpty()) {
+            const QString tag = item.tag;
+            connect(tile, &QAbstractButton::clicked, this,
+                    [this, tag] { develop_.switchDevelopModel(tag); });
+        }
+        grid->addWidget(tile, cell / 2, cell % 2);
+        ++cell;
+    }
+    grid->setColumnStretch(2, 1);
+    return bar;
+}
+
+QWidget* VIPView::limitedCountDown(QWidget* parent) {
+    const S& s = S::of(this);
+    const theme_default::ThemeColors& colours = coloursOf(system_);
+    auto* banner = new QWidget(parent);
+    banner->setObjectName(QStringLiteral("limitedOffer"));
+    auto* background = new Picture(banner);
+    background->setCover(true);
+    background->setAsset(QStringLiteral("assets/vip/limitedtimeofferbanner.webp"));
+    background->setGeometry(0, 0, 2000, 200);
+    auto* stack = new QVBoxLayout(banner);
+    stack->setContentsMargins(16, 8, 16, 8);
+    stack->addWidget(label(s.limitedtimeoffer(), banner, 14, colours.text, true));
+    auto* row = new QHBoxLayout;
+    stack->addLayout(row);
+    const QString units[] = {s.daysleft(), s.hoursleft(), s.minutesleft(), s.secondsleft()};
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) {
+            row->addWidget(label(QStringLiteral(":"), banner, 16, colours.text, true));
+        }
+        auto* block = new QVBoxLayout;
+        auto* digits = label(QString(), banner, 16, colours.text, true);
+        digits->setObjectName(QStringLiteral("countdown") + QString::number(i));
+        digits->setProperty("unit", units[i]);
+        digits->setAlignment(Qt::AlignCenter);
+        auto* unit = label(units[i], banner, 10, colours.textMuted);
+        unit->setAlignment(Qt::AlignCenter);
+        block->addWidget(digits);
+        block->addWidget(unit);
+        row->addLayout(block);
+        countdownDigits_ << digits;
+    }
+    row->addStretch(1);
+    updateCountdown();
+    return banner;
+}
+
+void VIPView::updateCountdown() {
+    for (const QPointer<QLabel>& digits : countdownDigits_) {
+        if (digits) {
+            const int value = products_.getBlockTime(this, products_.promotionEnd.get(),
+                                                     digits->property("unit").toString());
+            digits->setText(QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')));
+        }
+    }
+}
+
+QWidget* VIPView::stepTitle(const QString& number, const QString& text, QWidget* parent) {
+    const theme_default::ThemeColors& colours = coloursOf(system_);
+    auto* box = new QWidget(parent);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 8, 0, 0);
+    auto* badge = label(number, box, 12, colours.onPrimary, true);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setFixedSize(22, 22);
+    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 11px;")
+                             .arg(theme_default::cssColor(colours.primary)));
+    row->addWidget(badge);
+    row->addWidget(label(text, box, 14, colours.text, true), 1);
+    return box;
+}
+
+QWidget* VIPView::productCard(int position, int productIndex, QWidget* parent) {
+    const S& s = S::of(this);
+    const theme_default::ThemeColors& colours = coloursOf(system_);
+    const Product& product = products_.cachedProducts[productIndex];
+    const bool selected = product.id() == products_.curProduct.get().id();
+    const auto ext = [&](const char* key) {
+        const auto it = product.extends().find(key);
+        return it == product.extends().end() ? QString() : QString::fromStdString(it->second);
+    };
+    const auto discount = state_->discountOf(product);
+    const bool discounted = discount.has_value();
+
+    auto* card = new ActivatableTile(parent);
+    card->setObjectName(QStringLiteral("productCard_") + QString::number(product.id()));
+    card->setFocusColour(colours.primary);
+    card->setColours(colours.canvas, selected ? colours.primary : colours.divider);
+    card->setMinimumHeight(72);
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(16, 10, 16, 10);
+    auto* left = new QVBoxLayout;
+    auto* plan = label(products_.getCurPlanItem(this, product), card, 15, colours.text, true);
+    plan->setObjectName(QStringLiteral("plan"));
+    left->addWidget(plan);
+    if (discounted) {
+        auto* badge = label(discountBadgeText(*discount) + QStringLiteral("% ") + s.discountOFF(),
+                            card, 11, colours.onPrimary, true);
+        badge->setObjectName(QStringLiteral("discountBadge"));
+        badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px; padding: 1px 6px;")
+                                 .arg(theme_default::cssColor(colours.error)));
+        left->addWidget(badge, 0, Qt::AlignLeft);
+    }
+    row->addLayout(left, 1);
+
+    auto* right = new QVBoxLayout;
+    if (const vuraze::types::Price* price = state_->cardPriceOf(product)) {
+        const QString code = QString::fromStdString(price->currency()).toUpper() + u' ';
+        const money::Cents full = money::toCents(price->amount()).value_or(0);
+        const money::Cents shown = discounted ? money::discountedPrice(full, *discount) : full;
+        auto* first = label(code + money::formatCents(shown), card, 15,
+                            discounted ? colours.error : colours.text, true);
+        first->setObjectName(QStringLiteral("price"));
+        first->setAlignment(Qt::AlignRight);
+        right->addWidget(first);
+        PlainLabel* second = nullptr;
+        if (discounted) {
+            second = label(code + money::formatCents(full), card, 11, colours.textMuted);
+            QFont struck = second->font();
+            struck.setStrikeOut(true);
+            second->setFont(struck);
+        } else {
+            const money::Cents perDay = ProductController::getPricePerDay(product, full);
+            second = label(code + money::formatCents(perDay) + u'/' + s.PriceDayB().toUpper(), card,
+                           11, colours.textMuted);
+        }
+        second->setObjectName(QStringLiteral("secondPrice"));
+        second->setAlignment(Qt::AlignRight);
+        right->addWidget(second);
+    }
+    row->addLayout(right);
+
+    QString badgePicture;
+    QString badgeText;
+    if (ext("default") == QLatin1String("1")) {
+        badgePicture = QStringLiteral("assets/popular.webp");
+        badgeText = s.popular();
+    } else if (position == 1) {
+        badgePicture = QStringLiteral("assets/bestdeal.webp");
+        badgeText = s.bestdeal();
+    }
+    if (!badgeText.isEmpty()) {
+        auto* corner = label(badgeText, card, 10, colours.onPrimary, true);
+        corner->setObjectName(QStringLiteral("cornerBadge"));
+        corner->setProperty("picture", badgePicture);
+        corner->setStyleSheet(
+            QStringLiteral("background: %1; border-radius: 4px; padding: 1px 6px;")
+                .arg(theme_default::cssColor(colours.primary)));
+        row->insertWidget(0, corner, 0, Qt::AlignTop);
+    }
+    for (QWidget* child : card->findChildren<QWidget*>()) {
+        Tile::showOnly(child);
+    }
+    const Product chosen = product;
+    connect(card, &QAbstractButton::clicked, this,
+            [this, chosen] { state_->selectProduct(chosen); });
+    return card;
+}
+
+QWidget* VIPView::paymentTile(int index, QWidget* parent) {
+    const S& s = S::of(this);
+    const theme_default::ThemeColors& colours = coloursOf(system_);
+    const vuraze::types::PayGather gather = products_.payGathers.get()[index];
+    std::optional<PayMethod> first;
+    if (!gather.pay_methods().empty()) {
+        first = static_cast<PayMethod>(gather.pay_methods(0));
+    }
+    const bool selected = first && *first == products_.curPayMethod.get();
+    const QList<bool> expandedTiles = products_.expandedTiles.get();
+    const bool expanded = index < expandedTiles.size() && expandedTiles[index];
+
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("payGather_") + QString::number(index));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* header = new ActivatableTile(box);
+    header->setObjectName(QStringLiteral("payTile_") + QString::number(index));
+    header->setFocusColour(colours.primary);
+    header->setColours(selected ? colours.secondary : colours.canvas,
+                       selected ? colours.primary : colours.divider);
+    header->setMinimumHeight(52);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(16, 8, 16, 8);
+    auto* mark = new SelectionMark(header);
+    mark->setFixedSize(18, 18);
+    mark->set(selected, colours.primary);
+    row->addWidget(mark);
+    const PayLook look = payLook(s, first);
+    if (!look.picture.isEmpty()) {
+        auto* pic = picture(look.picture, header);
+        pic->setFixedSize(28, 28);
+        row->addWidget(pic);
+    }
+    auto* title = label(look.title, header, 14, colours.text, true);
+    title->setObjectName(QStringLiteral("payTitle"));
+    row->addWidget(title, 1);
+    for (QWidget* child : header->findChildren<QWidget*>()) {
+        Tile::showOnly(child);
+    }
+    connect(header, &QAbstractButton::clicked, this, [this, index, expanded] {
+        if (expanded) {
+            state_->remainExpanded(index);
+        } else {
+            state_->toggleInitiallyExpanded(index);
+        }
+    });
+    column->addWidget(header);
+    if (selected && expanded) {
+        column->addWidget(orderSummary(box));
+    }
+    return box;
+}
+
+QWidget* VIPView::orderSummary(QWidget* parent) {
+    const S& s = S::of(this);
+    const theme_default::ThemeColors& colours = coloursOf(system_);
+    const Product& product = products_.curProduct.get();
+    const QString currency = state_->getCurrency();
+    const bool showVoucherBar = users_.hasUser.get() && !users_.isGuest();
+    if (showVoucherBar) {
+        state_->updateVoucherBar();
+    }
+    const checkout::Summary summary = state_->summary();
+
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("orderSummary"));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->addWidget(label(s.orderSummary(), box, 14, colours.text, true));
+    column->addWidget(divider(box, colours.divider));
+
+    auto* productRow = new QHBoxLayout;
+    QString plan = products_.getCurPlanItem(this, product);
+    if (product.presenter_time_period().num() != 0) {
+        vuraze::types::Product presenter;
+        *presenter.mutable_normal_time_period() = product.presenter_time_period();
+        plan += u' ' + s.Free() + u' ' + products_.getCurPlanItem(this, presenter);
+    }
+    auto* planLabel = label(plan, box, 13, colours.text);
+    planLabel->setObjectName(QStringLiteral("summaryPlan"));
+    productRow->addWidget(planLabel, 1);
+    auto* priceLabel = label(checkout::amountText(summary.price, currency), box, 13, colours.text);
+    priceLabel->setObjectName(QStringLiteral("summaryPrice"));
+    productRow->addWidget(priceLabel);
+    column->addLayout(productRow);
+
+    if (summary.discount) {
+        auto* discountRow = new QHBoxLayout;
+        auto* chip = label(s.discount() + u' ' + money::shortestText(*summary.discount) + u'%', box,
+                           12, colours.error, true);
+        chip->setObjectName(QStringLiteral("summaryDiscount"));
+        discountRow->addWidget(chip, 1);
+        auto* amount =
+            label(QStringLiteral("- ") + checkout::amountText(summary.discountAmount, currency),
+                  box, 12, colours.error);
+        amount->setObjectName(QStringLiteral("summaryDiscountAmount"));
+        discountRow->addWidget(amount);
+        column->addLayout(discountRow);
+    }
+
+    if (showVoucherBar) {
+        auto* bar = new ActivatableTile(box);
+        bar->setObjectName(QStringLiteral("voucherBar"));
+        bar->setFocusColour(colours.primary);
+        bar->setColours(colours.canvas, colours.divider);
+        bar->setMinimumHeight(40);
+        auto* row = new QHBoxLayout(bar);
+        row->setContentsMargins(12, 4, 12, 4);
+        auto* pic = picture(QStringLiteral("assets/voucher.svg"), bar);
+        pic->setFixedSize(20, 20);
+        row->addWidget(pic);
+        auto* text = label(state_->voucherText(), bar, 12, colours.text);
+        text->setObjectName(QStringLiteral("voucherText"));
+        text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        text->setWordWrap(true);
+        row->addWidget(text, 1);
+        Tile::showOnly(pic);
+        Tile::showOnly(text);
+        connect(bar, &QAbstractButton::clicked, this, [this] { state_->openVoucherPage(); });
+        column->addWidget(bar);
+    }
+
+    column->addWidget(divider(box, colours.divider));
+    auto* totalRow = new QHBoxLayout;
+    totalRow->addWidget(label(s.total(), box, 14, colours.text, true), 1);
+    auto* total = label(state_->buildPaymentText(), box, 14, colours.text, true);
+    total->setObjectName(QStringLiteral("totalText"));
+    totalRow->addWidget(total);
+    column->addLayout(totalRow);
+    column->addWidget(divider(box, colours.divider));
+
+    auto* pay = new QPushButton(s.pay(), box);
+    pay->setObjectName(QStringLiteral("payButton"));
+    pay->setAutoDefault(true);
+    pay->setCursor(Qt::PointingHandCursor);
+    pay->setMinimumHeight(40);
+    pay->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
+                                      " border-radius: 8px; font-weight: 600; }"
+                                      " QPushButton:focus { border: 2px solid %3; }")
+                           .arg(theme_default::cssColor(colours.primary),
+                                theme_default::cssColor(colours.onPrimary),
+                                theme_default::cssColor(colours.text)));
+    connect(pay, &QPushButton::clicked, this, [this] {
+        if (!state_->paying()) {
+            detach(state_->_pay(), QStringLiteral("VIPWigget._pay"));
+        }
+    });
+    column->addWidget(pay);
+    return box;
+}
+
+void VIPView::scrollToEnd() {
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    auto* animation = new QPropertyAnimation(bar, "value", bar);
+    animation->setDuration(500);
+    animation->setEasingCurve(QEasingCurve::InOutCubic);
+    animation->setEndValue(bar->maximum());
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}

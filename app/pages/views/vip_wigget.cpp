@@ -1,0 +1,412 @@
+#include "app/pages/views/vip_wigget.h"
+
+#include "app/pages/controllers/home_controller.h"
+#include "app/pages/controllers/order_controller.h"
+#include "app/pages/controllers/product_controller.h"
+#include "app/pages/controllers/system_controller.h"
+#include "app/pages/controllers/user_controller.h"
+#include "app/pages/controllers/voucher_controller.h"
+#include "app/pages/controllers/widget_controller.h"
+#include "app/pages/global/google_analytics_helper.h"
+#include "app/pages/model/google_analytics.h"
+#include "app/pages/views/page_table.h"
+#include "app/shared/app_context.h"
+#include "app/shared/console.h"
+#include "app/shared/consts.h"
+#include "app/shared/detach.h"
+#include "app/shared/dialogs.h"
+#include "app/shared/plugin_access.h"
+#include "app/shared/prefs_store.h"
+#include "app/shared/toasts.h"
+
+#include "l10n.h"
+
+#include <QTimer>
+
+#include <stdexcept>
+
+using vuraze::types::Order;
+using vuraze::types::PayMethod;
+using vuraze::types::Product;
+
+namespace {
+
+const QString kOrderIdKey = QStringLiteral("orderID");
+
+PrefsStore* prefsStore() {
+    return AppContext::exists() ? AppContext::current().prefs() : nullptr;
+}
+
+bool isStoreMethod(PayMethod method) {
+    return method == vuraze::types::IAPGOOGLE || method == vuraze::types::IAPAPPLE;
+}
+
+}  // namespace
+
+VIPWigget::VIPWigget(Controllers c, QWidget* page)
+    : QObject(page),
+      products_(c.products),
+      orders_(c.orders),
+      users_(c.users),
+      vouchers_(c.vouchers),
+      system_(c.system),
+      home_(c.home),
+      widgets_(c.widgets),
+      analytics_(c.analytics),
+      page_(page) {}
+
+VIPWigget::~VIPWigget() {
+    dispose();
+}
+
+void VIPWigget::initState() {
+    if (auto* manager = findPlugin<engine::WindowManager>(); manager && !listening_) {
+        manager->addListener(this);
+        listening_ = true;
+    }
+    detach(users_.getUser(false), QStringLiteral("VIPWigget.getUser"));
+    detach(system_.getSystemLang(), QStringLiteral("VIPWigget.getSystemLang"));
+    products_.initGetProduct();
+    products_.initGetPaymentMethod();
+    // The page's own request for the payment gathers; its answer also rebuilds the tiles.
+    QPointer<VIPWigget> self(this);
+    auto ownRequest = [](QPointer<VIPWigget> self, OrderController& orders,
+                         ProductController& products) -> QCoro::Task<> {
+        const auto gathers = co_await orders.getPaymentMethod();
+        if (!self) {
+            co_return;
+        }
+        products.applyPayGathers(gathers);
+        if (gathers.isEmpty()) {
+            co_return;
+        }
+        QList<bool> expanded;
+        QList<int> keys;
+        static int nextKey = 0;
+        for (int i = 0; i < gathers.size(); ++i) {
+            expanded << (i == 0);
+            keys << ++nextKey;
+        }
+        products.expandedTiles.set(expanded);
+        products.tileKeys.set(keys);
+    };
+    detach(ownRequest(self, orders_, products_), QStringLiteral("VIPWigget.getPaymentMethod"));
+}
+
+void VIPWigget::dispose() {
+    if (!listening_) {
+        return;
+    }
+    if (auto* manager = findPlugin<engine::WindowManager>()) {
+        manager->removeListener(this);
+    }
+    listening_ = false;
+}
+
+// ---- prices -------------------------------------------------------------------------------
+
+QString VIPWigget::getCurrency() const {
+    return checkout::pageCurrency(products_.curPayMethod.get(), system_.systemLang.get());
+}
+
+std::optional<money::Cents> VIPWigget::priceOf(const Product& product) const {
+    if (const vuraze::types::Price* price = pricing::priceFor(product, getCurrency())) {
+        return money::toCents(price->amount());
+    }
+    return std::nullopt;
+}
+
+const vuraze::types::Price* VIPWigget::cardPriceOf(const Product& product) const {
+    return pricing::priceExactly(product, checkout::cardCurrency(system_.systemLang.get()));
+}
+
+std::optional<money::Decimal> VIPWigget::discountOf(const Product& product) const {
+    if (!products_.isPromotion.get()) {
+        return std::nullopt;
+    }
+    const auto found = product.extends().find("discount");
+    if (found == product.extends().end()) {
+        return std::nullopt;
+    }
+    const auto percent = money::parseDecimal(QString::fromStdString(found->second));
+    if (!percent || !money::isValidDiscount(*percent)) {
+        return std::nullopt;
+    }
+    return percent;
+}
+
+void VIPWigget::updatePromotion() {
+    // Cards run from the last product to the first, so the earliest discounted one decides.
+    const QList<Product>& list = products_.cachedProducts;
+    for (auto it = list.crbegin(); it != list.crend(); ++it) {
+        const auto found = it->extends().find("discount");
+        if (found == it->extends().end()) {
+            continue;
+        }
+        const auto percent = money::parseDecimal(QString::fromStdString(found->second));
+        if (percent && percent->isPositive()) {
+            products_.setIsPromotion(*it);
+        }
+    }
+}
+
+void VIPWigget::updateVoucherBar() {
+    const S& s = S::of(page_);
+    const VoucherPtr voucher = vouchers_.selectedVoucher.get();
+    const PayMethod method = products_.curPayMethod.get();
+    if (!voucher) {
+        voucherText_ = QStringLiteral("  ") + s.SelectVoucher();
+        return;
+    }
+    if (method == vuraze::types::APPLE || method == vuraze::types::GOOGLE ||
+        isStoreMethod(method)) {
+        voucherText_ = s.voucherPaymentsReject();
+        voucherApplied_ = false;
+        return;
+    }
+    if (vouchers_.verifyProduct(*voucher, products_.curProduct.get())) {
+        QString amount;
+        QString currency;
+        if (const vuraze::types::Price* price = voucher->priceFor(getCurrency())) {
+            amount = money::shortestText(price->amount());
+            currency = QString::fromStdString(price->currency());
+        } else {
+            amount = money::shortestText(voucher->amount);
+            currency = voucher->currency.value_or(QString());
+        }
+        voucherText_ = QStringLiteral("  ") + amount + u' ' + currency + u' ' + s.voucherOff();
+        voucherApplied_ = true;
+        return;
+    }
+    voucherText_ = s.voucherRejectDesc();
+    voucherApplied_ = false;
+}
+
+checkout::Summary VIPWigget::summary() const {
+    const Product& product = products_.curProduct.get();
+    std::optional<money::Cents> voucher;
+    if (voucherApplied_) {
+        if (const VoucherPtr selected = vouchers_.selectedVoucher.get()) {
+            voucher = selected->deductionFor(getCurrency());
+        }
+    }
+    return checkout::Summary::of(priceOf(product), discountOf(product), voucher);
+}
+
+QString VIPWigget::buildPaymentText() const {
+    const QString currency = getCurrency();
+    return S::of(page_).pay() + u' ' + checkout::amountText(summary().payable, currency);
+}
+
+// ---- choices ------------------------------------------------------------------------------
+
+void VIPWigget::selectProduct(const Product& product) {
+    products_.curProduct.set(product);
+    vouchers_.pickBestVoucher();
+}
+
+void VIPWigget::toggleInitiallyExpanded(int index) {
+    const QList<vuraze::types::PayGather> gathers = products_.payGathers.get();
+    if (index < 0 || index >= gathers.size()) {
+        return;
+    }
+    const auto& gather = gathers[index];
+    if (!gather.pay_methods().empty()) {
+        products_.curPayMethod.set(static_cast<PayMethod>(gather.pay_methods(0)));
+    }
+    products_.curOrderVendor.set(gather.order_vendor());
+    QList<bool> expanded;
+    for (int i = 0; i < gathers.size(); ++i) {
+        expanded << (i == index);
+    }
+    products_.expandedTiles.set(expanded);
+    // Brings the order summary into view once the tile has opened.
+    QPointer<VIPWigget> self(this);
+    QTimer::singleShot(250, this, [self] {
+        if (self) {
+            emit self->scrollToEndRequested();
+        }
+    });
+}
+
+void VIPWigget::remainExpanded(int) {
+    // The selected tile cannot be closed by the user; nothing changes.
+}
+
+void VIPWigget::openVoucherPage() {
+    widgets_.goToVoucherPage(page_, BottomNavIndex::vip);
+}
+
+// ---- Pay ----------------------------------------------------------------------------------
+
+void VIPWigget::setPaying(bool on) {
+    if (paying_ != on) {
+        paying_ = on;
+        emit payingChanged();
+    }
+}
+
+void VIPWigget::failPurchase(const QString& reason) {
+    setPaying(false);
+    toast::showToast(S::of(page_).purchagefail());
+    // The reason only: a checkout URL carries the payment secret and is never printed.
+    console::printLine(QStringLiteral("Unforeseen error: ") + reason);
+}
+
+QCoro::Task<> VIPWigget::_pay() {
+    const QString userId = QString::fromStdString(users_.user.get().user_id());
+    if (userId.isEmpty() || userId == QLatin1String("-1")) {
+        home_.pageIndex.set(PageIndex::account);
+        co_return;
+    }
+    if (users_.isGuest()) {
+        home_.pageIndex.set(PageIndex::register_);
+        co_return;
+    }
+    if (paying_) {
+        co_return;
+    }
+    setPaying(true);
+    std::optional<int> voucherId;
+    if (voucherApplied_) {
+        if (const VoucherPtr selected = vouchers_.selectedVoucher.get()) {
+            voucherId = selected->id;
+        }
+    }
+    const PayMethod method = products_.curPayMethod.get();
+    const vuraze::types::OrderVendor vendor = products_.curOrderVendor.get();
+    const QString systemLang = system_.systemLang.get();
+    QPointer<VIPWigget> self(this);
+    auto creating = orders_.createOrder(products_.curProduct.get().id(), method, vendor,
+                                        checkout::orderCurrency(systemLang), voucherId);
+    const std::optional<Order> order = co_await std::move(creating);
+    if (!self) {
+        co_return;
+    }
+    if (!order || order->price().amount() == 0) {
+        setPaying(false);
+        co_return;
+    }
+    const QString payingSrc = analytics_.payingSrc;
+    if (payingSrc == QLatin1String("vip_expired_extend_now") ||
+        payingSrc == QLatin1String("vip_expiring_extend_now")) {
+        detach(googleAnalyticsHelper::sensorPageHomeVipPayying(
+                   payingSrc, money::shortestText(order->price().amount()),
+                   QString::fromStdString(vuraze::types::PayMethod_Name(method)), userId),
+               QStringLiteral("sensorPageHomeVipPayying"));
+    }
+    if (isStoreMethod(method)) {
+        // This platform has no store to buy through.
+        setPaying(false);
+        console::printLine(QStringLiteral(
+            "IAP Controller Purchase Exception store purchases are not available here"));
+        users_.showPurchageFailure(page_);
+        co_return;
+    }
+    QString url;
+    if (vendor == vuraze::types::STRIPE) {
+        url = checkout::cardCheckoutUrl(settings::checkoutHost(), *order,
+                                        checkout::checkoutLang(systemLang));
+    } else if (const auto payPage = checkout::payPageUrl(order->pay_url())) {
+        url = payPage->toString(QUrl::FullyEncoded);
+    } else {
+        failPurchase(QStringLiteral("the pay URL is not an absolute http or https address"));
+        co_return;
+    }
+    orders_.checkoutUrl = url;
+    PrefsStore* prefs = prefsStore();
+    if (prefs == nullptr || !prefs->setString(kOrderIdKey, QString::number(order->id()))) {
+        failPurchase(QStringLiteral("the order id could not be stored"));
+        co_return;
+    }
+    if (!orders_.toVureSite()) {
+        failPurchase(QStringLiteral("no browser could open the checkout"));
+        co_return;
+    }
+    // Only now is there a payment to wait for.
+    pendingOrderId_ = order->id();
+    awaitingWebPayment.set(true);
+    setPaying(false);
+}
+
+// ---- completion check ---------------------------------------------------------------------
+
+void VIPWigget::onWindowFocus() {
+    if (awaitingWebPayment.get() && !checkRunning_) {
+        detach(checkPurchase(), QStringLiteral("VIPWigget.checkPurchase"));
+    }
+    detach(system_.getSystemLang(), QStringLiteral("VIPWigget.getSystemLang"));
+}
+
+QCoro::Task<> VIPWigget::checkPurchase() {
+    checkRunning_ = true;
+    ++checksStarted_;
+    std::optional<qint64> orderId = pendingOrderId_;
+    if (!orderId) {
+        // The page's own id is missing: the stored one is the fallback.
+        PrefsStore* prefs = prefsStore();
+        if (prefs == nullptr) {
+            checkRunning_ = false;
+            co_return;
+        }
+        const std::optional<QString> stored = prefs->getString(kOrderIdKey);
+        bool ok = false;
+        const qint64 parsed = stored ? stored->toLongLong(&ok) : 0;
+        if (!ok) {
+            checkRunning_ = false;
+            console::printLine(QStringLiteral("purchase fail error ") +
+                               (stored ? QStringLiteral("the stored order id is not a number")
+                                       : QStringLiteral("no order id is stored")));
+            users_.showPurchageFailure(page_);
+            co_return;
+        }
+        orderId = parsed;
+    }
+    QPointer<VIPWigget> self(this);
+    auto asking = orders_.getOrder(*orderId);
+    const std::optional<Order> order = co_await std::move(asking);
+    if (!self) {
+        co_return;
+    }
+    checkRunning_ = false;
+    if (!order || order->state() != vuraze::types::COMPLETED || order->id() != *orderId) {
+        co_return;  // looked up again at the next focus
+    }
+    if (!awaitingWebPayment.get() || confirmed_.contains(order->id()) ||
+        (pendingOrderId_ && *pendingOrderId_ != order->id())) {
+        co_return;  // already confirmed, or a newer checkout has replaced it
+    }
+    confirmed_.insert(order->id());
+    pendingOrderId_.reset();
+    awaitingWebPayment.set(false);
+    purchaseSuccessUserCheck();
+    BranchHelper::sendPurchaseEvent(QString::number(order->id()), order->price().amount(),
+                                    QString::fromStdString(users_.user.get().user_id()));
+}
+
+void VIPWigget::purchaseSuccessUserCheck() {
+    const S& s = S::of(page_);
+    UserController* users = &users_;
+    QivDialog::TabletActions actions;
+    QString message;
+    QString button;
+    if (users_.hasUser.get()) {
+        message = s.purchage();
+        button = s.gohome();
+        actions.onPositiveButtonPressed = [users] {
+            detach(users->refreshInfo(), QStringLiteral("UserController.refreshInfo"));
+        };
+    } else {
+        message = s.purchagenouser();
+        button = s.loginButton();
+        HomeController* home = &home_;
+        actions.onPositiveButtonPressed = [home] { home->pageIndex.set(PageIndex::account); };
+    }
+    detach(QivDialog::showQivTabletDialog(page_, QStringLiteral("assets/icon.webp"), message,
+                                          button, s.purchasesuccess(), actions),
+           QStringLiteral("QivDialog.showQivTabletDialog"));
+    // Not tied to the page: the new level arrives even when the page has gone.
+    QTimer::singleShot(userRefreshDelay, users, [users] {
+        detach(users->getUser(true), QStringLiteral("UserController.getUser"));
+    });
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/pages/model/voucher.h"
+#include "app/pages/views/widgets/list_page.h"
+
+#include <QList>
+#include <QWidget>
+
+class CoalescedRefresh;
+class HomeController;
+class ProductController;
+class QVBoxLayout;
+class SystemController;
+class VoucherController;
+
+// The voucher page (desktop page 20): the new, usable and used vouchers in view mode, or the
+// usable ones to choose from with Confirm in select mode (opened from the subscription page).
+class VoucherView : public ListPage {
+    Q_OBJECT
+public:
+    explicit VoucherView(QWidget* parent = nullptr);
+
+    // The vouchers of a group, in list order: new (UNCLAIMED), usable (TOUSE), used (USED,
+    // EXPIRED).
+    enum class Group { fresh, usable, used };
+    static QList<VoucherPtr> group(const QList<VoucherPtr>& list, Group which);
+
+private:
+    void build();
+    void buildViewList(QVBoxLayout* column);
+    void buildSelectList(QVBoxLayout* column);
+    // An animated ring while a refresh runs.
+    void buildLoading(QVBoxLayout* column);
+    void buildVoucherGroupHeader(const QString& text, QVBoxLayout* column);
+    void buildCards(const QList<VoucherPtr>& list, QVBoxLayout* column);
+    QWidget* buildConfirmButton(bool anyUsable);
+    void back();
+
+    VoucherController& vouchers_;
+    HomeController& home_;
+    ProductController& products_;
+    SystemController& system_;
+    CoalescedRefresh* refresh_ = nullptr;
+};

@@ -1,0 +1,603 @@
+// The subscription page and its checkout against the fixture service: the cards, the tiles and
+// the order summary as a person sees them, Pay for each payment road with the URL launcher
+// recorded, and the completion check at each focus of the main window.
+#include "app/l10n/app_locale.h"
+#include "app/pages/controllers/order_controller.h"
+#include "app/pages/controllers/product_controller.h"
+#include "app/pages/controllers/voucher_controller.h"
+#include "app/pages/views/page_table.h"
+#include "app/pages/views/vip_view.h"
+#include "app/pages/views/vip_wigget.h"
+#include "app/pages/views/widgets/activatable_tile.h"
+#include "app/pages/views/widgets/purchase_failure_card.h"
+#include "app/shared/dialogs.h"
+#include "app/shared/prefs_store.h"
+#include "tests/connection/connection_scene.h"
+
+#include "l10n.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace connection_test;
+using testing_support::ConsoleCapture;
+using testing_support::waitUntil;
+
+namespace {
+
+types::Product product(int id, types::Period unit, int num, double usd,
+                       std::map<std::string, std::string> extends = {}) {
+    types::Product p;
+    p.set_id(id);
+    p.mutable_normal_time_period()->set_period(unit);
+    p.mutable_normal_time_period()->set_num(num);
+    auto* price = p.add_price();
+    price->set_currency("USD");
+    price->set_amount(usd);
+    auto* rmb = p.add_price();
+    rmb->set_currency("RMB");
+    rmb->set_amount(usd * 7);
+    p.set_max_online_devices(5);
+    for (const auto& [k, v] : extends) {
+        (*p.mutable_extends())[k] = v;
+    }
+    return p;
+}
+
+types::PayGather gather(types::OrderVendor vendor, types::PayMethod method) {
+    types::PayGather g;
+    g.set_order_vendor(vendor);
+    g.add_pay_methods(method);
+    return g;
+}
+
+constexpr qint64 kNow = 1'700'000'000;   // the scene clock's wall time, in seconds
+const qint64 kBigId = 9007199254740993;  // 2^53 + 1: a double would make it ...992
+
+QString labelText(QWidget* root, const QString& name) {
+    auto* l = root->findChild<QLabel*>(name);
+    return l ? l->text() : QStringLiteral("<none>");
+}
+
+// A signed-in subscriber before the subscription page: three plans (C carries a running 20%
+// promotion, B is the default), the card vendor, a pay page vendor and crypto.
+struct Buying {
+    Scene scene;
+    QWidget window;
+    VIPView* view = nullptr;
+    ProductController& products = controller<ProductController>();
+    VoucherController& vouchers = controller<VoucherController>();
+
+    explicit Buying(std::optional<types::User> account = user(types::COMBO_B, kNow + 30 * 86400)) {
+        const std::string end = std::to_string(kNow + 2 * 86400 + 3 * 3600 + 4 * 60 + 5);
+        scene.service.state().setProducts({product(1, types::MONTH, 1, 12),
+                                           product(2, types::MONTH, 3, 30, {{"default", "1"}}),
+                                           product(3, types::WEEK, 1, 5,
+                                                   {{"discount", "20"},
+                                                    {"discount_start", std::to_string(kNow - 100)},
+                                                    {"discount_end", end}})});
+        scene.service.state().setPayGathers({gather(types::STRIPE, types::CARD),
+                                             gather(types::OTHER, types::ALI),
+                                             gather(types::OTHER, types::CRYPTO)});
+        devservice::Timing timing = scene.service.state().timing();
+        timing.orderCompleteMs = -1;  // paid when the test says so
+        scene.service.state().setTiming(timing);
+        scene.startMirrors();
+        if (account) {
+            scene.signIn(*account);
+        }
+        window.resize(720, 900);
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        view = new VIPView(&window);
+        view->state().userRefreshDelay = std::chrono::milliseconds(50);
+        column->addWidget(view);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window)) {
+            throw std::runtime_error("the window was not shown");
+        }
+        if (!waitUntil([&] {
+                return products.productsLoaded.get() && products.payGathers.get().size() == 3 &&
+                       view->findChild<QPushButton*>(QStringLiteral("payButton")) != nullptr;
+            })) {
+            throw std::runtime_error("the page did not load");
+        }
+    }
+    ~Buying() { closeCards(); }
+
+    VIPWigget& state() { return view->state(); }
+    QPushButton* payButton() { return view->findChild<QPushButton*>(QStringLiteral("payButton")); }
+    void click(const QString& name) {
+        auto* tile = view->findChild<QAbstractButton*>(name);
+        if (tile == nullptr) {
+            throw std::runtime_error(("no control " + name).toStdString());
+        }
+        tile->click();
+        QApplication::processEvents();
+    }
+    void selectTile(int index, types::PayMethod method) {
+        click(QStringLiteral("payTile_") + QString::number(index));
+        if (!waitUntil([&] {
+                return products.curPayMethod.get() == method &&
+                       view->findChild<QPushButton*>(QStringLiteral("payButton")) != nullptr;
+            })) {
+            throw std::runtime_error("the tile was not selected");
+        }
+    }
+    // Pay, and wait until the flow has ended.
+    void pay() {
+        const int before = scene.service.callCount(QStringLiteral("CreateOrder"));
+        payButton()->click();
+        waitUntil([&] {
+            return scene.service.callCount(QStringLiteral("CreateOrder")) > before &&
+                   !state().paying();
+        });
+        QApplication::processEvents();
+    }
+    void focus() {
+        for (engine::WindowListener* l : scene.plugins.windowManager.listeners) {
+            l->onWindowFocus();
+        }
+    }
+    QList<types::Order> orders() {
+        const auto all = scene.service.state().orders();
+        return QList<types::Order>(all.begin(), all.end());
+    }
+    QString storedOrderId() {
+        return AppContext::current()
+            .prefs()
+            ->getString(QStringLiteral("orderID"))
+            .value_or(QString());
+    }
+};
+
+bool cardShows(const QString& text) {
+    QDialog* card = openCard();
+    if (card == nullptr) {
+        return false;
+    }
+    for (QLabel* l : card->findChildren<QLabel*>()) {
+        if (l->text() == text) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+class VipPageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { S::load(AppLocale::fromSubtags(QStringLiteral("en"))); }
+    void cleanup() { closeCards(); }
+
+    // The frame's page 1 is this page.
+    void pageTableBuildsIt() {
+        Buying b;
+        std::unique_ptr<QWidget> page(
+            page_table::buildScreen(page_table::screenFor(PageIndex::vip, true, false), nullptr));
+        QVERIFY(qobject_cast<VIPView*>(page.get()) != nullptr);
+    }
+
+    // Cards run from the service's last product to its first, with their badges and prices.
+    void productCards_data() {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("corner");
+        QTest::addColumn<QString>("discountBadge");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("secondPrice");
+        QTest::addColumn<bool>("struck");
+        QTest::newRow("C: first, Best Deal!, 20% off") << 3 << 0 << "Best Deal!"
+                                                       << "20% OFF"
+                                                       << "USD 4.00"
+                                                       << "USD 5.00" << true;
+        QTest::newRow("B: default, Popular!") << 2 << 1 << "Popular!"
+                                              << "<none>"
+                                              << "USD 30.00"
+                                              << "USD 0.33/DAY" << false;
+        QTest::newRow("A: no badge") << 1 << 2 << "<none>"
+                                     << "<none>"
+                                     << "USD 12.00"
+                                     << "USD 0.40/DAY" << false;
+    }
+    void productCards() {
+        QFETCH(int, id);
+        QFETCH(int, position);
+        Buying b;
+        QList<ActivatableTile*> cards;
+        for (auto* tile : b.view->findChildren<ActivatableTile*>()) {
+            if (tile->objectName().startsWith(QLatin1String("productCard_"))) {
+                cards << tile;
+            }
+        }
+        QCOMPARE(cards.size(), 3);
+        QWidget* card = cards[position];
+        QCOMPARE(card->objectName(), QStringLiteral("productCard_%1").arg(id));
+        QTEST(labelText(card, QStringLiteral("cornerBadge")), "corner");
+        QTEST(labelText(card, QStringLiteral("discountBadge")), "discountBadge");
+        QTEST(labelText(card, QStringLiteral("price")), "price");
+        QTEST(labelText(card, QStringLiteral("secondPrice")), "secondPrice");
+        QTEST(card->findChild<QLabel*>(QStringLiteral("secondPrice"))->font().strikeOut(),
+              "struck");
+    }
+
+    // The promotion's banner counts down to its end with the page's clock.
+    void countdown() {
+        Buying b;
+        QVERIFY(b.products.isPromotion.get());
+        QVERIFY(b.view->findChild<QWidget*>(QStringLiteral("limitedOffer")) != nullptr);
+        b.products.now.set(b.scene.clock.now());
+        QStringList shown;
+        for (int i = 0; i < 4; ++i) {
+            shown << labelText(b.view, QStringLiteral("countdown%1").arg(i));
+        }
+        QCOMPARE(shown, QStringList({"02", "03", "04", "05"}));
+        b.scene.clock.advance(6'000);
+        b.products.now.set(b.scene.clock.now());
+        QCOMPARE(labelText(b.view, QStringLiteral("countdown3")), QStringLiteral("59"));
+        QCOMPARE(labelText(b.view, QStringLiteral("countdown2")), QStringLiteral("03"));
+    }
+
+    // The summary and total follow the plan, the method's currency and the voucher.
+    void summaryAndTotal_data() {
+        QTest::addColumn<int>("productId");
+        QTest::addColumn<int>("tile");
+        QTest::addColumn<double>("voucher");  // 0: none
+        QTest::addColumn<QString>("summaryPrice");
+        QTest::addColumn<QString>("discount");
+        QTest::addColumn<QString>("voucherText");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("B by card") << 2 << 0 << 0.0 << "$30.00 USD"
+                                   << "<none>"
+                                   << "  Select voucher"
+                                   << "Pay $30.00 USD";
+        QTest::newRow("C by card, promotion") << 3 << 0 << 0.0 << "$5.00 USD"
+                                              << "discount 20.0%"
+                                              << "  Select voucher"
+                                              << "Pay $4.00 USD";
+        QTest::newRow("B by crypto") << 2 << 2 << 0.0 << "$30.00 USDT"
+                                     << "<none>"
+                                     << "  Select voucher"
+                                     << "Pay $30.00 USDT";
+        QTest::newRow("A by Alipay, voucher 5") << 1 << 1 << 5.0 << "$12.00 USD"
+                                                << "<none>"
+                                                << "  5.0 USD OFF"
+                                                << "Pay $7.00 USD";
+        QTest::newRow("A, voucher 20 over the price") << 1 << 0 << 20.0 << "$12.00 USD"
+                                                      << "<none>"
+                                                      << "  20.0 USD OFF"
+                                                      << "Pay $12.00 USD";
+    }
+    void summaryAndTotal() {
+        QFETCH(int, productId);
+        QFETCH(int, tile);
+        QFETCH(double, voucher);
+        Buying b;
+        if (tile != 0) {
+            b.selectTile(tile, tile == 1 ? types::ALI : types::CRYPTO);
+        }
+        b.click(QStringLiteral("productCard_%1").arg(productId));
+        QTRY_COMPARE(b.products.curProduct.get().id(), productId);
+        if (voucher > 0) {
+            auto v = std::make_shared<Voucher>();
+            v->id = 77;
+            v->status = VoucherStatus::TOUSE;
+            v->amount = voucher;
+            v->currency = QStringLiteral("USD");
+            types::Price price;
+            price.set_currency("USD");
+            price.set_amount(voucher);
+            v->prices << price;
+            b.vouchers.selectedVoucher.set(v);
+        }
+        QFETCH(QString, summaryPrice);
+        QTRY_COMPARE(labelText(b.view, QStringLiteral("summaryPrice")), summaryPrice);
+        QTEST(labelText(b.view, QStringLiteral("summaryDiscount")), "discount");
+        QFETCH(QString, voucherText);
+        QTRY_COMPARE(labelText(b.view, QStringLiteral("voucherText")), voucherText);
+        QTEST(labelText(b.view, QStringLiteral("totalText")), "total");
+        // The cards keep the dollar price whatever the method.
+        QCOMPARE(labelText(b.view->findChild<QWidget*>(QStringLiteral("productCard_2")),
+                           QStringLiteral("price")),
+                 QStringLiteral("USD 30.00"));
+    }
+
+    // Expanding another tile selects its method and collapses the rest; the open one stays open.
+    void tiles() {
+        Buying b;
+        QCOMPARE(b.products.expandedTiles.get(), QList<bool>({true, false, false}));
+        b.click(QStringLiteral("payTile_0"));
+        QCOMPARE(b.products.curPayMethod.get(), types::CARD);
+        QCOMPARE(b.products.expandedTiles.get(), QList<bool>({true, false, false}));
+        b.selectTile(1, types::ALI);
+        QCOMPARE(b.products.curOrderVendor.get(), types::OTHER);
+        QCOMPARE(b.products.expandedTiles.get(), QList<bool>({false, true, false}));
+        QTRY_VERIFY(b.view->findChild<QWidget*>(QStringLiteral("payGather_1"))
+                        ->findChild<QWidget*>(QStringLiteral("orderSummary")) != nullptr);
+        QVERIFY(b.view->findChild<QWidget*>(QStringLiteral("payGather_0"))
+                    ->findChild<QWidget*>(QStringLiteral("orderSummary")) == nullptr);
+    }
+
+    // The keyboard reaches the cards, the tiles and Pay, and Enter presses them.
+    void keyboard() {
+        Buying b;
+        auto* card = b.view->findChild<QWidget*>(QStringLiteral("productCard_1"));
+        card->setFocus();
+        QTest::keyClick(card, Qt::Key_Return);
+        QTRY_COMPARE(b.products.curProduct.get().id(), 1);
+        auto* tile = b.view->findChild<QWidget*>(QStringLiteral("payTile_1"));
+        QTRY_VERIFY(tile != nullptr);
+        tile = b.view->findChild<QWidget*>(QStringLiteral("payTile_1"));
+        tile->setFocus();
+        QTest::keyClick(tile, Qt::Key_Space);
+        QTRY_COMPARE(b.products.curPayMethod.get(), types::ALI);
+        QWidget* focused = nullptr;
+        for (int i = 0; i < 20 && !(focused && focused->objectName() == "payButton"); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            focused = QApplication::focusWidget();
+        }
+        QVERIFY(focused != nullptr);
+        QCOMPARE(focused->objectName(), QStringLiteral("payButton"));
+        QTest::keyClick(focused, Qt::Key_Return);
+        QTRY_COMPARE(b.scene.service.callCount(QStringLiteral("CreateOrder")), 1);
+    }
+
+    // Card vendor: the order is created as chosen and its checkout opens exactly; nothing
+    // printed holds the secret or the URL.
+    void payByCard() {
+        Buying b;
+        ConsoleCapture console;
+        b.pay();
+        const auto requests =
+            b.scene.service.requests<api::CreateOrder::Request>(QStringLiteral("CreateOrder"));
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].product_id(), 2);
+        QCOMPARE(requests[0].pay_method(), types::CARD);
+        QCOMPARE(requests[0].order_vendor(), types::STRIPE);
+        QCOMPARE(QString::fromStdString(requests[0].currency()), QStringLiteral("USD,discount"));
+        QCOMPARE(requests[0].voucher_id(), 0);
+        const types::Order order = b.orders().last();
+        const QString secret = QString::fromStdString(order.payment_secret());
+        QVERIFY(!secret.isEmpty());
+        QCOMPARE(b.scene.plugins.urls.launched.size(), 1);
+        QCOMPARE(b.scene.plugins.urls.launched[0].toString(QUrl::FullyEncoded),
+                 QStringLiteral("https://pay.zent.example/vipcheckout.html?amount=30.0"
+                                "&currency=USD&lang=en&clientsecret=") +
+                     secret + QStringLiteral("&url=orlim:windows"));
+        QCOMPARE(b.storedOrderId(), QString::number(order.id()));
+        QVERIFY(b.state().awaitingWebPayment.get());
+        QCOMPARE(b.state().pendingOrderId(), std::optional<qint64>(order.id()));
+        QVERIFY(!b.state().paying());
+        for (const QString& line : console.lines()) {
+            QVERIFY2(!line.contains(secret) && !line.contains(QLatin1String("clientsecret")) &&
+                         !line.contains(QLatin1String("vipcheckout")),
+                     "a printed line holds the checkout");
+        }
+    }
+
+    // The selected voucher goes with the order only while the bar applies it: a store method
+    // rejects it. A store method fails at once into the failure card: this platform has no store.
+    void voucherAndStoreRoad() {
+        Buying b;
+        auto v = std::make_shared<Voucher>();
+        v->id = 77;
+        v->status = VoucherStatus::TOUSE;
+        v->amount = 5;
+        v->currency = QStringLiteral("USD");
+        b.vouchers.selectedVoucher.set(v);
+        QTRY_COMPARE(labelText(b.view, QStringLiteral("voucherText")),
+                     QStringLiteral("  5.0 USD OFF"));
+        b.pay();
+        auto requests =
+            b.scene.service.requests<api::CreateOrder::Request>(QStringLiteral("CreateOrder"));
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].voucher_id(), 77);
+
+        closeCards();
+        b.scene.service.state().setPayGathers({gather(types::OTHER, types::IAPGOOGLE)});
+        b.products.initGetPaymentMethod();
+        QTRY_COMPARE(b.products.curPayMethod.get(), types::IAPGOOGLE);
+        QTRY_COMPARE(labelText(b.view, QStringLiteral("voucherText")),
+                     QStringLiteral("This voucher cannot be used with the platform currently"));
+        const int launchedBefore = int(b.scene.plugins.urls.launched.size());
+        b.pay();
+        requests =
+            b.scene.service.requests<api::CreateOrder::Request>(QStringLiteral("CreateOrder"));
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests[1].voucher_id(), 0);
+        QTRY_VERIFY(qobject_cast<PurchaseFailureCard*>(openCard()) != nullptr);
+        QCOMPARE(int(b.scene.plugins.urls.launched.size()), launchedBefore);
+        QVERIFY(!b.state().awaitingWebPayment.get());
+    }
+
+    // A pay page vendor: the order's own pay page opens.
+    void payByPayPage() {
+        Buying b;
+        b.selectTile(1, types::ALI);
+        b.pay();
+        const types::Order order = b.orders().last();
+        QCOMPARE(b.scene.plugins.urls.launched.size(), 1);
+        QCOMPARE(b.scene.plugins.urls.launched[0].toString(QUrl::FullyEncoded),
+                 QString::fromStdString(order.pay_url()));
+        QVERIFY(b.state().awaitingWebPayment.get());
+    }
+
+    // A pay page that is no absolute http(s) address, or a launcher that opens nothing, fails
+    // the purchase: "Failed Purchase", nothing opened, nothing awaited.
+    void payPageRejected_data() {
+        QTest::addColumn<QString>("payUrl");
+        QTest::addColumn<bool>("launchFails");
+        QTest::newRow("javascript") << "javascript:alert(1)" << false;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("own scheme") << "orlim:windows" << false;
+        QTest::newRow("relative") << "/checkout?order=1" << false;
+        QTest::newRow("no host") << "https://" << false;
+        QTest::newRow("launcher fails") << "https://pay.example/x" << true;
+    }
+    void payPageRejected() {
+        QFETCH(QString, payUrl);
+        QFETCH(bool, launchFails);
+        Buying b;
+        b.scene.service.state().setPayUrl(payUrl.toStdString());
+        b.scene.plugins.urls.launchFails = launchFails;
+        b.selectTile(1, types::ALI);
+        ConsoleCapture console;
+        b.pay();
+        QVERIFY(b.scene.plugins.urls.launched.isEmpty());
+        QVERIFY(!b.state().awaitingWebPayment.get());
+        QVERIFY(!b.state().pendingOrderId());
+        QVERIFY(!b.state().paying());
+        QVERIFY(console.contains(QStringLiteral("Unforeseen error: ")));
+        for (const QString& line : console.lines()) {
+            QVERIFY(!line.contains(payUrl) || payUrl.size() < 9);
+        }
+        b.focus();
+        QApplication::processEvents();
+        QCOMPARE(b.state().checksStarted(), 0);
+    }
+
+    // Without a user Pay leads to sign-in, as a guest to registration; no order either way.
+    void payWithoutAccount_data() {
+        QTest::addColumn<bool>("guest");
+        QTest::addColumn<int>("page");
+        QTest::newRow("signed out") << false << int(PageIndex::account);
+        QTest::newRow("guest") << true << int(PageIndex::register_);
+    }
+    void payWithoutAccount() {
+        QFETCH(bool, guest);
+        types::User g = user(types::COMBO_A, 0, types::DEFAULT);
+        g.set_state(types::INITED);
+        Buying b(guest ? std::optional<types::User>(g) : std::nullopt);
+        if (!guest) {
+            b.scene.service.state().setCurrentUser(QString());
+            QTRY_VERIFY(b.scene.users.user.get().user_id().empty());
+        }
+        QTRY_VERIFY(b.payButton() != nullptr);
+        b.payButton()->click();
+        QFETCH(int, page);
+        QTRY_COMPARE(b.scene.home.pageIndex.get(), page);
+        QCOMPARE(b.scene.service.callCount(QStringLiteral("CreateOrder")), 0);
+        QVERIFY(b.view->findChild<QWidget*>(QStringLiteral("voucherBar")) == nullptr);
+    }
+
+    // Pending, then failed lookups, then completed: one success card, one refresh, and no
+    // further lookups once it is confirmed.
+    void completionCheck() {
+        Buying b;
+        b.pay();
+        const qint64 id = b.orders().last().id();
+        b.focus();
+        QTRY_COMPARE(b.scene.service.callCount(QStringLiteral("GetOrder")), 1);
+        QTRY_VERIFY(b.state().checksStarted() == 1 && !b.state().checking());
+        QApplication::processEvents();
+        QVERIFY(openCard() == nullptr);
+        QVERIFY(b.state().awaitingWebPayment.get());
+
+        b.scene.service.failNext(QStringLiteral("GetOrder"), 14, QStringLiteral("unavailable"));
+        QTRY_VERIFY(!QivDialog::isDialogShowing);
+        b.focus();
+        QTRY_VERIFY(b.state().checksStarted() == 2 && !b.state().checking());
+        QApplication::processEvents();
+        QVERIFY(b.state().awaitingWebPayment.get());
+
+        QVERIFY(b.scene.service.state().completeOrder(id));
+        const int usersBefore = b.scene.service.callCount(QStringLiteral("GetUser"));
+        QTRY_VERIFY(!QivDialog::isDialogShowing);
+        QTRY_VERIFY(b.state().checksStarted() == 2 && !b.state().checking());
+        b.focus();
+        QTRY_VERIFY(cardShows(QStringLiteral("Successful Purchase")));
+        QVERIFY(cardShows(QStringLiteral("You have successfully purchased the package.")));
+        QVERIFY(!b.state().awaitingWebPayment.get());
+        QTRY_VERIFY(b.scene.service.callCount(QStringLiteral("GetUser")) > usersBefore);
+        // The VIP time the person sees has grown by the plan.
+        QTRY_VERIFY(b.scene.users.user.get().expire_time() > kNow + 30 * 86400 + 80 * 86400);
+        closeCards();
+        b.focus();
+        QApplication::processEvents();
+        QCOMPARE(b.state().checksStarted(), 3);
+    }
+
+    // Two focus events at once start one lookup, and its COMPLETED answer one card.
+    void twoFocusEventsAtOnce() {
+        Buying b;
+        b.pay();
+        QVERIFY(b.scene.service.state().completeOrder(b.orders().last().id()));
+        b.scene.service.hold(QStringLiteral("GetOrder"));
+        b.focus();
+        b.focus();
+        QApplication::processEvents();
+        QCOMPARE(b.state().checksStarted(), 1);
+        b.scene.service.release(QStringLiteral("GetOrder"));
+        QTRY_VERIFY(cardShows(QStringLiteral("Successful Purchase")));
+        QCOMPARE(b.scene.service.callCount(QStringLiteral("GetOrder")), 1);
+        b.focus();
+        QApplication::processEvents();
+        QCOMPARE(b.state().checksStarted(), 1);
+    }
+
+    // An order id above 2^53 is stored and looked up exactly.
+    void bigOrderId() {
+        Buying b;
+        b.scene.service.state().setNextOrderId(kBigId);
+        b.pay();
+        QCOMPARE(b.storedOrderId(), QStringLiteral("9007199254740993"));
+        QVERIFY(b.scene.service.state().completeOrder(kBigId));
+        b.focus();
+        QTRY_VERIFY(cardShows(QStringLiteral("Successful Purchase")));
+        const auto asked =
+            b.scene.service.requests<api::GetOrder::Request>(QStringLiteral("GetOrder"));
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0].order_id(), kBigId);
+    }
+
+    // A pending payment whose order id is missing or no number shows the failure card; its
+    // cross and Try Again lead home, Escape back to this page.
+    void missingOrderId_data() {
+        QTest::addColumn<QString>("stored");  // "<none>": no preference
+        QTest::addColumn<QString>("leaveBy");
+        QTest::addColumn<int>("page");
+        QTest::newRow("missing, Escape") << "<none>"
+                                         << "escape" << int(PageIndex::vip);
+        QTest::newRow("not a number, Try Again") << "12ab"
+                                                 << "tryAgainButton" << int(PageIndex::home);
+        QTest::newRow("empty, cross") << ""
+                                      << "closeButton" << int(PageIndex::home);
+    }
+    void missingOrderId() {
+        QFETCH(QString, stored);
+        QFETCH(QString, leaveBy);
+        Buying b;
+        PrefsStore* prefs = AppContext::current().prefs();
+        if (stored == QLatin1String("<none>")) {
+            prefs->remove(QStringLiteral("orderID"));
+        } else {
+            prefs->setString(QStringLiteral("orderID"), stored);
+        }
+        b.scene.home.pageIndex.set(PageIndex::vip);
+        ConsoleCapture console;
+        b.state().awaitingWebPayment.set(true);
+        b.focus();
+        QTRY_VERIFY(qobject_cast<PurchaseFailureCard*>(openCard()) != nullptr);
+        QVERIFY(cardShows(QStringLiteral("Purchase Unsuccessful")));
+        QVERIFY(console.contains(QStringLiteral("purchase fail error ")));
+        QCOMPARE(b.scene.service.callCount(QStringLiteral("GetOrder")), 0);
+        auto* card = static_cast<PurchaseFailureCard*>(openCard());
+        if (leaveBy == QLatin1String("escape")) {
+            b.scene.home.pageIndex.set(PageIndex::selector);
+            QTest::keyClick(card, Qt::Key_Escape);
+        } else {
+            card->findChild<QPushButton*>(leaveBy)->click();
+        }
+        QTRY_VERIFY(openCard() == nullptr);
+        QFETCH(int, page);
+        QTRY_COMPARE(b.scene.home.pageIndex.get(), page);
+        QVERIFY(b.state().awaitingWebPayment.get());
+    }
+};
+
+ZENT_TEST_MAIN(VipPageTest)
+#include "test_vip_page.moc"
