@@ -13,6 +13,7 @@
 #include "app/shared/dialogs.h"
 #include "app/shared/prefs_store.h"
 #include "tests/connection/connection_scene.h"
+#include "tests/support/cards.h"
 
 #include "l10n.h"
 
@@ -26,6 +27,20 @@ using testing_support::ConsoleCapture;
 using testing_support::waitUntil;
 
 namespace {
+
+// The card on top: a card of the dialog service, or the failed purchase's own card, which stands
+// over the window as a dialog of its own.
+QDialog* openCard() {
+    if (QDialog* card = testing_support::topCard()) {
+        return card;
+    }
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* d = qobject_cast<QDialog*>(w); d != nullptr && d->isVisible()) {
+            return d;
+        }
+    }
+    return nullptr;
+}
 
 types::Product product(int id, types::Period unit, int num, double usd,
                        std::map<std::string, std::string> extends = {}) {

@@ -827,7 +827,9 @@ QCoro::Task<> UserController::changePassword(QWidget* context) {
         co_return;
     }
     QivDialog::TabletActions actions;
-    actions.onPositiveButtonPressed = [] { controller<HomeController>().goToPage(PageIndex::account); };
+    actions.onPositiveButtonPressed = [] {
+        controller<HomeController>().goToPage(PageIndex::account);
+    };
     detach(QivDialog::showQivTabletDialog(
                cardParent(page), QStringLiteral("assets/tablet_changepw_icon.svg"),
                s.passwordChangedMsg(), s.backtosignin(), s.passwordChanged(), std::move(actions)),
@@ -1005,6 +1007,8 @@ QCoro::Task<> UserController::userLogout(QWidget* context) {
     user.update([](User&) {});
     detach(refreshInfo(), QStringLiteral("refreshInfo"));
     detach(controller<HomeController>().disconnect(), QStringLiteral("HomeController.disconnect"));
+}
+
 void UserController::showPurchageFailure(QWidget* context) {
     QWidget* window = context != nullptr ? context->window() : nullptr;
     auto* card = new PurchaseFailureCard(window, systemController_.isDark.get());

@@ -462,7 +462,7 @@ QWidget* VIPView::paymentTile(int index, QWidget* parent) {
     row->setContentsMargins(16, 8, 16, 8);
     auto* mark = new SelectionMark(header);
     mark->setFixedSize(18, 18);
-    mark->set(selected, colours.primary);
+    mark->set(selected, colours.primary, colours.background);
     row->addWidget(mark);
     const PayLook look = payLook(s, first);
     if (!look.picture.isEmpty()) {
