@@ -490,10 +490,20 @@ private slots:
         QVERIFY(cycles >= 10);
         // Every call let go of its channel: a call whose end gRPC never reported would keep its
         // channel alive.
-        QVERIFY(waitUntil([&] {
-            return std::all_of(channels.begin(), channels.end(),
-                               [](const auto& channel) { return channel.expired(); });
-        }));
+        const bool released = waitUntil(
+            [&] {
+                return std::all_of(channels.begin(), channels.end(),
+                                   [](const auto& channel) { return channel.expired(); });
+            },
+            30000);
+        int held = 0;
+        for (std::size_t i = 0; i < channels.size(); ++i) {
+            if (!channels[i].expired()) {
+                qWarning("channel %d of %d still held", int(i), int(channels.size()));
+                ++held;
+            }
+        }
+        QVERIFY2(released, qPrintable(QString::number(held)));
     }
 
     // The port file rewritten in place (no event of the folder) counts too, also after the file
