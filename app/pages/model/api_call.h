@@ -200,33 +200,33 @@ public:
     }
 
     void OnReadDone(bool ok) override {
-        bool last = false;
+        if (ok) {
+            proto_decoding::normalizeEnums(incoming_);
+        }
         bool release = false;
+        bool readMore = false;
+        bool wake = false;
         {
+            // One critical section: cancel() decides who releases the hold from reading_, so
+            // whether a read goes on must be settled together with seeing cancelled_. Decided
+            // apart, a cancel in between left a full buffer with no read to release the hold.
             std::lock_guard lock(mutex_);
-            // The last read: the call is over, or the consumer is gone and a message was still
-            // on its way. No read is started again; OnDone follows once the hold is gone.
-            last = !ok || cancelled_;
-            if (last) {
+            if (!ok || cancelled_) {
+                // The last read: the call is over, or the consumer is gone and a message was
+                // still on its way. No read is started again; OnDone follows once the hold is
+                // gone.
                 release = !std::exchange(readsOver_, true);
                 reading_ = false;
+            } else {
+                items_.push_back(std::move(incoming_));
+                readMore = items_.size() < kReadAhead;
+                reading_ = readMore;
+                wake = !std::exchange(wakePosted_, true);
             }
         }
         if (release) {
             this->RemoveHold();
-        }
-        if (last) {
             return;
-        }
-        proto_decoding::normalizeEnums(incoming_);
-        bool readMore = false;
-        bool wake = false;
-        {
-            std::lock_guard lock(mutex_);
-            items_.push_back(std::move(incoming_));
-            readMore = items_.size() < kReadAhead;
-            reading_ = readMore;
-            wake = !std::exchange(wakePosted_, true);
         }
         if (readMore) {
             incoming_.Clear();
