@@ -25,6 +25,7 @@
 #include <QTest>
 
 using state_user_testing::Scene;
+using testing_support::cardText;
 using testing_support::ConsoleCapture;
 using testing_support::runTask;
 using testing_support::waitUntil;
@@ -42,22 +43,10 @@ QDialog* openCard() {
     return testing_support::topCard();
 }
 
-QString cardText(QDialog* card) {
-    QStringList texts;
-    for (QLabel* label : card->findChildren<QLabel*>()) {
-        texts << label->text();
-    }
-    return texts.join(QLatin1Char('|'));
-}
-
 void pressCardButton(QDialog* card, const QString& text) {
-    for (QAbstractButton* b : card->findChildren<QAbstractButton*>()) {
-        if (b->text() == text) {
-            b->click();
-            return;
-        }
+    if (!testing_support::pressCardButton(card, text)) {
+        QFAIL("no such button on the card");
     }
-    QFAIL("no such button on the card");
 }
 
 void type(AccountInput* input, const QString& text) {

@@ -2,7 +2,10 @@
 
 #include "app/shared/dialogs.h"
 
+#include <QAbstractButton>
 #include <QDialog>
+#include <QLabel>
+#include <QStringList>
 #include <QtGlobal>
 
 namespace testing_support {
@@ -20,6 +23,24 @@ QList<QDialog*> openCards(const QString& name) {
 QDialog* topCard(const QString& name) {
     const QList<QDialog*> cards = openCards(name);
     return cards.isEmpty() ? nullptr : cards.last();
+}
+
+QString cardText(QDialog* card) {
+    QStringList texts;
+    for (QLabel* label : card->findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    return texts.join(QLatin1Char('|'));
+}
+
+bool pressCardButton(QDialog* card, const QString& text) {
+    for (QAbstractButton* button : card->findChildren<QAbstractButton*>()) {
+        if (button->text() == text) {
+            button->click();
+            return true;
+        }
+    }
+    return false;
 }
 
 bool showsUnderVeil(const QColor& seen, const QColor& under, const QColor& veil) {

@@ -25,6 +25,7 @@
 #include "app/shared/console.h"
 #include "app/shared/detach.h"
 #include "app/shared/dialogs.h"
+#include "app/shared/grpc_error.h"
 #include "app/shared/misc_util.h"
 #include "app/shared/prefs_store.h"
 #include "app/shared/qiv_base62.h"
@@ -599,16 +600,16 @@ QCoro::Task<QList<vuraze::types::AppInfo_Dev>> UserController::getUserDevices(
     try {
         const std::shared_ptr<ApiClient> client = co_await MiscUtil::getApiClient();
         const auto answer = co_await client->getUserDevices(google::protobuf::Empty());
+        logger.info(QStringLiteral("getUserDevices: loop: ") + ProtobufUtils::toProto3Json(answer));
         for (const vuraze::types::AppInfo_Dev& dev : answer.devs()) {
             if (!devId || QString::fromStdString(dev.id()) != *devId) {
                 devices.append(dev);
             }
         }
+        logger.fine(QStringLiteral("getUserDevices: %1 devices").arg(devices.size()));
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        console::printLine(
-            QStringLiteral("getUserDevices: failed to get user orders, exception: ") +
-            describeError(error));
+        console::printLine(QStringLiteral("getUserDevices: exception: ") + describeError(error));
         detach(QivToast::showDebugNetWorkError(error, QStringLiteral("get user devices")),
                QStringLiteral("QivToast.showDebugNetWorkError"));
         devices.clear();
@@ -617,35 +618,80 @@ QCoro::Task<QList<vuraze::types::AppInfo_Dev>> UserController::getUserDevices(
 }
 
 QCoro::Task<> UserController::refreshUserDeviceInfo() {
-    QPointer<UserController> self(this);
-    co_await getUser();
-    if (!self) {
+    detach(getUser(), QStringLiteral("UserController.getUser"));
+    // The level as held before the refresh answers decides whether the list is loaded.
+    const vuraze::types::ProductLevel level = user.get().product_level();
+    if (level != vuraze::types::COMBO_A && level != vuraze::types::COMBO_B) {
         co_return;
     }
-    const QList<vuraze::types::AppInfo_Dev> devices = co_await getUserDevices();
-    if (self) {
-        userDevices.set(devices);
+    auto load = [](QPointer<UserController> self, std::string account) -> QCoro::Task<> {
+        auto devices = co_await self->getUserDevices();
+        // Signed out or another account meanwhile: these devices are no longer its own.
+        if (self && self->hasUser.get() && self->user.get().user_id() == account) {
+            self->userDevices.set(devices);
+        }
+    };
+    detach(load(QPointer<UserController>(this), user.get().user_id()),
+           QStringLiteral("UserController.getUserDevices"));
+    co_return;
+}
+
+QCoro::Task<bool> UserController::unbindDevice(QString id) {
+    QPointer<UserController> self(this);
+    try {
+        const std::shared_ptr<ApiClient> client = co_await MiscUtil::getApiClient();
+        vuraze::services::app_local::UnbindDevice::Request request;
+        request.set_dev_id(id.toStdString());
+        auto call = client->unbindDevice(request);
+        co_await std::move(call);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (self) {
+            logger.warning(QStringLiteral("unbindDevice, exception: ") + describeError(error) +
+                           QStringLiteral(", stack: "));
+        }
+        detach(QivToast::showDebugNetWorkError(error, QStringLiteral("unbind device")),
+               QStringLiteral("QivToast.showDebugNetWorkError"));
+        co_return false;
     }
+    if (self) {
+        detach(refreshUserDeviceInfo(), QStringLiteral("UserController.refreshUserDeviceInfo"));
+    }
+    co_return true;
 }
 
 QCoro::Task<> UserController::removeUser(QWidget* context) {
     QPointer<UserController> self(this);
     QPointer<QWidget> page(context);
+    std::shared_ptr<ApiClient> client;
     try {
-        const std::shared_ptr<ApiClient> client = co_await MiscUtil::getApiClient();
-        co_await client->deleteUser(google::protobuf::Empty());
+        client = co_await MiscUtil::getApiClient();
     } catch (...) {
+        detach(QivToast::showDebugNetWorkError(std::current_exception(),
+                                               QStringLiteral("delete user")),
+               QStringLiteral("QivToast.showDebugNetWorkError"));
+        co_return;
+    }
+    try {
+        auto call = client->deleteUser(google::protobuf::Empty());
+        co_await std::move(call);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
         toast::showToast(S::current().deleteuserfail());
-        console::printLine(QStringLiteral("delete user error: ") +
-                           describeError(std::current_exception()));
+        try {
+            std::rethrow_exception(error);
+        } catch (const GrpcError& grpc) {
+            console::printLine(grpc.toString());
+        } catch (...) {
+        }
+        console::printLine(QStringLiteral("delete user error: ") + describeError(error));
         co_return;
     }
     if (!self) {
         co_return;
     }
-    if (PrefsStore* prefs = AppContext::current().prefs()) {
-        prefs->setString(QStringLiteral("user.userid"), QString());
-    }
+    // The deleted id is not offered on the sign-in page again.
+    prefs().setString(kUserIdKey, QString());
     toast::showToast(S::current().deleteusersuccess());
     detach(refreshUserDeviceInfo(), QStringLiteral("UserController.refreshUserDeviceInfo"));
     controller<WidgetController>().goToVIPPage(page);

@@ -130,14 +130,22 @@ public:
     Observable<QString> homeBtnText;
     // The share picture without a user, the refer picture with one.
     void updateHomeBtnIcon();
-    // The account's devices without the one given; an empty list on any failure.
+    // Deletes the account: "user.userid" emptied, a toast, the account data renewed and the VIP
+    // page; a refused deletion shows its toast, a missing client nothing. Never throws.
+    QCoro::Task<> removeUser(QWidget* context);
+
+    // ---- Devices of the account.
+    // The account's devices without the one given (every entry with that id); an empty list on
+    // any failure.
     QCoro::Task<QList<vuraze::types::AppInfo_Dev>> getUserDevices(
         std::optional<QString> devId = std::nullopt);
-    // Deletes the account: "user.userid" emptied, a toast, the account data renewed and the VIP
-    // page; a failure shows its toast. Never throws.
-    QCoro::Task<> removeUser(QWidget* context);
-    // Renews the account data: the user and the device list.
+    // Renews the account data: asks for the user again and, for a COMBO_A or COMBO_B account,
+    // reloads userDevices. Returns once the loads have started; a load that answers after the
+    // account changed is dropped, so no other account's devices reach the list.
     QCoro::Task<> refreshUserDeviceInfo();
+    // Unbinds the device with this id; true when the service did (the account data is renewed
+    // then). A failure is logged and answers false; the list stays as it was.
+    QCoro::Task<bool> unbindDevice(QString id);
     // The card that asks a paid account without a password to set one.
     void showGoSetPWDDialog(QWidget* context);
     // The card of a failed purchase over the caller's window. Its cross and Try Again lead home
