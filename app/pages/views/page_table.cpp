@@ -1,6 +1,7 @@
 #include "app/pages/views/page_table.h"
 
 #include "app/pages/controllers/user_controller.h"
+#include "app/pages/views/account_settings_view.h"
 #include "app/pages/views/app_settings.h"
 #include "app/pages/views/forget_pwd_view.h"
 #include "app/pages/views/help_centre_view.h"
@@ -8,12 +9,14 @@
 #include "app/pages/views/home.h"
 #include "app/pages/views/inbox_view.h"
 #include "app/pages/views/login_view.h"
+#include "app/pages/views/pre_account_view.h"
 #include "app/pages/views/privay_policy_view.h"
 #include "app/pages/views/purchase_history_view.h"
 #include "app/pages/views/register_view.h"
 #include "app/pages/views/selector.h"
 #include "app/pages/views/system_view.h"
 #include "app/pages/views/tablet_about_view.h"
+#include "app/pages/views/tablet_devices_view.h"
 #include "app/pages/views/tablet_routing.h"
 #include "app/pages/views/termof_service_view.h"
 #include "app/pages/views/vip_view.h"
@@ -93,6 +96,9 @@ const std::map<QString, Builder>& builders() {
         {QStringLiteral("VIPView"), make<VIPView>()},
         {QStringLiteral("PurchaseHistoryView"), make<PurchaseHistoryView>()},
         {QStringLiteral("VoucherView"), make<VoucherView>()},
+        {QStringLiteral("PreAccountView"), make<PreAccountView>()},
+        {QStringLiteral("AccountSettingsView"), make<AccountSettingsView>()},
+        {QStringLiteral("TabletDevicesView"), make<TabletDevicesView>()},
     };
     return table;
 }

@@ -1,0 +1,87 @@
+#include "app/pages/views/widgets/account_tile.h"
+
+#include "app/shared/plain_label.h"
+
+#include <QHBoxLayout>
+
+using connection_widgets::Glyph;
+using connection_widgets::Picture;
+
+AccountTile::AccountTile(const QString& picture, QWidget* parent) : ActivatableTile(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setMinimumHeight(48);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 0, 12, 0);
+    row->setSpacing(10);
+    if (!picture.isEmpty()) {
+        picture_ = new Picture(this);
+        picture_->setObjectName(QStringLiteral("tilePicture"));
+        picture_->setAsset(picture);
+        picture_->setFixedSize(22, 22);
+        Tile::showOnly(picture_);
+        row->addWidget(picture_);
+    }
+    title_ = new PlainLabel(this);
+    title_->setObjectName(QStringLiteral("tileTitle"));
+    badge_ = new PlainLabel(QStringLiteral("!"), this);
+    badge_->setObjectName(QStringLiteral("tileBadge"));
+    badge_->setAlignment(Qt::AlignCenter);
+    badge_->setFixedSize(16, 16);
+    value_ = new PlainLabel(this);
+    value_->setObjectName(QStringLiteral("tileValue"));
+    arrow_ = new Glyph(Glyph::forwardArrow, QColor(0x9A, 0xA3, 0xB1), this);
+    arrow_->setObjectName(QStringLiteral("tileArrow"));
+    arrow_->setFixedSize(16, 16);
+    for (QWidget* part : {static_cast<QWidget*>(title_), static_cast<QWidget*>(badge_),
+                          static_cast<QWidget*>(value_), static_cast<QWidget*>(arrow_)}) {
+        Tile::showOnly(part);
+    }
+    row->addWidget(title_, 1);
+    row->addWidget(value_);
+    row->addWidget(badge_);
+    row->addWidget(arrow_);
+}
+
+void AccountTile::set(const QString& title, const QString& value, bool badge, bool arrow,
+                      const Look& look) {
+    title_->setText(title);
+    setAccessibleName(title);
+    value_->setText(value);
+    value_->setVisible(!value.isEmpty());
+    badge_->setVisible(badge);
+    arrow_->setVisible(arrow);
+    if (title_->font() != look.font) {
+        title_->setFont(look.font);
+        value_->setFont(look.font);
+    }
+    QPalette p = title_->palette();
+    p.setColor(QPalette::WindowText, look.text);
+    title_->setPalette(p);
+    p.setColor(QPalette::WindowText, look.muted);
+    value_->setPalette(p);
+    badge_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; border-radius: "
+                                         "8px; font-weight: 700; font-size: 11px; }")
+                              .arg(look.badge.name()));
+    arrow_->setColour(look.muted);
+    if (picture_ != nullptr) {
+        picture_->setInk(look.text);
+    }
+    setColours(look.background, QColor());
+    setFocusColour(look.focus);
+}
+
+QString AccountTile::title() const {
+    return title_->text();
+}
+
+QString AccountTile::value() const {
+    return value_->isHidden() ? QString() : value_->text();
+}
+
+bool AccountTile::hasBadge() const {
+    return !badge_->isHidden();
+}
+
+bool AccountTile::hasArrow() const {
+    return !arrow_->isHidden();
+}

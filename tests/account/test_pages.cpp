@@ -1,0 +1,552 @@
+// The account page, the account settings page and the devices page, per kind of user, against
+// the stand-in service over TLS, with the widgets on the offscreen platform driven by clicks and
+// keys: sign-out and account deletion with their calls, toasts and pages, the device rows with
+// their logos and badges, and the unbind of the device whose badge was tapped.
+#include "app/pages/controllers/home_controller.h"
+#include "app/pages/controllers/upgrade_controller.h"
+#include "app/pages/controllers/user_controller.h"
+#include "app/pages/controllers/voucher_controller.h"
+#include "app/pages/model/app_model.h"
+#include "app/pages/views/account_settings_view.h"
+#include "app/pages/views/app_settings.h"
+#include "app/pages/views/page_table.h"
+#include "app/pages/views/pre_account_view.h"
+#include "app/pages/views/tablet_devices_view.h"
+#include "app/pages/views/widgets/account_tile.h"
+#include "app/pages/views/widgets/connection_widgets.h"
+#include "app/shared/detach.h"
+#include "app/shared/dialogs.h"
+#include "tests/state_user/scene.h"
+#include "tests/support/cards.h"
+#include "tools/devservice/demo_data.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using state_user_testing::Scene;
+using testing_support::cardText;
+using testing_support::pressCardButton;
+using testing_support::runTask;
+namespace api = vuraze::services::app_local;
+namespace types = vuraze::types;
+using connection_widgets::Picture;
+
+Q_DECLARE_METATYPE(vuraze::types::User)
+
+namespace {
+
+types::User makeUser(types::State state, types::ProductLevel level, types::VipType vip = {},
+                     const char* email = "", bool verified = false) {
+    types::User u;
+    u.set_state(state);
+    u.set_product_level(level);
+    u.set_vip_type(vip);
+    u.set_email(email);
+    u.set_emailverified(verified);
+    return u;
+}
+
+enum class Kind { windows, android, bare };
+
+types::AppInfo_Dev device(const char* id, const char* name, Kind kind) {
+    types::AppInfo_Dev d;
+    d.set_id(id);
+    d.set_name(name);
+    if (kind == Kind::windows) {
+        d.mutable_windows()->set_version("10");
+    } else if (kind == Kind::android) {
+        d.mutable_android()->set_model("P7");
+    }
+    return d;
+}
+
+types::AppInfo_Dev windowsDevice(const char* id, const char* name) {
+    return device(id, name, Kind::windows);
+}
+types::AppInfo_Dev androidDevice(const char* id, const char* name) {
+    return device(id, name, Kind::android);
+}
+types::AppInfo_Dev bareDevice(const char* id, const char* name) {
+    return device(id, name, Kind::bare);
+}
+
+QStringList texts(QWidget* root, const QString& name) {
+    QStringList out;
+    for (QLabel* label : root->findChildren<QLabel*>(name)) {
+        out << label->text();
+    }
+    return out;
+}
+
+}  // namespace
+
+class TestPages : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Scene> scene;
+    UserController* users = nullptr;
+    HomeController* home = nullptr;
+    std::unique_ptr<QWidget> window;
+    QString thisDevice;
+
+    // An account of the service, signed in on it and mirrored by the client through the user
+    // stream.
+    QString signIn(types::User u, std::vector<types::AppInfo::Dev> devices = {}) {
+        const QString id = scene->state().addAccount(u, QString(), std::move(devices));
+        scene->state().setCurrentUser(id);
+        detach(users->init(), QStringLiteral("UserController::init"));
+        testing_support::waitUntil(
+            [&] { return QString::fromStdString(users->user.get().user_id()) == id; });
+        return id;
+    }
+
+private slots:
+    void init() {
+        scene = std::make_unique<Scene>();
+        // The service publishes the running version: no update card comes up over the pages.
+        scene->state().setAppVersion(devservice::demo::appVersion(false));
+        users = &controller<UserController>();
+        home = &controller<HomeController>();
+        AppModel::instance().appInfo = scene->state().appInfo();
+        thisDevice = QString::fromStdString(scene->state().appInfo().dev().id());
+        window = std::make_unique<QWidget>();
+        window->resize(900, 700);
+        QivDialog::isDialogShowing = false;
+    }
+    void cleanup() {
+        while (QDialog* card = testing_support::topCard()) {
+            card->reject();
+        }
+        window.reset();
+        scene.reset();
+    }
+
+    void accountPagePerUserKind_data() {
+        QTest::addColumn<types::User>("u");
+        QTest::addColumn<QString>("badge");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("signOut");
+        QTest::newRow("free") << makeUser(types::ENABLE, types::COMBO_A) << "assets/icon.webp"
+                              << "Free User" << true;
+        QTest::newRow("vip") << makeUser(types::ENABLE, types::COMBO_B, types::VIP)
+                             << "assets/vip/vipicon_home_light.webp"
+                             << "VIP User" << true;
+        QTest::newRow("svip") << makeUser(types::ENABLE, types::COMBO_C, types::SVIP)
+                              << "assets/svipicon_light.webp"
+                              << "SVIP User" << true;
+        QTest::newRow("verified free")
+            << makeUser(types::ENABLE, types::COMBO_A, {}, "me@example.com", true)
+            << "assets/icon.webp"
+            << "me@example.com" << true;
+        QTest::newRow("paid device account") << makeUser(types::INITED, types::COMBO_B, types::VIP)
+                                             << "assets/vip/vipicon_home_light.webp"
+                                             << "VIP User" << false;
+        QTest::newRow("device account at a higher level")
+            << makeUser(types::INITED, types::COMBO_C, types::VIP)
+            << "assets/vip/vipicon_home_light.webp"
+            << "VIP User" << true;
+    }
+    void accountPagePerUserKind() {
+        QFETCH(types::User, u);
+        QFETCH(QString, badge);
+        QFETCH(QString, second);
+        QFETCH(bool, signOut);
+        const QString id = signIn(u);
+        QCOMPARE(page_table::screenFor(PageIndex::account, users->hasUser.get(), users->isGuest()),
+                 QStringLiteral("PreAccountView"));
+        auto* page = page_table::buildScreen(QStringLiteral("PreAccountView"), window.get());
+        window->show();
+        QCOMPARE(page->findChild<Picture*>(QStringLiteral("accountBadge"))->source(), badge);
+        QCOMPARE(page->findChild<QLabel*>(QStringLiteral("idLine"))->text(),
+                 QStringLiteral("ID: ") + id);
+        QCOMPARE(page->findChild<QLabel*>(QStringLiteral("secondLine"))->text(), second);
+        QCOMPARE(page->findChild<QPushButton*>(QStringLiteral("signOutButton"))->isVisible(),
+                 signOut);
+        QCOMPARE(page->findChild<QLabel*>(QStringLiteral("versionLine"))->text().left(7),
+                 QStringLiteral("Zent v"));
+        // The page follows the user: a level reached later shows at once.
+        types::User later = users->user.get();
+        later.set_state(types::ENABLE);
+        later.set_product_level(types::COMBO_B);
+        later.set_vip_type(types::VIP);
+        later.set_emailverified(false);
+        scene->state().updateAccount(later);
+        QTRY_COMPARE(page->findChild<QLabel*>(QStringLiteral("secondLine"))->text(),
+                     QStringLiteral("VIP User"));
+        QTRY_VERIFY(page->findChild<QPushButton*>(QStringLiteral("signOutButton"))->isVisible());
+    }
+
+    void guestAndNobodyGetTheSignInPage() {
+        // A guest: the sign-in page stands on page 3 (the frame's choice), and the account
+        // page, if built, names the guest.
+        signIn(makeUser(types::INITED, types::COMBO_A));
+        QVERIFY(users->isGuest());
+        QCOMPARE(page_table::screenFor(PageIndex::account, true, true),
+                 QStringLiteral("LoginView"));
+        QCOMPARE(page_table::screenFor(PageIndex::account, false, false),
+                 QStringLiteral("LoginView"));
+        auto* page = new PreAccountView(window.get());
+        QVERIFY(page->findChild<QLabel*>(QStringLiteral("idLine"))
+                    ->text()
+                    .endsWith(QStringLiteral(" (Guest)")));
+        QCOMPARE(page->findChild<QLabel*>(QStringLiteral("secondLine"))->text(),
+                 QStringLiteral("Sign in/Sign Up"));
+    }
+
+    void accountPageTilesVoucherAndCopy() {
+        const QString id = signIn(makeUser(types::ENABLE, types::COMBO_B, types::VIP),
+                                  {scene->state().appInfo().dev(), androidDevice("p1", "Phone")});
+        auto* page = new PreAccountView(window.get());
+        window->show();
+        auto tile = [&](const char* name) { return page->findChild<AccountTile*>(name); };
+        QCOMPARE(tile("accountTile")->title(), QStringLiteral("Account"));
+        QCOMPARE(tile("settingTile")->title(), QStringLiteral("Setting"));
+        QCOMPARE(tile("aboutTile")->title(), QStringLiteral("About"));
+
+        // Account renews the account data (the device list) and opens the account settings.
+        users->userDevices.set({});
+        tile("accountTile")->setFocus();
+        QTest::keyClick(tile("accountTile"), Qt::Key_Return);
+        QCOMPARE(home->pageIndex.get(), int(PageIndex::accountSettings));
+        QTRY_COMPARE(users->userDevices.get().size(), 2);
+        tile("settingTile")->click();
+        QCOMPARE(home->pageIndex.get(), int(PageIndex::appSettings));
+        tile("aboutTile")->click();
+        QCOMPARE(home->pageIndex.get(), int(PageIndex::tabletAbout));
+
+        // The voucher segment without an overview, then with one, and its badge.
+        VoucherController& vouchers = controller<VoucherController>();
+        vouchers.voucherOverview.set(std::nullopt);
+        vouchers.hasNewCommon.set(false);
+        QTRY_COMPARE(texts(page, QStringLiteral("overviewContent")),
+                     QStringList{QStringLiteral("Collect and redeem at the checkout")});
+        QCOMPARE(texts(page, QStringLiteral("overviewTitle")), QStringList{QStringLiteral(" ")});
+        auto* dot = page->findChild<QWidget*>(QStringLiteral("claimDot"));
+        QVERIFY(!dot->isVisible());
+        vouchers.voucherOverview.set(VoucherOverview{QStringLiteral("Two coupons"),
+                                                     QStringLiteral("Spring sale"), QString()});
+        vouchers.hasNewCommon.set(true);
+        QTRY_COMPARE(texts(page, QStringLiteral("overviewTitle")),
+                     QStringList{QStringLiteral("Spring sale")});
+        QCOMPARE(texts(page, QStringLiteral("overviewContent")),
+                 QStringList{QStringLiteral("Two coupons")});
+        QTRY_VERIFY(dot->isVisible());
+        vouchers.selectMode.set(true);
+        page->findChild<QPushButton*>(QStringLiteral("claimVoucherButton"))->click();
+        QCOMPARE(home->pageIndex.get(), int(PageIndex::voucher));
+        QVERIFY(!vouchers.selectMode.get());
+
+        // The ID alone goes to the clipboard, then the toast.
+        page->findChild<QPushButton*>(QStringLiteral("copyIdButton"))->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), id);
+        QCOMPARE(scene->shownToast(), QStringLiteral("Your ID has been copied"));
+    }
+
+    void updateNowLowersItsFlagsInEveryOutcome() {
+        signIn(makeUser(types::ENABLE, types::COMBO_B, types::VIP));
+        UpgradeController& upgrade = controller<UpgradeController>();
+        upgrade.isNewest.set(false);
+        auto* page = new PreAccountView(window.get());
+        window->show();
+        auto* button = page->findChild<QPushButton*>(QStringLiteral("updateNowButton"));
+        QVERIFY(button->isVisible());
+        QVERIFY(!page->findChild<QLabel*>(QStringLiteral("upToDate"))->isVisible());
+        QCOMPARE(button->text(), QStringLiteral("Update Now"));
+        // No local version yet: the check fails, and the button is free again.
+        button->click();
+        QTRY_VERIFY(!page->updateBusy());
+        // The entry pass has brought the service's version: the check finds it current.
+        QTRY_VERIFY(upgrade.hasAppVer());
+        upgrade.localVersion.set(QStringLiteral("1.0.0"));
+        QTRY_COMPARE(page->findChild<QLabel*>(QStringLiteral("versionLine"))->text(),
+                     QStringLiteral("Zent v1.0.0"));
+        button->click();
+        QTRY_VERIFY(!page->updateBusy());
+        QVERIFY(testing_support::topCard(QStringLiteral("updateDialog")) == nullptr);
+    }
+
+    void signOutFromTheAccountPage() {
+        const QString id = signIn(makeUser(types::ENABLE, types::COMBO_A, {}, "a@example.com"),
+                                  {scene->state().appInfo().dev(), androidDevice("p1", "Phone")});
+        home->pageIndex.set(PageIndex::account);
+        runTask(users->refreshUserDeviceInfo());
+        QTRY_COMPARE(users->userDevices.get().size(), 2);
+        auto* page = new PreAccountView(window.get());
+        window->show();
+        auto* signOut = page->findChild<QPushButton*>(QStringLiteral("signOutButton"));
+        QCOMPARE(signOut->text(), QStringLiteral("Sign Out"));
+        signOut->click();
+        QTRY_VERIFY(testing_support::topCard() != nullptr);
+        QDialog* card = testing_support::topCard();
+        QVERIFY(cardText(card).contains(QStringLiteral(
+            "Before you sign out, you are advise to bind your email address, for your "
+            "convenience")));
+        QCOMPARE(scene->service().callCount(QStringLiteral("Logout")), 0);
+        QVERIFY(pressCardButton(card, QStringLiteral("Sign Out")));
+        QTRY_COMPARE(scene->shownToast(), QStringLiteral("logged out"));
+        QCOMPARE(scene->service().callCount(QStringLiteral("Logout")), 1);
+        QVERIFY(!users->hasUser.get());
+        QVERIFY(users->userDevices.get().isEmpty());
+        QCOMPARE(home->pageIndex.get(), int(PageIndex::account));
+        QCOMPARE(page_table::screenFor(PageIndex::account, users->hasUser.get(), users->isGuest()),
+                 QStringLiteral("LoginView"));
+        QCOMPARE(scene->prefs().getString(QStringLiteral("user.userid")).value_or(QString()), id);
+    }
+
+    void signOutRefusedShowsTheSubscriptionPage() {
+        signIn(makeUser(types::ENABLE, types::COMBO_A));
+        home->pageIndex.set(PageIndex::account);
+        auto* page = new PreAccountView(window.get());
+        window->show();
+        scene->service().failNext(QStringLiteral("Logout"), 14, QStringLiteral("down"));
+        page->findChild<QPushButton*>(QStringLiteral("signOutButton"))->click();
+        QTRY_VERIFY(testing_support::topCard() != nullptr);
+        QVERIFY(pressCardButton(testing_support::topCard(), QStringLiteral("Sign Out")));
+        QTRY_COMPARE(scene->shownToast(), QStringLiteral("logout failed"));
+        QCOMPARE(home->pageIndex.get(), int(PageIndex::vip));
+        QVERIFY(users->hasUser.get());
+    }
+
+    void accountDeletion_data() {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("deleted") << false;
+        QTest::newRow("refused") << true;
+    }
+    void accountDeletion() {
+        QFETCH(bool, refused);
+        const QString id = signIn(makeUser(types::ENABLE, types::COMBO_A, {}, "gone@example.com"));
+        scene->prefs().setString(QStringLiteral("user.userid"), id);
+        home->pageIndex.set(PageIndex::appSettings);
+        auto* page = new AppSettingsView(window.get());
+        window->show();
+        if (refused) {
+            scene->service().failNext(QStringLiteral("DeleteUser"), 13, QStringLiteral("no"));
+        }
+        page->findChild<QPushButton*>(QStringLiteral("closeAccountButton"))->click();
+        QTRY_VERIFY(testing_support::topCard() != nullptr);
+        QVERIFY(pressCardButton(testing_support::topCard(), QStringLiteral("Close Account")));
+        QVERIFY(scene->waitForCalls(QStringLiteral("DeleteUser"), 1));
+        if (refused) {
+            QTRY_COMPARE(scene->shownToast(), QStringLiteral("Failed to delete user"));
+            QCOMPARE(home->pageIndex.get(), int(PageIndex::appSettings));
+            QCOMPARE(scene->prefs().getString(QStringLiteral("user.userid")).value_or(QString()),
+                     id);
+            QVERIFY(users->hasUser.get());
+            return;
+        }
+        QTRY_COMPARE(scene->shownToast(), QStringLiteral("Successfully deleted your account"));
+        QCOMPARE(home->pageIndex.get(), int(PageIndex::vip));
+        QCOMPARE(
+            scene->prefs().getString(QStringLiteral("user.userid")).value_or(QStringLiteral("x")),
+            QString());
+        QTRY_VERIFY(!users->hasUser.get());
+    }
+
+    void settingsPagePerUserKind_data() {
+        QTest::addColumn<types::User>("u");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("history");
+        QTest::newRow("free, nothing bound")
+            << makeUser(types::ENABLE, types::COMBO_A) << "Bind Email"
+            << "Reset Password" << false;
+        QTest::newRow("vip, verified")
+            << makeUser(types::ENABLE, types::COMBO_B, types::VIP, "v@example.com", true)
+            << "Email: v@example.com"
+            << "Reset Password" << true;
+        QTest::newRow("paid device account")
+            << makeUser(types::INITED, types::COMBO_B, types::VIP) << "Bind Email"
+            << "Set password" << true;
+        QTest::newRow("guest") << makeUser(types::INITED, types::COMBO_A) << "Bind Email"
+                               << "Set password" << false;
+    }
+    void settingsPagePerUserKind() {
+        QFETCH(types::User, u);
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(bool, history);
+        signIn(u);
+        users->userDevices.set({});
+        auto* page = new AccountSettingsView(window.get());
+        window->show();
+        auto tile = [&](const char* name) { return page->findChild<AccountTile*>(name); };
+        QCOMPARE(tile("emailTile")->title(), email);
+        const bool verified = u.emailverified();
+        QCOMPARE(tile("emailTile")->hasBadge(), !verified);
+        QCOMPARE(tile("emailTile")->hasArrow(), !verified);
+        QCOMPARE(tile("passwordTile")->title(), password);
+        QCOMPARE(tile("passwordTile")->hasBadge(), u.state() == types::INITED);
+        QCOMPARE(tile("devicesTile")->title(), QStringLiteral("Devices"));
+        QCOMPARE(tile("devicesTile")->value(), QStringLiteral("0"));
+        QCOMPARE(tile("purchaseHistoryTile")->isVisible(), history);
+        users->userDevices.set({androidDevice("a", "A"), bareDevice("b", "B")});
+        QTRY_COMPARE(tile("devicesTile")->value(), QStringLiteral("2"));
+
+        home->pageIndex.set(PageIndex::accountSettings);
+        tile("emailTile")->click();
+        QCOMPARE(home->pageIndex.get(),
+                 int(verified ? PageIndex::accountSettings : PageIndex::bindEmail));
+        tile("passwordTile")->click();
+        QCOMPARE(home->pageIndex.get(), int(PageIndex::tabletPassword));
+        tile("devicesTile")->setFocus();
+        QTest::keyClick(tile("devicesTile"), Qt::Key_Enter);
+        QCOMPARE(home->pageIndex.get(), int(PageIndex::tabletDevices));
+        if (history) {
+            tile("purchaseHistoryTile")->click();
+            QCOMPARE(home->pageIndex.get(), int(PageIndex::purchaseHistory));
+            QVERIFY(scene->waitForCalls(QStringLiteral("GetOrders"), 1));
+        }
+        page->findChild<connection_widgets::TopBar*>()->back()->click();
+        QCOMPARE(home->pageIndex.get(), int(PageIndex::account));
+    }
+
+    void devicesWithLogosAndBadges() {
+        signIn(makeUser(types::ENABLE, types::COMBO_A),
+               {androidDevice("phone", "My phone"), scene->state().appInfo().dev(),
+                bareDevice("mac", "My laptop"), windowsDevice("pc", "Office")});
+        runTask(users->refreshUserDeviceInfo());
+        QTRY_COMPARE(users->userDevices.get().size(), 4);
+        auto* page = new TabletDevicesView(window.get());
+        window->show();
+        QCOMPARE(texts(page, QStringLiteral("devicesNote")),
+                 QStringList{QStringLiteral("Current account supports 5 devices to connect")});
+        QCOMPARE(texts(page, QStringLiteral("deviceTitle")),
+                 (QStringList{"Device 1", "Device 2", "Device 3", "Device 4"}));
+        QCOMPARE(texts(page, QStringLiteral("deviceName")).value(0), QStringLiteral("My phone"));
+        QStringList logos;
+        for (auto* logo : page->findChildren<Picture*>(QStringLiteral("deviceLogo"))) {
+            logos << logo->source();
+        }
+        QCOMPARE(logos, (QStringList{"assets/android-logo.webp", "assets/windows-logo.webp",
+                                     "assets/apple-logo.webp", "assets/windows-logo.webp"}));
+        // Every row but this device's has a badge; dividers stand between rows only.
+        const auto rows = page->findChildren<QWidget*>(QStringLiteral("deviceRow"));
+        QCOMPARE(rows.size(), 4);
+        QVERIFY(rows[1]->findChild<QPushButton*>(QStringLiteral("unbindBadge")) == nullptr);
+        for (int i : {0, 2, 3}) {
+            QVERIFY(rows[i]->findChild<QPushButton*>(QStringLiteral("unbindBadge")) != nullptr);
+        }
+        QCOMPARE(page->findChildren<QWidget*>(QStringLiteral("deviceDivider")).size(), 3);
+        // A Windows detail without any field set is no Windows device.
+        types::AppInfo_Dev emptyWindows = bareDevice("w", "w");
+        emptyWindows.mutable_windows();
+        QCOMPARE(TabletDevicesView::logoFor(emptyWindows),
+                 QStringLiteral("assets/apple-logo.webp"));
+
+        users->userDevices.set({});
+        QTRY_VERIFY(page->findChildren<QWidget*>(QStringLiteral("deviceRow")).isEmpty());
+        QVERIFY(page->findChildren<QWidget*>(QStringLiteral("deviceDivider")).isEmpty());
+        page->findChild<connection_widgets::TopBar*>()->back()->click();
+        QCOMPARE(home->pageIndex.get(), int(PageIndex::accountSettings));
+    }
+
+    void unbindTakesTheTappedDevice() {
+        signIn(makeUser(types::ENABLE, types::COMBO_B, types::VIP),
+               {scene->state().appInfo().dev(), androidDevice("phone", "My phone"),
+                windowsDevice("pc", "Office")});
+        runTask(users->refreshUserDeviceInfo());
+        QTRY_COMPARE(users->userDevices.get().size(), 3);
+        auto* page = new TabletDevicesView(window.get());
+        window->show();
+        auto rows = page->findChildren<QWidget*>(QStringLiteral("deviceRow"));
+        // The badge of "phone", the second row.
+        rows[1]->findChild<QPushButton*>(QStringLiteral("unbindBadge"))->click();
+        QTRY_VERIFY(testing_support::topCard() != nullptr);
+        QDialog* card = testing_support::topCard();
+        QVERIFY(cardText(card).contains(
+            QStringLiteral("Are you sure you want to unbind your device now?")));
+        // Meanwhile the list is reloaded in another order: the second row is another device.
+        users->userDevices.set({scene->state().appInfo().dev(), windowsDevice("pc", "Office"),
+                                androidDevice("phone", "My phone")});
+        QTRY_COMPARE(texts(page, QStringLiteral("deviceName")).value(1), QStringLiteral("Office"));
+        QVERIFY(pressCardButton(card, QStringLiteral("Confirm")));
+        QVERIFY(scene->waitForCalls(QStringLiteral("UnbindDevice"), 1));
+        const auto sent =
+            scene->service().requests<api::UnbindDevice_Request>(QStringLiteral("UnbindDevice"));
+        QCOMPARE(QString::fromStdString(sent[0].dev_id()), QStringLiteral("phone"));
+        // The reload after the unbind removes its row.
+        QTRY_COMPARE(texts(page, QStringLiteral("deviceName")),
+                     (QStringList{QString::fromStdString(scene->state().appInfo().dev().name()),
+                                  QStringLiteral("Office")}));
+
+        // The list shrinks to one row before Confirm: the tapped device is still the one sent,
+        // never an index out of range.
+        rows = page->findChildren<QWidget*>(QStringLiteral("deviceRow"));
+        rows[1]->findChild<QPushButton*>(QStringLiteral("unbindBadge"))->click();
+        QTRY_VERIFY(testing_support::topCard() != nullptr);
+        card = testing_support::topCard();
+        users->userDevices.set({scene->state().appInfo().dev()});
+        QVERIFY(pressCardButton(card, QStringLiteral("Confirm")));
+        QVERIFY(scene->waitForCalls(QStringLiteral("UnbindDevice"), 2));
+        QCOMPARE(QString::fromStdString(
+                     scene->service()
+                         .requests<api::UnbindDevice_Request>(QStringLiteral("UnbindDevice"))
+                         .at(1)
+                         .dev_id()),
+                 QStringLiteral("pc"));
+    }
+
+    void unbindRefusedOrClosedLeavesTheRow() {
+        signIn(makeUser(types::ENABLE, types::COMBO_A),
+               {scene->state().appInfo().dev(), androidDevice("phone", "My phone")});
+        runTask(users->refreshUserDeviceInfo());
+        QTRY_COMPARE(users->userDevices.get().size(), 2);
+        auto* page = new TabletDevicesView(window.get());
+        window->show();
+        // The close mark unbinds nothing.
+        page->findChild<QPushButton*>(QStringLiteral("unbindBadge"))->click();
+        QTRY_VERIFY(testing_support::topCard() != nullptr);
+        testing_support::topCard()->reject();
+        QTRY_VERIFY(testing_support::topCard() == nullptr);
+        QCOMPARE(scene->service().callCount(QStringLiteral("UnbindDevice")), 0);
+        // A refused unbind answers false and the list stays.
+        scene->service().failNext(QStringLiteral("UnbindDevice"), 5, QStringLiteral("gone"));
+        QVERIFY(!runTask(users->unbindDevice(QStringLiteral("phone"))));
+        QCOMPARE(scene->service().callCount(QStringLiteral("GetUserDevices")), 1);
+        QCOMPARE(users->userDevices.get().size(), 2);
+        QVERIFY(runTask(users->unbindDevice(QStringLiteral("phone"))));
+        QTRY_COMPARE(users->userDevices.get().size(), 1);
+    }
+
+    void deviceLoadFollowsTheLevelAndTheAccount() {
+        signIn(makeUser(types::ENABLE, types::COMBO_C, types::SVIP),
+               {scene->state().appInfo().dev(), androidDevice("phone", "P")});
+        users->userDevices.set({bareDevice("kept", "K")});
+        runTask(users->refreshUserDeviceInfo());
+        QVERIFY(scene->waitForCalls(QStringLiteral("GetUser"), 2));
+        QTest::qWait(100);
+        QCOMPARE(scene->service().callCount(QStringLiteral("GetUserDevices")), 0);
+        QCOMPARE(users->userDevices.get().size(), 1);
+
+        // A load that answers after a sign-out leaves the emptied list alone.
+        types::User free = users->user.get();
+        free.set_product_level(types::COMBO_A);
+        scene->state().updateAccount(free);
+        QTRY_COMPARE(users->user.get().product_level(), types::COMBO_A);
+        scene->service().hold(QStringLiteral("GetUserDevices"));
+        runTask(users->refreshUserDeviceInfo());
+        QVERIFY(scene->waitForCalls(QStringLiteral("GetUserDevices"), 1));
+        scene->state().setCurrentUser(QString());
+        QTRY_VERIFY(!users->hasUser.get());
+        scene->service().release(QStringLiteral("GetUserDevices"));
+        QTest::qWait(200);
+        QVERIFY(users->userDevices.get().isEmpty());
+
+        // getUserDevices without a given device: every entry with that id goes.
+        const QString id = scene->state().addAccount(
+            makeUser(types::ENABLE, types::COMBO_A), QString(),
+            {androidDevice("twice", "1"), bareDevice("other", "2"), androidDevice("twice", "3")});
+        scene->state().setCurrentUser(id);
+        const auto devices = runTask(users->getUserDevices(QStringLiteral("twice")));
+        QCOMPARE(devices.size(), 1);
+        QCOMPARE(QString::fromStdString(devices[0].id()), QStringLiteral("other"));
+    }
+};
+
+QTEST_MAIN(TestPages)
+#include "test_pages.moc"
