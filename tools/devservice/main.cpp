@@ -113,10 +113,17 @@ int main(int argc, char** argv) {
         demo.set_state(vuraze::types::ENABLE);
         demo.set_product_level(vuraze::types::COMBO_A);
         demo.set_max_online_devices(3);
+        // A phone already bound to the account, so its devices page lists one to unbind.
+        vuraze::types::AppInfo::Dev phone;
+        phone.set_id("demo-phone-0001");
+        phone.set_name("Demo Phone");
+        phone.mutable_android()->set_version("14");
+        phone.mutable_android()->set_model("Demo 7");
         state->addAccount(
             demo,
             QString::fromLatin1(
-                QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha1).toHex()));
+                QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha1).toHex()),
+            {phone});
     }
     auto control = std::make_shared<devservice::CallControl>();
     if (!parser.isSet(quietOption)) {
