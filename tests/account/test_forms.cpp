@@ -3,6 +3,7 @@
 
 #include "app/l10n/app_locale.h"
 #include "app/pages/model/account_forms.h"
+#include "app/pages/model/account_status.h"
 #include "app/shared/qiv_base62.h"
 
 #include "l10n.h"
@@ -206,6 +207,38 @@ private slots:
                  QStringLiteral("Didn't receive the email?  00:05"));
         QCOMPARE(account_forms::resendCountdownText(s, 12),
                  QStringLiteral("Didn't receive the email?  00:12"));
+    }
+
+    void accountStatusDate_data() {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("date");
+        QTest::newRow("epoch at Greenwich") << QByteArray("UTC0") << qint64(0) << "1970-01-01";
+        QTest::newRow("epoch west of it") << QByteArray("EST5") << qint64(0) << "1969-12-31";
+        QTest::newRow("late UTC day, UTC")
+            << QByteArray("UTC0") << qint64(1'700'006'399) << "2023-11-14";
+        QTest::newRow("late UTC day, east")
+            << QByteArray("JST-9") << qint64(1'700'006'399) << "2023-11-15";
+    }
+    void accountStatusDate() {
+        QFETCH(QByteArray, zone);
+        QFETCH(qint64, seconds);
+        QFETCH(QString, date);
+        const bool wasSet = qEnvironmentVariableIsSet("TZ");
+        const QByteArray before = qgetenv("TZ");
+        qputenv("TZ", zone);
+        tzset();
+        // Western digits whatever the application's language.
+        QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+        const QString shown = account_status::getTime(seconds);
+        QLocale::setDefault(QLocale::c());
+        if (wasSet) {
+            qputenv("TZ", before);
+        } else {
+            qunsetenv("TZ");
+        }
+        tzset();
+        QCOMPARE(shown, date);
     }
 };
 
