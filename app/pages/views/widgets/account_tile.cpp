@@ -3,9 +3,46 @@
 #include "app/shared/plain_label.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 
 using connection_widgets::Glyph;
 using connection_widgets::Picture;
+using connection_widgets::setTextColour;
+
+namespace {
+
+// A picture drawn whole in one colour (its shape only), so line art in any colour follows the
+// theme.
+class TintedPicture : public Picture {
+public:
+    explicit TintedPicture(QWidget* parent) : Picture(parent) {}
+    void setTint(const QColor& tint) {
+        if (tint_ != tint) {
+            tint_ = tint;
+            update();
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPixmap shape(size() * devicePixelRatioF());
+        shape.setDevicePixelRatio(devicePixelRatioF());
+        shape.fill(Qt::transparent);
+        {
+            QPainter p(&shape);
+            p.setRenderHint(QPainter::Antialiasing);
+            paintInto(p, QRectF(rect()));
+            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            p.fillRect(rect(), tint_);
+        }
+        QPainter(this).drawPixmap(0, 0, shape);
+    }
+
+private:
+    QColor tint_{Picture::kInk};
+};
+
+}  // namespace
 
 AccountTile::AccountTile(const QString& picture, QWidget* parent) : ActivatableTile(parent) {
     setCursor(Qt::PointingHandCursor);
@@ -14,7 +51,7 @@ AccountTile::AccountTile(const QString& picture, QWidget* parent) : ActivatableT
     row->setContentsMargins(16, 0, 12, 0);
     row->setSpacing(10);
     if (!picture.isEmpty()) {
-        picture_ = new Picture(this);
+        picture_ = new TintedPicture(this);
         picture_->setObjectName(QStringLiteral("tilePicture"));
         picture_->setAsset(picture);
         picture_->setFixedSize(22, 22);
@@ -54,17 +91,14 @@ void AccountTile::set(const QString& title, const QString& value, bool badge, bo
         title_->setFont(look.font);
         value_->setFont(look.font);
     }
-    QPalette p = title_->palette();
-    p.setColor(QPalette::WindowText, look.text);
-    title_->setPalette(p);
-    p.setColor(QPalette::WindowText, look.muted);
-    value_->setPalette(p);
+    setTextColour(title_, look.text);
+    setTextColour(value_, look.muted);
     badge_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; border-radius: "
                                          "8px; font-weight: 700; font-size: 11px; }")
                               .arg(look.badge.name()));
     arrow_->setColour(look.muted);
     if (picture_ != nullptr) {
-        picture_->setInk(look.text);
+        static_cast<TintedPicture*>(picture_)->setTint(look.text);
     }
     setColours(look.background, QColor());
     setFocusColour(look.focus);
