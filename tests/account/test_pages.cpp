@@ -14,6 +14,7 @@
 #include "app/pages/views/tablet_devices_view.h"
 #include "app/pages/views/widgets/account_tile.h"
 #include "app/pages/views/widgets/connection_widgets.h"
+#include "app/pages/views/widgets/keyboard_focus.h"
 #include "app/shared/detach.h"
 #include "app/shared/dialogs.h"
 #include "tests/state_user/scene.h"
@@ -545,6 +546,31 @@ private slots:
         const auto devices = runTask(users->getUserDevices(QStringLiteral("twice")));
         QCOMPARE(devices.size(), 1);
         QCOMPARE(QString::fromStdString(devices[0].id()), QStringLiteral("other"));
+    }
+
+    void tabReachesEveryControlInOrder() {
+        signIn(makeUser(types::ENABLE, types::COMBO_B, types::VIP), {androidDevice("p", "P")});
+        users->userDevices.set({androidDevice("p", "P"), scene->state().appInfo().dev()});
+        auto names = [](QWidget* page) {
+            QStringList out;
+            for (QWidget* w : keyboard_focus::tabChain(page)) {
+                out << w->objectName();
+            }
+            return out;
+        };
+        auto* account = new PreAccountView(window.get());
+        window->show();
+        QCOMPARE(names(account), (QStringList{"copyIdButton", "accountTile", "settingTile",
+                                              "aboutTile", "claimVoucherButton", "signOutButton"}));
+        auto* settings = new AccountSettingsView(window.get());
+        settings->show();
+        const QStringList settingsChain = names(settings);
+        QCOMPARE(settingsChain.mid(1),
+                 (QStringList{"emailTile", "passwordTile", "devicesTile", "purchaseHistoryTile"}));
+        auto* devices = new TabletDevicesView(window.get());
+        devices->show();
+        QCOMPARE(names(devices).filter(QStringLiteral("unbindBadge")).size(), 1);
+        QCOMPARE(names(devices).last(), QStringLiteral("unbindBadge"));
     }
 };
 
