@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/pages/views/widgets/connection_widgets.h"
+#include "app/pages/views/widgets/tile.h"
 
 // A tile the keyboard reaches: Tab stops on it, Enter, Return and Space press it, and a ring in
 // the focus colour shows where the focus is.

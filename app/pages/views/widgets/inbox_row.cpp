@@ -1,6 +1,7 @@
 #include "app/pages/views/widgets/inbox_row.h"
 
-#include "app/pages/views/widgets/connection_widgets.h"
+#include "app/pages/views/widgets/picture.h"
+#include "app/pages/views/widgets/widget_style.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -1,6 +1,7 @@
 #include "app/pages/views/widgets/page_bar.h"
 
-#include "app/pages/views/widgets/connection_widgets.h"
+#include "app/pages/views/widgets/glyph.h"
+#include "app/pages/views/widgets/widget_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
