@@ -1,7 +1,7 @@
 #include "app/shared/update_widget.h"
 
+#include "app/pages/views/widgets/picture.h"
 #include "app/shared/dialogs.h"
-#include "app/shared/misc.h"
 #include "app/shared/number_progress.h"
 #include "app/shared/pixel_font.h"
 #include "app/shared/plain_label.h"
@@ -20,36 +20,19 @@ namespace {
 
 constexpr double kGoldenRatio = 0.618;
 
-// The header picture, W wide, scaled to cover its box.
-class HeaderPicture : public QWidget {
-public:
-    HeaderPicture(int width, QWidget* parent)
-        : QWidget(parent),
-          image_(misc::assetPath(QStringLiteral("assets/update_bg_app_top.webp"))) {
-        setObjectName(QStringLiteral("updateHeader"));
-        const double ratio =
-            image_.isNull() ? 0.5 : double(image_.height()) / std::max(1, image_.width());
-        setFixedSize(width, std::max(1, int(std::lround(width * ratio))));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (image_.isNull()) {
-            return;
-        }
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QSizeF covered =
-            QSizeF(image_.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
-        painter.drawImage(
-            QRectF(QPointF((width() - covered.width()) / 2, (height() - covered.height()) / 2),
-                   covered),
-            image_);
-    }
-
-private:
-    QImage image_;
-};
+// The header picture, `width` wide and as high as its proportions ask (half as high when it is
+// missing), scaled to cover its box.
+connection_widgets::Picture* headerPicture(int width, QWidget* parent) {
+    auto* picture = new connection_widgets::Picture(parent);
+    picture->setObjectName(QStringLiteral("updateHeader"));
+    picture->setAsset(QStringLiteral("assets/update_bg_app_top.webp"));
+    picture->setCover(true);
+    const QSize natural = picture->naturalSize();
+    const double ratio =
+        natural.isEmpty() ? 0.5 : double(natural.height()) / std::max(1, natural.width());
+    picture->setFixedSize(width, std::max(1, int(std::lround(width * ratio))));
+    return picture;
+}
 
 // The white panel: square upper corners, lower corners rounded by 8.
 class Panel : public QWidget {
@@ -131,7 +114,7 @@ UpdateWidget::UpdateWidget(Params params, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addStretch(1);
-    column->addWidget(new HeaderPicture(width, this), 0, Qt::AlignHCenter);
+    column->addWidget(headerPicture(width, this), 0, Qt::AlignHCenter);
 
     auto* panel = new Panel(this);
     panel->setObjectName(QStringLiteral("updatePanel"));

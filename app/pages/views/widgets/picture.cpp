@@ -84,7 +84,7 @@ void Picture::setAsset(const QString& asset) {
     clear();
     source_ = asset;
     const QString file = misc::assetPath(asset);
-    if (asset.endsWith(QLatin1String(".svg"))) {
+    if (isVectorName(asset)) {
         svg_ = std::make_unique<QSvgRenderer>(file);
     } else {
         image_ = cachedImage(file);
@@ -111,6 +111,17 @@ void Picture::setBroken() {
     source_ = QStringLiteral("broken");
     broken_ = true;
     update();
+}
+
+bool Picture::isVectorName(const QString& name) {
+    return name.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
+}
+
+QSize Picture::naturalSize() const {
+    if (svg_ && svg_->isValid()) {
+        return svg_->defaultSize();
+    }
+    return image_.size();
 }
 
 bool Picture::isNull() const {
@@ -182,7 +193,7 @@ void Picture::paintInto(QPainter& p, const QRectF& box) const {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const bool vector = svg_ && svg_->isValid();
-    const QSizeF content = vector ? QSizeF(svg_->defaultSize()) : QSizeF(image_.size());
+    const QSizeF content = QSizeF(naturalSize());
     // Where the picture lands: the whole box when it is cut to a circle or covers the box, else
     // fitted inside it; rounded corners and the edge follow that shape.
     const QRectF shape = broken_ || circular_ || cover_ ? box : fitted(content, box);

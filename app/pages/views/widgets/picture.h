@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPixmap>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -15,7 +16,8 @@ namespace connection_widgets {
 
 // A picture that fills the widget, keeping its proportions: a packaged asset by its name
 // ("assets/fastspeed.webp"; SVG drawn as a vector), a picture from a local file, or the
-// broken-picture mark. source() tells which.
+// broken-picture mark. source() tells which. The one widget that shows a picture, on the pages
+// and in the cards.
 class Picture : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +31,12 @@ public:
     // The asset name, the file path, "broken" or "".
     const QString& source() const { return source_; }
     bool isNull() const;
+    // Whether an asset of this name is drawn as a vector: its name ends in ".svg", in any case.
+    static bool isVectorName(const QString& name);
+    // Whether the asset shown is drawn as a vector.
+    bool isVector() const { return svg_ != nullptr; }
+    // The picture's own size (an SVG's default size); empty when there is none.
+    QSize naturalSize() const;
     void setCircular(bool circular);
     // Fills the whole box, cutting off what stands out, instead of fitting inside it.
     void setCover(bool cover);
