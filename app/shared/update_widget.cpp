@@ -5,6 +5,7 @@
 #include "app/shared/number_progress.h"
 #include "app/shared/pixel_font.h"
 #include "app/shared/plain_label.h"
+#include "app/theme/fixed_colours.h"
 #include "app/theme/theme_default.h"
 
 #include <QPainter>
@@ -53,7 +54,7 @@ protected:
         path.lineTo(r.left() + radius, r.bottom());
         path.quadTo(r.bottomLeft(), QPointF(r.left(), r.bottom() - radius));
         path.closeSubpath();
-        painter.fillPath(path, Qt::white);
+        painter.fillPath(path, fixed_colours::kPanelWhite);
     }
 };
 
@@ -137,7 +138,8 @@ UpdateWidget::UpdateWidget(Params params, QWidget* parent)
     message->setWordWrap(true);
     message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     message->setFont(pixelFont(params_.contentFontSize));
-    message->setStyleSheet(QStringLiteral("color: black;"));
+    message->setStyleSheet(
+        QStringLiteral("color: %1;").arg(theme_default::cssColor(fixed_colours::kPanelText)));
     panelLayout_->addWidget(message);
     scroll->setWidget(inner);
     panelOuter->addWidget(scroll);

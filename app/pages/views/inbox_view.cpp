@@ -14,6 +14,7 @@
 #include "app/shared/observable.h"
 #include "app/shared/prefs_store.h"
 #include "app/shared/toasts.h"
+#include "app/theme/fixed_colours.h"
 #include "app/theme/theme_default.h"
 #include "app/theme/theme_manager.h"
 
@@ -143,7 +144,7 @@ void InboxView::buildInboxList() {
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (i > 0) {
             auto* line = new Hairline(1, list_);
-            line->setColour(QColor(Qt::gray));
+            line->setColour(fixed_colours::kInboxLine);
             auto* inset = new QWidget(list_);
             auto* insetLine = new QHBoxLayout(inset);
             insetLine->setContentsMargins(widthUnits(10, this), 0, widthUnits(10, this), 0);

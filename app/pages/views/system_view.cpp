@@ -16,6 +16,7 @@
 #include "app/shared/console.h"
 #include "app/shared/detach.h"
 #include "app/shared/plain_label.h"
+#include "app/theme/fixed_colours.h"
 #include "app/theme/theme_default.h"
 
 #include "l10n.h"
@@ -143,7 +144,7 @@ QWidget* SystemView::routingPanel() {
     auto* expand = new Tile(panel);
     expand->setObjectName(QStringLiteral("routingExpand"));
     expand->setFixedSize(28, 28);
-    expand_ = new Glyph(Glyph::arrowDown, QColor(0x9A, 0xA3, 0xB1), expand);
+    expand_ = new Glyph(Glyph::arrowDown, fixed_colours::kMarkGrey, expand);
     expand_->setGeometry(4, 4, 20, 20);
     connect(expand, &QAbstractButton::clicked, this, &SystemView::toggleRoutingPanel);
     head->addWidget(expand);

@@ -9,6 +9,7 @@
 #include "app/pages/views/widgets/widget_style.h"
 #include "app/shared/app_context.h"
 #include "app/shared/observable.h"
+#include "app/theme/fixed_colours.h"
 #include "app/theme/theme_default.h"
 
 #include "l10n.h"
@@ -60,7 +61,7 @@ QPushButton* TabletAboutView::buildListTile(const QString& name) {
     label->setObjectName(QStringLiteral("rowLabel"));
     label->setTextFormat(Qt::PlainText);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* arrow = new Glyph(Glyph::forwardArrow, QColor(0x4A, 0x55, 0x68), row);
+    auto* arrow = new Glyph(Glyph::forwardArrow, fixed_colours::kSlate, row);
     arrow->setObjectName(QStringLiteral("rowArrow"));
     arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
     line->addWidget(label, 1);

@@ -1,6 +1,7 @@
 #include "app/pages/views/widgets/picture.h"
 
 #include "app/shared/misc.h"
+#include "app/theme/fixed_colours.h"
 
 #include <QHash>
 #include <QPainter>
@@ -210,7 +211,7 @@ void Picture::paintInto(QPainter& p, const QRectF& box) const {
         // A grey frame with a torn corner: the picture could not be shown.
         const QRectF r = box.adjusted(box.width() * 0.2, box.height() * 0.2, -box.width() * 0.2,
                                       -box.height() * 0.2);
-        p.setPen(QPen(QColor(0x9A, 0xA3, 0xB1), std::max(1.0, r.width() / 10)));
+        p.setPen(QPen(fixed_colours::kMarkGrey, std::max(1.0, r.width() / 10)));
         p.setBrush(Qt::NoBrush);
         p.drawRect(r);
         p.drawLine(r.topLeft() + QPointF(r.width() * 0.55, 0),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/theme/fixed_colours.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPixmap>
@@ -49,7 +51,7 @@ public:
     // drawn in it follow the theme; an invalid colour keeps the artwork's own.
     void setInk(const QColor& ink);
     QColor ink() const { return ink_; }
-    static constexpr QColor kInk{0x4A, 0x55, 0x68};
+    static constexpr QColor kInk = fixed_colours::kSlate;
     // Draws what it shows into another painter's box.
     void paintInto(QPainter& painter, const QRectF& box) const;
 

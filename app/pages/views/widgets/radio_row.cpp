@@ -2,6 +2,7 @@
 
 #include "app/pages/views/widgets/widget_style.h"
 #include "app/shared/plain_label.h"
+#include "app/theme/fixed_colours.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -43,7 +44,7 @@ void RadioRow::paintEvent(QPaintEvent* event) {
     p.setRenderHint(QPainter::Antialiasing);
     const double r = std::min(10.0, height() / 4.0);
     const QPointF c(width() - 24, height() / 2.0);
-    p.setPen(QPen(selected_ ? accent_ : QColor(0x9A, 0xA3, 0xB1), 2));
+    p.setPen(QPen(selected_ ? accent_ : fixed_colours::kMarkGrey, 2));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(c, r, r);
     if (selected_) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/pages/views/widgets/spinning_widget.h"
+#include "app/theme/fixed_colours.h"
 
 #include <QColor>
 
@@ -15,5 +16,5 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QColor colour_{0x3B, 0x6E, 0xF5};
+    QColor colour_ = fixed_colours::kBrandBlue;
 };

@@ -2,6 +2,7 @@
 
 #include "app/pages/views/widgets/asset_pixmap.h"
 #include "app/pages/views/widgets/keyboard_focus.h"
+#include "app/theme/fixed_colours.h"
 
 #include <QPainter>
 
@@ -57,7 +58,7 @@ void TintedIconButton::paintEvent(QPaintEvent*) {
     }
     if (badge_) {
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xFF, 0x5A, 0x4E));
+        p.setBrush(fixed_colours::kBrandCoral);
         const qreal r = qMax(3.0, side / 7.0);
         p.drawEllipse(QPointF(iconRect.left() + r / 2, iconRect.bottom() - r / 2), r, r);
     }

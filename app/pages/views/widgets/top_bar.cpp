@@ -4,6 +4,7 @@
 #include "app/pages/views/widgets/tile.h"
 #include "app/pages/views/widgets/widget_style.h"
 #include "app/shared/plain_label.h"
+#include "app/theme/fixed_colours.h"
 
 #include <QHBoxLayout>
 
@@ -14,7 +15,7 @@ TopBar::TopBar(QWidget* parent)
     setObjectName(QStringLiteral("topBar"));
     back_->setObjectName(QStringLiteral("backButton"));
     back_->setFixedSize(36, 36);
-    arrow_ = new Glyph(Glyph::back, QColor(0x4A, 0x55, 0x68), back_);
+    arrow_ = new Glyph(Glyph::back, fixed_colours::kSlate, back_);
     arrow_->setGeometry(6, 6, 24, 24);
     title_->setObjectName(QStringLiteral("topBarTitle"));
     auto* row = new QHBoxLayout(this);

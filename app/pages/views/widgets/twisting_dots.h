@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/pages/views/widgets/spinning_widget.h"
+#include "app/theme/fixed_colours.h"
 
 #include <QColor>
 
@@ -15,6 +16,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QColor left_{0x3B, 0x6E, 0xF5};
-    QColor right_{0xFF, 0x5A, 0x4E};
+    QColor left_ = fixed_colours::kBrandBlue;
+    QColor right_ = fixed_colours::kBrandCoral;
 };

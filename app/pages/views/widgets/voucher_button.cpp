@@ -4,6 +4,7 @@
 #include "app/pages/views/widgets/picture.h"
 #include "app/pages/views/widgets/start_button.h"
 #include "app/pages/views/widgets/widget_style.h"
+#include "app/theme/fixed_colours.h"
 
 #include <QFontMetricsF>
 #include <QPaintEvent>
@@ -16,9 +17,7 @@
 namespace connection_widgets {
 
 namespace {
-// The label's colour sweep: one character lit at a time, 200 ms each.
-const QColor kSweep[] = {QColor(0x8E, 0x44, 0xAD), QColor(0x34, 0x98, 0xDB),
-                         QColor(0xF1, 0xC4, 0x0F), QColor(0xE7, 0x4C, 0x3C)};
+// The label's colour sweep (fixed_colours::kSweep): one character lit at a time, 200 ms each.
 constexpr int kSweepMs = 200;
 constexpr int kResizeMs = 500;
 }  // namespace
@@ -113,9 +112,9 @@ const QPixmap& VoucherButton::ticket() {
         const QRectF badge = badgeRect();
         const double d = badge.height();
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xE5, 0x39, 0x35));
+        p.setBrush(fixed_colours::kAlertRed);
         p.drawEllipse(badge);
-        p.setPen(Qt::white);
+        p.setPen(fixed_colours::kOnColour);
         QFont f = font();
         f.setBold(true);
         f.setPixelSize(std::max(8, int(d * 0.6)));
@@ -212,7 +211,8 @@ void VoucherButton::paintEvent(QPaintEvent* event) {
     const QFontMetricsF fm(font());
     double x = lr.center().x() - fm.horizontalAdvance(text) / 2;
     const int lit = sweepStep_ % std::max<qsizetype>(1, text.size());
-    const QColor sweep = kSweep[(sweepStep_ / std::max<qsizetype>(1, text.size())) % 4];
+    const QColor sweep =
+        fixed_colours::kSweep[(sweepStep_ / std::max<qsizetype>(1, text.size())) % 4];
     const double baseline = lr.top() + fm.ascent();
     const QString runs[] = {text.left(lit), text.mid(lit, 1), text.mid(lit + 1)};
     for (int i = 0; i < 3; ++i) {
