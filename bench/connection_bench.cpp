@@ -13,7 +13,7 @@
 #include "app/lang/translation_service.h"
 #include "app/pages/views/home.h"
 #include "app/pages/views/selector.h"
-#include "app/pages/views/widgets/connection_widgets.h"
+#include "app/pages/views/widgets/start_button.h"
 #include "app/shared/detach.h"
 #include "tests/connection/connection_scene.h"
 #include "tools/devservice/demo_data.h"

@@ -54,7 +54,7 @@ QCoro::Task<> _main(engine::EngineHost* host) {
         engine::WindowOptions options;
         options.size = QSizeF(theme_default::windowWidth, theme_default::windowHeight);
         options.center = true;
-        options.backgroundColor = QColor(0, 0, 0, 0);
+        options.backgroundColor = QColor(Qt::transparent);
         options.skipTaskbar = false;
         options.titleBarStyle = QStringLiteral("normal");
         options.windowButtonVisibility = true;

@@ -2,6 +2,7 @@
 
 #include "app/pages/controllers/system_controller.h"
 #include "app/pages/controllers/widget_controller.h"
+#include "app/pages/views/widgets/picture.h"
 #include "app/shared/app_context.h"
 #include "app/shared/detach.h"
 #include "app/shared/misc.h"
@@ -22,7 +23,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QSvgRenderer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -75,47 +75,15 @@ private:
     QPointer<QDialog> dialog_;
 };
 
-// A picture from the packaged assets, fitted inside the widget with its aspect ratio kept: a
-// vector picture when the name contains ".svg", else a raster image.
-class AssetPicture : public QWidget {
-public:
-    AssetPicture(const QString& asset, QWidget* parent) : QWidget(parent) {
-        setObjectName(QStringLiteral("icon"));
-        const QString file = misc::assetPath(asset);
-        const bool vector = asset.contains(QStringLiteral(".svg"));
-        setProperty("vector", vector);
-        if (vector) {
-            svg_ = std::make_unique<QSvgRenderer>(file);
-        } else {
-            image_ = QImage(file);
-        }
-    }
-    bool isVector() const { return svg_ != nullptr; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (svg_ && svg_->isValid()) {
-            svg_->render(&painter, fitted(QSizeF(svg_->defaultSize())));
-        } else if (!image_.isNull()) {
-            painter.drawImage(fitted(QSizeF(image_.size())), image_);
-        }
-    }
-
-private:
-    QRectF fitted(const QSizeF& natural) const {
-        if (natural.isEmpty()) {
-            return rect();
-        }
-        const QSizeF size = natural.scaled(QSizeF(this->size()), Qt::KeepAspectRatio);
-        return QRectF(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size);
-    }
-
-    std::unique_ptr<QSvgRenderer> svg_;
-    QImage image_;
-};
+// The card's picture from the packaged assets, fitted inside its box; "vector" tells whether it is
+// drawn from an SVG.
+connection_widgets::Picture* assetPicture(const QString& asset, QWidget* parent) {
+    auto* picture = new connection_widgets::Picture(parent);
+    picture->setObjectName(QStringLiteral("icon"));
+    picture->setAsset(asset);
+    picture->setProperty("vector", picture->isVector());
+    return picture;
+}
 
 // A panel drawn with a packaged picture over it, with rounded corners: the picture keeps its
 // proportions, fills the panel's width or height and is cut at the bottom or the sides (the
@@ -500,7 +468,7 @@ ModalCard* buildTabletCard(QWidget* context, const QString& iconAsset, const QSt
     panel->setFixedWidth(size.width() * 2 / 5);
     auto* panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(pad, pad, pad, pad);
-    panelLayout->addWidget(new AssetPicture(iconAsset, panel));
+    panelLayout->addWidget(assetPicture(iconAsset, panel));
     row->addWidget(panel);
 
     auto* right = new QVBoxLayout;
@@ -563,7 +531,7 @@ ModalCard* buildAlert(QWidget* context, const QString& message,
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(margin, margin * 2, margin, margin);
     column->setSpacing(margin / 2);
-    auto* picture = new AssetPicture(QStringLiteral("assets/icon-alert.webp"), panel);
+    auto* picture = assetPicture(QStringLiteral("assets/icon-alert.webp"), panel);
     picture->setFixedHeight(toPixels(theme_default::screenAwareSize(96, context)));
     column->addWidget(picture);
     column->addWidget(textLabel(title, text.titleLarge, Qt::AlignLeft | Qt::AlignTop,

@@ -42,7 +42,7 @@ public:
         std::function<void()> onClosebuttonPressed;     // before the card closes
     };
 
-    // The desktop card: the icon asset (drawn as a vector picture when its name contains
+    // The desktop card: the icon asset (drawn as a vector picture when its name ends in
     // ".svg") in a grey panel on the left; on the right the title, the message (scrolling when
     // long) and, when buttonText is not empty, one filled button; a round close button at the
     // top right. Only its controls close it; Escape does what the close button does.

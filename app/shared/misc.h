@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shared/observable.h"
+#include "app/theme/fixed_colours.h"
 
 #include <QColor>
 #include <QImage>
@@ -15,7 +16,7 @@ namespace misc {
 Observable<bool>& isMobile();
 
 // White, for text on dark backgrounds.
-inline const QColor primary_dark_text = QColor(Qt::white);
+inline const QColor primary_dark_text = fixed_colours::kOnColour;
 
 // 1 when the shortest side of the window is below 600 logical pixels, else 2; sets isMobile.
 // The window is the one `context` is built in, or the main window without a context.

@@ -1,89 +1,15 @@
 #pragma once
 
+#include "app/shared/update_widget.h"
+
 #include <QDialog>
 #include <QObject>
 #include <QPointer>
-#include <QString>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
-#include <functional>
 #include <memory>
-
-class QLabel;
-class QPushButton;
-class QVBoxLayout;
-
-// The percentage bar of a download: 10 high with round ends, filled to `value` (0 to 1), the
-// percentage on it in the theme's colours (white on the filled part, the text colour on the
-// rest).
-class NumberProgress : public QWidget {
-    Q_OBJECT
-public:
-    explicit NumberProgress(double value, QWidget* parent = nullptr);
-
-    double value() const { return value_; }
-    void setValue(double value);
-
-    // "100%" from 1 on; below, the whole percentage. The value is the service's whole
-    // percentage divided by 100, so it is rounded back to that whole number first (0.29 is
-    // "29%", not the "28%" that 0.29 × 100 = 28.999… would truncate to).
-    static QString text(double value);
-
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    double value_;
-};
-
-// The body of the update dialog: the header picture, a white panel with the message and either
-// the buttons (before the download) or the percentage bar (once it has begun), and unless
-// forced a close button under the panel.
-class UpdateWidget : public QWidget {
-    Q_OBJECT
-public:
-    struct Params {
-        double width = 0;  // logical pixels; 0 or less: 0.618 × the smaller window side
-        QString content;
-        double contentFontSize = 12;
-        double buttonFontSize = 10;
-        double contentTopGap = 8;
-        std::function<void()> onUpdate;
-        bool showBrowserButton = false;
-        std::function<void()> onBrowserDownload;
-        bool force = false;
-        QString updateText;
-        QString browserText;
-    };
-
-    explicit UpdateWidget(Params params, QWidget* parent = nullptr);
-
-    // Shows the download's progress (0 to 1) in place of the buttons; dropped while the body is
-    // not on screen.
-    void update(double progress);
-    using QWidget::update;
-
-    double progress() const { return progress_; }
-    const Params& params() const { return params_; }
-
-signals:
-    // The close button or a tap on the message: close the dialog.
-    void closeRequested();
-
-private:
-    void rebuildActions();
-    QPushButton* actionButton(const QString& text, const QString& name, const QString& colours,
-                              const std::function<void()>& action);
-
-    Params params_;
-    double progress_ = -1;
-    QVBoxLayout* panelLayout_ = nullptr;
-    QWidget* actions_ = nullptr;
-};
 
 // The handle of one update dialog: the update check shows and closes it through it, and the
 // download reports its progress to it.

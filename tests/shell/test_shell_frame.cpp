@@ -9,7 +9,7 @@
 #include "app/pages/views/home.h"
 #include "app/pages/views/navigation_rail.h"
 #include "app/pages/views/widgets/keyboard_focus.h"
-#include "app/pages/views/widgets/shell_widgets.h"
+#include "app/pages/views/widgets/tinted_icon_button.h"
 #include "app/theme/theme_default.h"
 #include "tests/shell/shell_env.h"
 #include "tests/support/test_env.h"

@@ -197,7 +197,10 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("vector");
         QTest::newRow("svg") << "voucher.svg" << true;
+        QTest::newRow("svg, upper-case ending") << "VOUCHER.SVG" << true;
         QTest::newRow("raster") << "icon.png" << false;
+        // Only the ending counts: ".svg" inside the name makes no vector.
+        QTest::newRow("svg inside the name") << "icon.svg.png" << false;
     }
     void iconIsVectorOnlyForSvgNames() {
         QFETCH(QString, name);

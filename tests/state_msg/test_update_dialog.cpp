@@ -2,8 +2,10 @@
 // closing by the user and by the program, and the refused back requests.
 #include "app/pages/controllers/system_controller.h"
 #include "app/shared/dialogs.h"
+#include "app/shared/number_progress.h"
 #include "app/shared/prefs_store.h"
 #include "app/shared/update_dialog.h"
+#include "app/shared/update_widget.h"
 #include "app/theme/theme_default.h"
 #include "tests/support/cards.h"
 #include "tests/support/test_env.h"

@@ -7,13 +7,17 @@
 #include "app/pages/controllers/widget_controller.h"
 #include "app/pages/global/permission_helper.h"
 #include "app/pages/views/page_table.h"
-#include "app/pages/views/widgets/connection_widgets.h"
+#include "app/pages/views/widgets/glyph.h"
+#include "app/pages/views/widgets/tile.h"
+#include "app/pages/views/widgets/top_bar.h"
+#include "app/pages/views/widgets/widget_style.h"
 #include "app/shared/app_context.h"
 #include "app/shared/consts.h"
 #include "app/shared/detach.h"
 #include "app/shared/dialogs.h"
 #include "app/shared/misc.h"
 #include "app/shared/plain_label.h"
+#include "app/theme/fixed_colours.h"
 #include "app/theme/theme_default.h"
 
 #include "l10n.h"
@@ -63,7 +67,7 @@ AppSettingsView::AppSettingsView(QWidget* parent)
     Tile::showOnly(routingValue_);
     row->addWidget(routingLabel_, 1);
     row->addWidget(routingValue_);
-    auto* arrow = new Glyph(Glyph::forwardArrow, QColor(0x9A, 0xA3, 0xB1), routingRow_);
+    auto* arrow = new Glyph(Glyph::forwardArrow, fixed_colours::kMarkGrey, routingRow_);
     arrow->setFixedSize(16, 16);
     row->addWidget(arrow);
     connect(routingRow_, &QAbstractButton::clicked, this,
@@ -127,7 +131,7 @@ void AppSettingsView::build() {
     // nothing.
     closeButton_->setText(busy ? QStringLiteral("…") : s.deleteAccount());
     closeButton_->setProperty("loading", busy);
-    const QColor edge = dark ? QColor(0xF2, 0x8B, 0x82) : QColor(0xE5, 0x39, 0x35);
+    const QColor edge = dark ? fixed_colours::kAlertRedOnDark : fixed_colours::kAlertRed;
     closeButton_->setStyleSheet(
         QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 18px; color: %1; "
                        "background: transparent; padding: 6px 18px; }")

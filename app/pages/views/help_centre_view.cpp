@@ -2,7 +2,7 @@
 
 #include "app/pages/controllers/email_controller.h"
 #include "app/pages/controllers/system_controller.h"
-#include "app/pages/views/widgets/connection_widgets.h"
+#include "app/pages/views/widgets/widget_style.h"
 #include "app/shared/app_context.h"
 #include "app/shared/consts.h"
 #include "app/shared/detach.h"

@@ -15,13 +15,20 @@
 #include "app/pages/global/native_util.h"
 #include "app/pages/model/app_model.h"
 #include "app/pages/views/page_table.h"
-#include "app/pages/views/widgets/connection_widgets.h"
+#include "app/pages/views/widgets/fading_label.h"
+#include "app/pages/views/widgets/glyph.h"
+#include "app/pages/views/widgets/picture.h"
+#include "app/pages/views/widgets/start_button.h"
+#include "app/pages/views/widgets/tile.h"
+#include "app/pages/views/widgets/voucher_button.h"
+#include "app/pages/views/widgets/widget_style.h"
 #include "app/shared/app_context.h"
 #include "app/shared/console.h"
 #include "app/shared/detach.h"
 #include "app/shared/enums.h"
 #include "app/shared/misc.h"
 #include "app/shared/plain_label.h"
+#include "app/theme/fixed_colours.h"
 #include "app/theme/theme_default.h"
 
 #include "l10n.h"
@@ -190,7 +197,7 @@ QWidget* HomeView::landScapeRemainingDays() {
     daysTitle_->setObjectName(QStringLiteral("daysTitle"));
     titleRow->addStretch(1);
     titleRow->addWidget(daysTitle_);
-    auto* cart = new Glyph(Glyph::cart, QColor(0x9A, 0xA3, 0xB1), block);
+    auto* cart = new Glyph(Glyph::cart, fixed_colours::kMarkGrey, block);
     cart->setFixedSize(widthUnits(16, this), widthUnits(16, this));
     titleRow->addWidget(cart);
     titleRow->addStretch(1);
@@ -255,7 +262,7 @@ QWidget* HomeView::bottomButtons() {
         Tile::showOnly(title);
         head->addWidget(title);
         head->addStretch(1);
-        auto* arrow = new Glyph(Glyph::forwardArrow, QColor(0x9A, 0xA3, 0xB1), t);
+        auto* arrow = new Glyph(Glyph::forwardArrow, fixed_colours::kMarkGrey, t);
         arrow->setFixedSize(widthUnits(14, this), widthUnits(14, this));
         head->addWidget(arrow);
         column->addLayout(head);

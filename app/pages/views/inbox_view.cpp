@@ -5,14 +5,16 @@
 #include "app/pages/controllers/system_controller.h"
 #include "app/pages/model/notify_rules.h"
 #include "app/pages/views/page_table.h"
-#include "app/pages/views/widgets/connection_widgets.h"
+#include "app/pages/views/widgets/hairline.h"
 #include "app/pages/views/widgets/inbox_row.h"
 #include "app/pages/views/widgets/page_bar.h"
+#include "app/pages/views/widgets/widget_style.h"
 #include "app/shared/app_context.h"
 #include "app/shared/detach.h"
 #include "app/shared/observable.h"
 #include "app/shared/prefs_store.h"
 #include "app/shared/toasts.h"
+#include "app/theme/fixed_colours.h"
 #include "app/theme/theme_default.h"
 #include "app/theme/theme_manager.h"
 
@@ -142,7 +144,7 @@ void InboxView::buildInboxList() {
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (i > 0) {
             auto* line = new Hairline(1, list_);
-            line->setColour(QColor(Qt::gray));
+            line->setColour(fixed_colours::kInboxLine);
             auto* inset = new QWidget(list_);
             auto* insetLine = new QHBoxLayout(inset);
             insetLine->setContentsMargins(widthUnits(10, this), 0, widthUnits(10, this), 0);

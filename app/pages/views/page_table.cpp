@@ -18,6 +18,7 @@
 #include "app/pages/views/tablet_about_view.h"
 #include "app/pages/views/tablet_devices_view.h"
 #include "app/pages/views/tablet_routing.h"
+#include "app/pages/views/tablet_theming_view.h"
 #include "app/pages/views/termof_service_view.h"
 #include "app/pages/views/vip_view.h"
 #include "app/pages/views/voucher_view.h"

@@ -10,13 +10,18 @@
 #include "app/pages/model/prefs_model.h"
 #include "app/pages/model/state_model.h"
 #include "app/pages/views/page_table.h"
-#include "app/pages/views/widgets/connection_widgets.h"
+#include "app/pages/views/widgets/glyph.h"
+#include "app/pages/views/widgets/picture.h"
+#include "app/pages/views/widgets/selection_mark.h"
+#include "app/pages/views/widgets/tile.h"
+#include "app/pages/views/widgets/widget_style.h"
 #include "app/pages/views/widgets/zone_row.h"
 #include "app/routes/router.h"
 #include "app/shared/app_context.h"
 #include "app/shared/console.h"
 #include "app/shared/detach.h"
 #include "app/shared/plain_label.h"
+#include "app/theme/fixed_colours.h"
 #include "app/theme/theme_default.h"
 
 #include "l10n.h"
@@ -60,7 +65,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QPainterPath outline = TriangleClipper::getClip(size());
         for (int i = 4; i >= 1; --i) {
-            p.setPen(QPen(QColor(0, 0, 0, 10), i * 2));
+            p.setPen(QPen(fixed_colours::kTipShadow, i * 2));
             p.drawPath(outline);
         }
         p.setPen(Qt::NoPen);
@@ -214,7 +219,7 @@ QWidget* SelectorView::buildSmartSelect() {
     row->setContentsMargins(widthUnits(16, this), heightUnits(6, this), widthUnits(10, this),
                             heightUnits(6, this));
     row->setSpacing(widthUnits(10, this));
-    auto* badge = new Glyph(Glyph::lightning, QColor(0xFF, 0xAC, 0x47), smartRow_);
+    auto* badge = new Glyph(Glyph::lightning, fixed_colours::kSmartOrange, smartRow_);
     badge->setFixedSize(widthUnits(30, this), widthUnits(30, this));
     row->addWidget(badge);
     smartText_ = new PlainLabel(smartRow_);
@@ -247,7 +252,7 @@ QWidget* SelectorView::buildDebugRow() {
     row->setMinimumHeight(heightUnits(40, this));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(widthUnits(16, this), 0, widthUnits(16, this), 0);
-    auto* icon = new Glyph(Glyph::debug, QColor(0x9A, 0xA3, 0xB1), row);
+    auto* icon = new Glyph(Glyph::debug, fixed_colours::kMarkGrey, row);
     icon->setFixedSize(widthUnits(20, this), widthUnits(20, this));
     layout->addWidget(icon);
     auto* text = new PlainLabel(QStringLiteral("Debug"), row);
@@ -380,7 +385,7 @@ void SelectorView::build() {
                                   : QStringLiteral("assets/vipSelector.webp"));
     headerText_->setText(svip ? s.freeSVIPselector() : s.freeVIPselector());
     setFontOnce(headerText_, scaledFont(14, this, true));
-    setTextColour(headerText_, Qt::white);
+    setTextColour(headerText_, fixed_colours::kOnColour);
 
     smartText_->setText(s.smartconnectNode());
     setFontOnce(smartText_, scaledFont(12, this));
@@ -460,8 +465,8 @@ void SelectorView::buildList() {
     placeRows();
     shadow_->setVisible(!freeLevel(user) && content_->height() > list_->viewport()->height());
     QPalette sp = shadow_->palette();
-    sp.setColor(QPalette::Window,
-                system_.isDark.get() ? QColor(0x0E, 0x12, 0x1A) : QColor(0xE3, 0xE7, 0xEE));
+    sp.setColor(QPalette::Window, system_.isDark.get() ? fixed_colours::kListShadowDark
+                                                       : fixed_colours::kListShadowLight);
     shadow_->setAutoFillBackground(true);
     shadow_->setPalette(sp);
 }

@@ -6,12 +6,17 @@
 #include "app/pages/controllers/system_controller.h"
 #include "app/pages/global/google_analytics_helper.h"
 #include "app/pages/global/permission_helper.h"
-#include "app/pages/views/widgets/connection_widgets.h"
+#include "app/pages/views/widgets/glyph.h"
+#include "app/pages/views/widgets/radio_row.h"
+#include "app/pages/views/widgets/tile.h"
+#include "app/pages/views/widgets/top_bar.h"
+#include "app/pages/views/widgets/widget_style.h"
 #include "app/routes/router.h"
 #include "app/shared/app_context.h"
 #include "app/shared/console.h"
 #include "app/shared/detach.h"
 #include "app/shared/plain_label.h"
+#include "app/theme/fixed_colours.h"
 #include "app/theme/theme_default.h"
 
 #include "l10n.h"
@@ -139,7 +144,7 @@ QWidget* SystemView::routingPanel() {
     auto* expand = new Tile(panel);
     expand->setObjectName(QStringLiteral("routingExpand"));
     expand->setFixedSize(28, 28);
-    expand_ = new Glyph(Glyph::arrowDown, QColor(0x9A, 0xA3, 0xB1), expand);
+    expand_ = new Glyph(Glyph::arrowDown, fixed_colours::kMarkGrey, expand);
     expand_->setGeometry(4, 4, 20, 20);
     connect(expand, &QAbstractButton::clicked, this, &SystemView::toggleRoutingPanel);
     head->addWidget(expand);

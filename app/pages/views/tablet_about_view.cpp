@@ -4,10 +4,12 @@
 #include "app/pages/controllers/system_controller.h"
 #include "app/pages/controllers/widget_controller.h"
 #include "app/pages/views/page_table.h"
-#include "app/pages/views/widgets/connection_widgets.h"
+#include "app/pages/views/widgets/glyph.h"
 #include "app/pages/views/widgets/page_bar.h"
+#include "app/pages/views/widgets/widget_style.h"
 #include "app/shared/app_context.h"
 #include "app/shared/observable.h"
+#include "app/theme/fixed_colours.h"
 #include "app/theme/theme_default.h"
 
 #include "l10n.h"
@@ -59,7 +61,7 @@ QPushButton* TabletAboutView::buildListTile(const QString& name) {
     label->setObjectName(QStringLiteral("rowLabel"));
     label->setTextFormat(Qt::PlainText);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* arrow = new Glyph(Glyph::forwardArrow, QColor(0x4A, 0x55, 0x68), row);
+    auto* arrow = new Glyph(Glyph::forwardArrow, fixed_colours::kSlate, row);
     arrow->setObjectName(QStringLiteral("rowArrow"));
     arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
     line->addWidget(label, 1);

@@ -5,8 +5,9 @@
 #include "app/pages/controllers/upgrade_controller.h"
 #include "app/pages/views/page_table.h"
 #include "app/pages/views/widgets/account_input.h"
-#include "app/pages/views/widgets/connection_widgets.h"
 #include "app/pages/views/widgets/link_button.h"
+#include "app/pages/views/widgets/picture.h"
+#include "app/pages/views/widgets/widget_style.h"
 #include "app/shared/plain_label.h"
 #include "app/theme/theme_default.h"
 

@@ -1,7 +1,8 @@
 #include "app/pages/views/widgets/account_input.h"
 
-#include "app/pages/views/widgets/connection_widgets.h"
 #include "app/pages/views/widgets/eye_button.h"
+#include "app/pages/views/widgets/picture.h"
+#include "app/pages/views/widgets/widget_style.h"
 #include "app/shared/plain_label.h"
 #include "app/theme/theme_default.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/pages/views/widgets/connection_widgets.h"
+#include "app/pages/views/widgets/tile.h"
+#include "app/theme/fixed_colours.h"
 
 // A tile the keyboard reaches: Tab stops on it, Enter, Return and Space press it, and a ring in
 // the focus colour shows where the focus is.
@@ -15,5 +16,5 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QColor focusColour_{0x3B, 0x6E, 0xF5};
+    QColor focusColour_ = fixed_colours::kBrandBlue;
 };

@@ -1,5 +1,7 @@
 #include "app/pages/views/widgets/already_newest_toast.h"
 
+#include "app/theme/fixed_colours.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
@@ -32,9 +34,9 @@ void AlreadyNewestToast::paintEvent(QPaintEvent*) {
     const QRect card = cardRect();
     const QPointF centre(card.center().x() + 0.5, card.top() + kBadgeRadius);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0x2E, 0xB8, 0x72));
+    painter.setBrush(fixed_colours::kQualityGreen);
     painter.drawEllipse(centre, kBadgeRadius, kBadgeRadius);
-    QPen tick(Qt::white, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    QPen tick(fixed_colours::kOnColour, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     painter.setPen(tick);
     painter.setBrush(Qt::NoBrush);
     QPainterPath check;

@@ -1,6 +1,8 @@
 #include "app/pages/views/widgets/inbox_row.h"
 
-#include "app/pages/views/widgets/connection_widgets.h"
+#include "app/pages/views/widgets/picture.h"
+#include "app/pages/views/widgets/widget_style.h"
+#include "app/theme/fixed_colours.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -46,8 +48,8 @@ InboxRow::InboxRow(const Inbox& row, QWidget* parent)
       title_(plainLabel(row.title, QStringLiteral("inboxTitle"), panel_)),
       content_(plainLabel(row.content, QStringLiteral("inboxContent"), panel_)),
       time_(plainLabel(row.time, QStringLiteral("inboxTime"), panel_)),
-      delete_(action(QStringLiteral("deleteAction"), QColor(0xFF, 0xBA, 0x24), this)),
-      read_(action(QStringLiteral("readAction"), QColor(0xFF, 0x82, 0x00), this)),
+      delete_(action(QStringLiteral("deleteAction"), fixed_colours::kInboxAmber, this)),
+      read_(action(QStringLiteral("readAction"), fixed_colours::kVoucherOrange, this)),
       slide_(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("inboxRow"));
     panel_->raise();  // over the actions it covers

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/theme/fixed_colours.h"
+
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -54,7 +56,7 @@ private:
 
     QWidget* frame_;
     QPointer<QWidget> target_;
-    QColor colour_{0x6C, 0x91, 0xE9};
+    QColor colour_ = fixed_colours::kFocusBlue;
 };
 
 }  // namespace keyboard_focus

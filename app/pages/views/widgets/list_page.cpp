@@ -1,6 +1,7 @@
 #include "app/pages/views/widgets/list_page.h"
 
-#include "app/pages/views/widgets/connection_widgets.h"
+#include "app/pages/views/widgets/top_bar.h"
+#include "app/pages/views/widgets/widget_style.h"
 #include "app/theme/theme_default.h"
 
 #include <QScrollArea>

@@ -1,6 +1,8 @@
 #include "app/pages/views/widgets/page_bar.h"
 
-#include "app/pages/views/widgets/connection_widgets.h"
+#include "app/pages/views/widgets/glyph.h"
+#include "app/pages/views/widgets/widget_style.h"
+#include "app/theme/fixed_colours.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,7 +15,7 @@ using connection_widgets::Glyph;
 PageBar::PageBar(QWidget* parent)
     : QWidget(parent),
       back_(new QPushButton(this)),
-      arrow_(new Glyph(Glyph::back, QColor(0x4A, 0x55, 0x68), back_)),
+      arrow_(new Glyph(Glyph::back, fixed_colours::kSlate, back_)),
       title_(new QLabel(this)) {
     setObjectName(QStringLiteral("pageBar"));
     back_->setObjectName(QStringLiteral("backButton"));

@@ -1,6 +1,7 @@
 #include "app/pages/views/widgets/purchase_failure_card.h"
 
-#include "app/pages/views/widgets/connection_widgets.h"
+#include "app/pages/views/widgets/picture.h"
+#include "app/pages/views/widgets/widget_style.h"
 #include "app/shared/plain_label.h"
 #include "app/theme/theme_default.h"
 

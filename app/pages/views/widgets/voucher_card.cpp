@@ -3,9 +3,11 @@
 #include "app/pages/controllers/product_controller.h"
 #include "app/pages/controllers/voucher_controller.h"
 #include "app/pages/views/widgets/activatable_tile.h"
-#include "app/pages/views/widgets/connection_widgets.h"
+#include "app/pages/views/widgets/tile.h"
+#include "app/pages/views/widgets/widget_style.h"
 #include "app/shared/app_context.h"
 #include "app/shared/plain_label.h"
+#include "app/theme/fixed_colours.h"
 #include "app/theme/theme_default.h"
 
 #include "l10n.h"
@@ -35,8 +37,8 @@ namespace voucher_card {
 
 const QMap<VoucherStatus, QColor>& winCardColorMap() {
     static const QMap<VoucherStatus, QColor> map{
-        {VoucherStatus::TOUSE, QColor(0x26, 0x22, 0x61)},
-        {VoucherStatus::UNCLAIMED, QColor(0xFF, 0xB1, 0x00)},
+        {VoucherStatus::TOUSE, fixed_colours::kVoucherIndigo},
+        {VoucherStatus::UNCLAIMED, fixed_colours::kVoucherGold},
         {VoucherStatus::COMING, kUsedFill},
         {VoucherStatus::EXPIRED, kUsedFill},
         {VoucherStatus::USED, kUsedFill},
@@ -46,8 +48,8 @@ const QMap<VoucherStatus, QColor>& winCardColorMap() {
 
 const QMap<VoucherStatus, QColor>& cardColorMap() {
     static const QMap<VoucherStatus, QColor> map{
-        {VoucherStatus::TOUSE, QColor(0x26, 0x22, 0x61)},
-        {VoucherStatus::UNCLAIMED, QColor(0xFF, 0xB1, 0x00)},
+        {VoucherStatus::TOUSE, fixed_colours::kVoucherIndigo},
+        {VoucherStatus::UNCLAIMED, fixed_colours::kVoucherGold},
         {VoucherStatus::COMING, kNotApplicable},
         {VoucherStatus::EXPIRED, kNotApplicable},
         {VoucherStatus::USED, kNotApplicable},
@@ -66,7 +68,8 @@ VoucherCard::VoucherCard(VoucherPtr v, std::function<void()> action, VoucherCont
       products_(products),
       dark_(dark) {
     setObjectName(QStringLiteral("voucherCard_") + QString::number(voucher->id));
-    statusColor = voucher_card::winCardColorMap().value(voucher->status, QColor(0xFF, 0xB1, 0x00));
+    statusColor =
+        voucher_card::winCardColorMap().value(voucher->status, fixed_colours::kVoucherGold);
     if (vouchers_.selectMode.get() && !applies()) {
         statusColor = voucher_card::cardColorMap().value(VoucherStatus::EXPIRED);
     }
@@ -131,16 +134,16 @@ QWidget* VoucherCard::buildCardTitle() {
     auto* titleLabel = new PlainLabel(title, bar);
     titleLabel->setObjectName(QStringLiteral("voucherTitle"));
     titleLabel->setFont(scaledFont(voucher_card::titlefontSize, this, true));
-    setTextColour(titleLabel, Qt::white);
+    setTextColour(titleLabel, fixed_colours::kOnColour);
     row->addWidget(titleLabel, 1);
     if (!validity.isEmpty()) {
         auto* clock = new PlainLabel(QStringLiteral("◷"), bar);
-        setTextColour(clock, Qt::white);
+        setTextColour(clock, fixed_colours::kOnColour);
         row->addWidget(clock);
         auto* validityLabel = new PlainLabel(validity, bar);
         validityLabel->setObjectName(QStringLiteral("voucherValidity"));
         validityLabel->setFont(scaledFont(voucher_card::datefontSize, this));
-        setTextColour(validityLabel, Qt::white);
+        setTextColour(validityLabel, fixed_colours::kOnColour);
         row->addWidget(validityLabel);
     }
     return bar;

@@ -2,6 +2,7 @@
 
 #include "app/pages/model/voucher.h"
 #include "app/shared/logger.h"
+#include "app/theme/fixed_colours.h"
 
 #include <QColor>
 #include <QMap>
@@ -33,8 +34,8 @@ public:
     VoucherCard(VoucherPtr voucher, std::function<void()> onAction, VoucherController& vouchers,
                 ProductController& products, bool dark, QWidget* parent = nullptr);
 
-    QColor statusColor{0xFF, 0xB1, 0x00};
-    QColor amountColor{0xFF, 0x82, 0x00};
+    QColor statusColor = fixed_colours::kVoucherGold;
+    QColor amountColor = fixed_colours::kVoucherOrange;
     const std::function<void()> onAction;
     Logger logger{QStringLiteral("VoucherController")};
     const VoucherPtr voucher;

@@ -11,12 +11,17 @@
 #include "app/pages/model/prefs_model.h"
 #include "app/pages/model/state_model.h"
 #include "app/pages/views/page_table.h"
-#include "app/pages/views/widgets/connection_widgets.h"
+#include "app/pages/views/widgets/glyph.h"
+#include "app/pages/views/widgets/hairline.h"
 #include "app/pages/views/widgets/keyboard_focus.h"
+#include "app/pages/views/widgets/picture.h"
+#include "app/pages/views/widgets/selection_mark.h"
+#include "app/pages/views/widgets/widget_style.h"
 #include "app/shared/app_context.h"
 #include "app/shared/detach.h"
 #include "app/shared/misc.h"
 #include "app/shared/plain_label.h"
+#include "app/theme/fixed_colours.h"
 #include "app/theme/theme_default.h"
 
 #include <QHBoxLayout>
@@ -105,7 +110,7 @@ void QualityWidget::paintEvent(QPaintEvent*) {
     const QString text = delayText();
     const int barsWidth = 12;
     const QRectF textBox(0, 0, width() - barsWidth - widthUnits(7, this), height());
-    p.setPen(text == QLatin1String("-") ? QColor(0xE5, 0x39, 0x35)
+    p.setPen(text == QLatin1String("-") ? fixed_colours::kAlertRed
                                         : palette().color(QPalette::WindowText));
     p.drawText(textBox, Qt::AlignRight | Qt::AlignVCenter, text);
     // Five bars of rising height in a box 12 high; gaps of 0.2 of a bar's slot.
@@ -116,7 +121,8 @@ void QualityWidget::paintEvent(QPaintEvent*) {
     for (int k = 1; k <= 5; ++k) {
         const double h = 12.0 * k / 5.0;
         const QRectF bar(width() - barsWidth + (k - 1) * slot, top + 12 - h, barW, h);
-        p.fillRect(bar, k <= filled ? QColor(0x2E, 0xB8, 0x72) : QColor(0xC8, 0xEB, 0xD5));
+        p.fillRect(bar,
+                   k <= filled ? fixed_colours::kQualityGreen : fixed_colours::kQualityGreenPale);
     }
 }
 
@@ -155,7 +161,7 @@ GroupItemWidget::GroupItemWidget(const types::Zone& z, const QList<types::Node>&
     flag_->setObjectName(QStringLiteral("flag"));
     flag_->setCircular(true);
     flag_->setGeometry(0, 0, flagSize, flagSize);
-    sparkle_ = new Glyph(Glyph::sparkle, QColor(0xFF, 0xAC, 0x47), flagBox);
+    sparkle_ = new Glyph(Glyph::sparkle, fixed_colours::kSmartOrange, flagBox);
     sparkle_->setGeometry(0, 0, flagSize, flagSize);
     line->addWidget(flagBox);
     auto* texts = new QVBoxLayout();
@@ -171,7 +177,7 @@ GroupItemWidget::GroupItemWidget(const types::Zone& z, const QList<types::Node>&
     svip_->setObjectName(QStringLiteral("svipBadge"));
     svip_->setFixedSize(widthUnits(44, this), heightUnits(20, this));
     line->addWidget(svip_);
-    arrow_ = new Glyph(Glyph::arrowRight, QColor(0x2E, 0xB8, 0x72), this);
+    arrow_ = new Glyph(Glyph::arrowRight, fixed_colours::kQualityGreen, this);
     arrow_->setFixedSize(widthUnits(16, this), widthUnits(16, this));
     line->addWidget(arrow_);
     speed_ = new Picture(this);

@@ -1,0 +1,152 @@
+#include "app/pages/views/widgets/start_button.h"
+
+#include "app/pages/views/widgets/keyboard_focus.h"
+#include "app/pages/views/widgets/picture.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace connection_widgets {
+
+StartButton::StartButton(QWidget* parent) : QAbstractButton(parent), image_(new Picture(this)) {
+    setCursor(Qt::PointingHandCursor);
+    keyboard_focus::reachable(this);
+    setProperty(keyboard_focus::kRound, true);
+    image_->setCircular(true);
+    image_->hide();  // drawn by paintEvent, from face_
+    frames_.setInterval(kFrameMs);
+    connect(&frames_, &QTimer::timeout, this, &StartButton::nextFrame);
+}
+
+void StartButton::setLook(const QString& picture, const QColor& ring) {
+    if (picture == picture_ && ring == ring_) {
+        return;
+    }
+    if (picture != picture_) {
+        face_ = QPixmap();
+    }
+    picture_ = picture;
+    ring_ = ring;
+    image_->setAsset(picture);
+    update();
+}
+
+void StartButton::setBackdrop(const QColor& colour) {
+    if (colour == backdrop_) {
+        return;
+    }
+    backdrop_ = colour;
+    setAttribute(Qt::WA_OpaquePaintEvent, backdrop_.isValid() && backdrop_.alpha() == 255);
+    frames_cache_.clear();
+    update();
+}
+
+int StartButton::step() const {
+    return int(std::lround(glow() * 4));
+}
+
+void StartButton::nextFrame() {
+    if (step() != shownStep_) {
+        // A deferred paint of the whole button: it joins any other paint of the window due in
+        // this turn, and costs no more than a clipped one (a region of several rectangles
+        // costs more to compose than the few pixels it spares).
+        update();
+    }
+}
+
+const QPixmap& StartButton::frame(int step) {
+    const quint64 key = (quint64(ring_.rgba()) << 8) | quint64(step & 0xFF);
+    auto it = frames_cache_.find(key);
+    if (it != frames_cache_.end()) {
+        return *it;
+    }
+    ++framesDrawn_;
+    const qreal ratio = devicePixelRatioF();
+    QPixmap pixmap((QSizeF(size()) * ratio).toSize());
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(backdrop_.isValid() ? backdrop_ : QColor(Qt::transparent));
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The picture is 150 units, the ring 151 with a 10-unit border, the glow 150: the widget's
+    // short side is the ring's outer size plus room for the glow.
+    const double side = std::min(width(), height());
+    const double ringSize = side * 151.0 / 171.0;
+    const double unit = ringSize / 151.0;
+    const QPointF centre(width() / 2.0, height() / 2.0);
+    const double g = step / 4.0 * unit;
+    // The glow: a shadow whose blur and spread equal g, around a circle of 150 units.
+    const double r = 75 * unit;
+    p.setPen(Qt::NoPen);
+    for (int i = 6; i >= 1; --i) {
+        QColor c = ring_;
+        c.setAlphaF(0.10 * (7 - i) / 6.0);
+        p.setBrush(c);
+        const double rr = r + g + g * i / 6.0;
+        p.drawEllipse(centre, rr, rr);
+    }
+    p.setBrush(ring_);
+    p.drawEllipse(centre, r + g, r + g);
+    // The ring.
+    const double outer = ringSize / 2;
+    p.drawEllipse(centre, outer, outer);
+    p.end();
+    return *frames_cache_.insert(key, pixmap);
+}
+
+double StartButton::glow() const {
+    if (!clock_.isValid()) {
+        return 1.0;
+    }
+    // 1 -> 5 in 500 ms, then back in 500 ms.
+    const double phase = double(clock_.elapsed() % 1000) / 500.0;
+    const double t = phase <= 1.0 ? phase : 2.0 - phase;
+    return 1.0 + 4.0 * t;
+}
+
+void StartButton::showEvent(QShowEvent* event) {
+    QAbstractButton::showEvent(event);
+    clock_.start();
+    frames_.start();
+}
+
+void StartButton::hideEvent(QHideEvent* event) {
+    frames_.stop();  // nothing breathes off screen
+    QAbstractButton::hideEvent(event);
+}
+
+void StartButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    shownStep_ = step();
+    p.drawPixmap(0, 0, frame(shownStep_));
+    if (face_.isNull()) {
+        const qreal ratio = devicePixelRatioF();
+        face_ = QPixmap((QSizeF(size()) * ratio).toSize());
+        face_.setDevicePixelRatio(ratio);
+        face_.fill(Qt::transparent);
+        QPainter f(&face_);
+        image_->paintInto(f, image_->geometry());
+    }
+    p.drawPixmap(0, 0, face_);
+}
+
+void StartButton::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    if (size() != drawnSize_) {
+        // The frames and the picture are drawn for one size (a resize event of the same size,
+        // as a hidden widget gets on each grab, keeps them).
+        drawnSize_ = size();
+        frames_cache_.clear();
+        face_ = QPixmap();
+        shownStep_ = -1;
+    }
+    const double side = std::min(width(), height());
+    const double outer = side * 151.0 / 171.0 / 2;
+    const double inner = outer - 10 * (outer * 2 / 151.0);
+    const QPointF centre(width() / 2.0, height() / 2.0);
+    image_->setGeometry(
+        QRectF(centre - QPointF(inner, inner), QSizeF(2 * inner, 2 * inner)).toAlignedRect());
+}
+
+}  // namespace connection_widgets

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QPixmap>
+#include <QString>
+#include <QTimer>
+
+namespace connection_widgets {
+
+class Picture;
+
+// The start button: the picture of the tunnel state inside a ring in the state's colour, over
+// a glow of that colour that breathes (its blur and spread run from 1 to 5 and back, 500 ms
+// each way) while the button is on screen.
+class StartButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit StartButton(QWidget* parent = nullptr);
+
+    void setLook(const QString& picture, const QColor& ring);
+    // The flat colour of the page behind the button: the frames are drawn on it and the button
+    // paints itself whole, so a frame of the glow does not repaint the page under it. An
+    // invalid colour: drawn over whatever the page paints there.
+    void setBackdrop(const QColor& colour);
+    const QString& picture() const { return picture_; }
+    QColor ring() const { return ring_; }
+    // The glow's blur and spread now (1 to 5).
+    double glow() const;
+    bool breathing() const { return frames_.isActive(); }
+
+    // How often the glow is redrawn while it breathes.
+    static constexpr int kFrameMs = 50;
+    // How many glow frames have been drawn into the cache (for the benchmarks and tests).
+    int framesDrawn() const { return framesDrawn_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    const QPixmap& frame(int step);
+    int step() const;
+    void nextFrame();
+
+    QString picture_;
+    QColor ring_;
+    Picture* image_;
+    QTimer frames_;
+    QElapsedTimer clock_;
+    // Glow and ring drawn once per glow step (a quarter of a design unit) and colour for the
+    // current size: a frame of the breathing glow only copies one of them, and a change of
+    // state colour finds the frames of the other colours still there.
+    QHash<quint64, QPixmap> frames_cache_;
+    // The picture inside the ring, drawn once per picture and size: a frame of the glow paints
+    // this one widget, not a child over it as well.
+    QPixmap face_;
+    QSize drawnSize_;
+    QColor backdrop_;
+    int shownStep_ = -1;
+    int framesDrawn_ = 0;
+};
+
+}  // namespace connection_widgets

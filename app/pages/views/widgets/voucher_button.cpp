@@ -1,0 +1,228 @@
+#include "app/pages/views/widgets/voucher_button.h"
+
+#include "app/pages/views/widgets/keyboard_focus.h"
+#include "app/pages/views/widgets/picture.h"
+#include "app/pages/views/widgets/start_button.h"
+#include "app/pages/views/widgets/widget_style.h"
+#include "app/theme/fixed_colours.h"
+
+#include <QFontMetricsF>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace connection_widgets {
+
+namespace {
+// The label's colour sweep (fixed_colours::kSweep): one character lit at a time, 200 ms each.
+constexpr int kSweepMs = 200;
+constexpr int kResizeMs = 500;
+}  // namespace
+
+VoucherButton::VoucherButton(QWidget* parent)
+    : QAbstractButton(parent), picture_(new Picture(this)) {
+    setCursor(Qt::PointingHandCursor);
+    keyboard_focus::reachable(this);
+    picture_->hide();  // drawn by paintEvent, turned with the button
+    picture_->setAsset(QStringLiteral("assets/voucher_home_btn.webp"));
+    frames_.setInterval(StartButton::kFrameMs);
+    connect(&frames_, &QTimer::timeout, this, [this] {
+        const double t = std::min(1.0, resize_.elapsed() / double(kResizeMs));
+        const QSizeF to = big_ ? kBig : kSmall;
+        pictureSize_ = fromSize_ + (to - fromSize_) * t;
+        if (t >= 1.0) {
+            frames_.stop();
+        }
+        update();
+    });
+    sweep_.setInterval(kSweepMs);
+    connect(&sweep_, &QTimer::timeout, this, [this] {
+        ++sweepStep_;
+        update(labelRect().toAlignedRect());  // only the label's colours move
+    });
+    shake_.setInterval(StartButton::kFrameMs);
+    connect(&shake_, &QTimer::timeout, this, [this] {
+        // Two turns each way, 8 degrees, then still.
+        static const double kAngles[] = {6, 8, 0, -8, -6, 0, 6, 8, 0, -8, -6, 0};
+        if (shakeStep_ >= int(std::size(kAngles))) {
+            shake_.stop();
+            angle_ = 0;
+        } else {
+            angle_ = kAngles[shakeStep_++];
+        }
+        update();
+    });
+}
+
+void VoucherButton::set(int unclaimed, bool big, const QString& claimText,
+                        const QString& voucherText, const QFont& font, const QColor& textColour) {
+    const bool same = unclaimed == unclaimed_ && big == big_ && claimText == claimText_ &&
+                      voucherText == voucherText_ && font == this->font() &&
+                      textColour == textColour_;
+    unclaimed_ = unclaimed;
+    claimText_ = claimText;
+    voucherText_ = voucherText;
+    textColour_ = textColour;
+    setFontOnce(this, font);
+    if (big != big_) {
+        big_ = big;
+        fromSize_ = pictureSize_;
+        resize_.start();
+        frames_.start();
+    }
+    if (unclaimed_ > 0 && !sweep_.isActive()) {
+        sweep_.start();
+    } else if (unclaimed_ <= 0) {
+        sweep_.stop();
+    }
+    if (!same) {
+        update();
+    }
+}
+
+void VoucherButton::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    ticket_ = QPixmap();
+}
+
+const QPixmap& VoucherButton::ticket() {
+    const QRectF pic = pictureRect();
+    const QString key = QStringLiteral("%1x%2 %3 %4 %5")
+                            .arg(pic.width())
+                            .arg(pic.height())
+                            .arg(unclaimed_)
+                            .arg(font().key())
+                            .arg(devicePixelRatioF());
+    if (key == ticketKey_ && !ticket_.isNull()) {
+        return ticket_;
+    }
+    ticketKey_ = key;
+    const qreal ratio = devicePixelRatioF();
+    ticket_ = QPixmap((QSizeF(size()) * ratio).toSize());
+    ticket_.setDevicePixelRatio(ratio);
+    ticket_.fill(Qt::transparent);
+    QPainter p(&ticket_);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    picture_->paintInto(p, pic);
+    if (unclaimed_ > 0) {
+        const QRectF badge = badgeRect();
+        const double d = badge.height();
+        p.setPen(Qt::NoPen);
+        p.setBrush(fixed_colours::kAlertRed);
+        p.drawEllipse(badge);
+        p.setPen(fixed_colours::kOnColour);
+        QFont f = font();
+        f.setBold(true);
+        f.setPixelSize(std::max(8, int(d * 0.6)));
+        p.setFont(f);
+        p.drawText(badge, Qt::AlignCenter, QString::number(unclaimed_));
+    }
+    return ticket_;
+}
+
+QString VoucherButton::labelText() const {
+    if (unclaimed_ <= 0) {
+        return voucherText_;
+    }
+    // Each text stays for one sweep across its characters.
+    const int claimSteps = std::max<qsizetype>(1, claimText_.size());
+    const int voucherSteps = std::max<qsizetype>(1, voucherText_.size());
+    const int step = sweepStep_ % (claimSteps + voucherSteps);
+    return step < claimSteps ? claimText_ : voucherText_;
+}
+
+void VoucherButton::shake() {
+    shakeStep_ = 0;
+    shake_.start();
+}
+
+namespace {
+// The room on each side of the big picture, as a share of the button's width: the badge stands
+// out of the picture's corner by a fifth of its size, and the shake turns the corners by 8°.
+constexpr double kVoucherMargin = 0.08;
+}  // namespace
+
+QSize VoucherButton::sizeFor(int pictureWidth, int labelHeight) {
+    const double width = pictureWidth / (1 - 2 * kVoucherMargin);
+    const double picture = pictureWidth * kBig.height() / kBig.width();
+    return QSize(int(std::ceil(width)),
+                 int(std::ceil(width * kVoucherMargin + picture)) + labelHeight);
+}
+
+double VoucherButton::margin() const {
+    return width() * kVoucherMargin;
+}
+
+QRectF VoucherButton::pictureRect() const {
+    const double inner = width() - 2 * margin();
+    const double scaleW = inner / kBig.width();
+    const QSizeF size(pictureSize_.width() * scaleW, pictureSize_.height() * scaleW);
+    return QRectF(QPointF(margin() + (inner - size.width()) / 2,
+                          margin() + kBig.height() * scaleW - size.height()),
+                  size);
+}
+
+QRectF VoucherButton::labelRect() const {
+    const double top = margin() + kBig.height() * ((width() - 2 * margin()) / kBig.width());
+    return QRectF(0, top, width(), height() - top);
+}
+
+QRectF VoucherButton::badgeRect() const {
+    const QRectF pic = pictureRect();
+    const double d = std::max(14.0, pic.height() * 0.32);
+    return QRectF(pic.right() - d * 0.8, pic.top() - d * 0.2, d, d);
+}
+
+bool VoucherButton::hitButton(const QPoint& pos) const {
+    if (labelRect().contains(pos)) {
+        return unclaimed_ <= 0;
+    }
+    return rect().contains(pos);
+}
+
+void VoucherButton::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (!labelRect().toAlignedRect().contains(event->rect())) {
+        // The ticket (picture and badge) from its cached drawing, turned while it shakes.
+        p.save();
+        if (angle_ != 0) {
+            p.translate(rect().center());
+            p.rotate(angle_);
+            p.translate(-rect().center());
+        }
+        p.drawPixmap(0, 0, ticket());
+        p.restore();
+    }
+    const QString text = labelText();
+    const QRectF lr = labelRect();
+    p.setFont(font());
+    if (unclaimed_ <= 0) {
+        p.setPen(textColour_);
+        p.drawText(lr, Qt::AlignHCenter | Qt::AlignTop, text);
+        return;
+    }
+    // The sweep lights one character: the text is drawn in three runs around it.
+    const QFontMetricsF fm(font());
+    double x = lr.center().x() - fm.horizontalAdvance(text) / 2;
+    const int lit = sweepStep_ % std::max<qsizetype>(1, text.size());
+    const QColor sweep =
+        fixed_colours::kSweep[(sweepStep_ / std::max<qsizetype>(1, text.size())) % 4];
+    const double baseline = lr.top() + fm.ascent();
+    const QString runs[] = {text.left(lit), text.mid(lit, 1), text.mid(lit + 1)};
+    for (int i = 0; i < 3; ++i) {
+        if (runs[i].isEmpty()) {
+            continue;
+        }
+        p.setPen(i == 1 ? sweep : textColour_);
+        p.drawText(QPointF(x, baseline), runs[i]);
+        x += fm.horizontalAdvance(runs[i]);
+    }
+}
+
+}  // namespace connection_widgets

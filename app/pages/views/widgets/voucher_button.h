@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QElapsedTimer>
+#include <QFont>
+#include <QPixmap>
+#include <QPoint>
+#include <QRectF>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+#include <QTimer>
+
+namespace connection_widgets {
+
+class Picture;
+
+// The home page's floating voucher button: the voucher picture with a badge of the unclaimed
+// count, a label below it (alternating "Claim" and "Voucher" in a colour sweep while vouchers
+// wait to be claimed), two sizes it moves between in 500 ms, and a rotation shake.
+class VoucherButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit VoucherButton(QWidget* parent = nullptr);
+
+    // unclaimed > 0 shows the badge and the alternating label; big picks the larger size.
+    void set(int unclaimed, bool big, const QString& claimText, const QString& voucherText,
+             const QFont& font, const QColor& textColour);
+    int badge() const { return unclaimed_; }
+    bool big() const { return big_; }
+    // The label shown now.
+    QString labelText() const;
+    QSizeF pictureSize() const { return pictureSize_; }
+    // Two quick turns to each side.
+    void shake();
+    bool shaking() const { return shake_.isActive(); }
+    // Whether a tap at this point belongs to the button: the alternating label takes its taps
+    // and does nothing with them; the plain label lets them through to the button.
+    bool hitButton(const QPoint& pos) const override;
+
+    // Design sizes of the picture.
+    static constexpr QSizeF kBig{128, 70};
+    static constexpr QSizeF kSmall{108, 60};
+    // The size of a button whose big picture is `pictureWidth` wide, over a label this high:
+    // with room around the picture for the badge that stands out of its corner and for the
+    // shake, so neither is cut off at the button's edge.
+    static QSize sizeFor(int pictureWidth, int labelHeight);
+    // Where the badge is drawn (still, unturned).
+    QRectF badgeRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    double margin() const;
+    QRectF pictureRect() const;
+    QRectF labelRect() const;
+    // The picture with its badge, drawn once per size, count and font.
+    const QPixmap& ticket();
+
+    int unclaimed_ = 0;
+    bool big_ = false;
+    QString claimText_;
+    QString voucherText_;
+    QColor textColour_;
+    QSizeF pictureSize_ = kSmall;
+    QSizeF fromSize_ = kSmall;
+    QElapsedTimer resize_;
+    QTimer frames_;
+    QTimer sweep_;
+    int sweepStep_ = 0;
+    QTimer shake_;
+    int shakeStep_ = 0;
+    double angle_ = 0;
+    Picture* picture_;
+    QPixmap ticket_;
+    QString ticketKey_;
+};
+
+}  // namespace connection_widgets

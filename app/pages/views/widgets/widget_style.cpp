@@ -1,0 +1,43 @@
+#include "app/pages/views/widgets/widget_style.h"
+
+#include "app/theme/theme_default.h"
+
+#include <QPalette>
+#include <QWidget>
+
+namespace connection_widgets {
+
+QFont scaledFont(double designSize, const QWidget* context, bool bold) {
+    QFont f = theme_default::baseFont();
+    f.setPixelSize(theme_default::toPixels(theme_default::textAwareSize(designSize, context)));
+    f.setBold(bold);
+    return f;
+}
+
+int widthUnits(double x, const QWidget* context) {
+    return theme_default::toPixels(theme_default::screenAwareWidth(x, context));
+}
+
+int heightUnits(double x, const QWidget* context) {
+    return theme_default::toPixels(theme_default::screenAwareSize(x, context));
+}
+
+void setFontOnce(QWidget* widget, const QFont& font) {
+    if (widget->font() != font) {
+        widget->setFont(font);
+    }
+}
+
+void setTextColour(QWidget* widget, const QColor& colour) {
+    if (widget->palette().color(QPalette::WindowText) == colour &&
+        widget->palette().color(QPalette::ButtonText) == colour) {
+        return;  // a palette set again would lay the widget out again
+    }
+    QPalette p = widget->palette();
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        p.setColor(role, colour);
+    }
+    widget->setPalette(p);
+}
+
+}  // namespace connection_widgets

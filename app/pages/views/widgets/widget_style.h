@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+class QWidget;
+
+namespace connection_widgets {
+
+// Sizes, fonts and text colours of the connection pages' widgets, scaled to their window.
+
+// The theme's font at a design size, scaled to the window of `context`.
+QFont scaledFont(double designSize, const QWidget* context, bool bold = false);
+// Design widths and heights in pixels of the window of `context`.
+int widthUnits(double x, const QWidget* context);
+int heightUnits(double x, const QWidget* context);
+// The colour a widget draws its text in, whatever role its parent gives it.
+void setTextColour(QWidget* widget, const QColor& colour);
+// Sets a font unless the widget has it already (a new font lays the widget out again).
+void setFontOnce(QWidget* widget, const QFont& font);
+
+}  // namespace connection_widgets

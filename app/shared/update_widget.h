@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QPushButton;
+class QVBoxLayout;
+
+// The body of the update dialog: the header picture, a white panel with the message and either
+// the buttons (before the download) or the percentage bar (once it has begun), and unless
+// forced a close button under the panel.
+class UpdateWidget : public QWidget {
+    Q_OBJECT
+public:
+    struct Params {
+        double width = 0;  // logical pixels; 0 or less: 0.618 × the smaller window side
+        QString content;
+        double contentFontSize = 12;
+        double buttonFontSize = 10;
+        double contentTopGap = 8;
+        std::function<void()> onUpdate;
+        bool showBrowserButton = false;
+        std::function<void()> onBrowserDownload;
+        bool force = false;
+        QString updateText;
+        QString browserText;
+    };
+
+    explicit UpdateWidget(Params params, QWidget* parent = nullptr);
+
+    // Shows the download's progress (0 to 1) in place of the buttons; dropped while the body is
+    // not on screen.
+    void update(double progress);
+    using QWidget::update;
+
+    double progress() const { return progress_; }
+    const Params& params() const { return params_; }
+
+signals:
+    // The close button or a tap on the message: close the dialog.
+    void closeRequested();
+
+private:
+    void rebuildActions();
+    QPushButton* actionButton(const QString& text, const QString& name, const QString& colours,
+                              const std::function<void()>& action);
+
+    Params params_;
+    double progress_ = -1;
+    QVBoxLayout* panelLayout_ = nullptr;
+    QWidget* actions_ = nullptr;
+};
