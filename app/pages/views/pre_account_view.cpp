@@ -11,13 +11,16 @@
 #include "app/pages/global/google_analytics_helper.h"
 #include "app/pages/model/user_level.h"
 #include "app/pages/views/widgets/account_tile.h"
-#include "app/pages/views/widgets/connection_widgets.h"
+#include "app/pages/views/widgets/hairline.h"
 #include "app/pages/views/widgets/keyboard_focus.h"
+#include "app/pages/views/widgets/picture.h"
+#include "app/pages/views/widgets/widget_style.h"
 #include "app/shared/app_context.h"
 #include "app/shared/console.h"
 #include "app/shared/detach.h"
 #include "app/shared/plain_label.h"
 #include "app/shared/toasts.h"
+#include "app/theme/fixed_colours.h"
 #include "app/theme/theme_default.h"
 
 #include "l10n.h"
@@ -141,7 +144,8 @@ PreAccountView::PreAccountView(QWidget* parent)
     claimDot_->setObjectName(QStringLiteral("claimDot"));
     claimDot_->setFixedSize(8, 8);
     claimDot_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    claimDot_->setStyleSheet(QStringLiteral("background: #E53935; border-radius: 4px;"));
+    claimDot_->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 4px;").arg(fixed_colours::kAlertRed.name()));
     voucherColumn->addWidget(voucherTitle_);
     voucherColumn->addWidget(overviewTitle_);
     voucherColumn->addWidget(overviewContent_);

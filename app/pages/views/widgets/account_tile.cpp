@@ -1,6 +1,10 @@
 #include "app/pages/views/widgets/account_tile.h"
 
+#include "app/pages/views/widgets/glyph.h"
+#include "app/pages/views/widgets/picture.h"
+#include "app/pages/views/widgets/widget_style.h"
 #include "app/shared/plain_label.h"
+#include "app/theme/fixed_colours.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -66,7 +70,7 @@ AccountTile::AccountTile(const QString& picture, QWidget* parent) : ActivatableT
     badge_->setFixedSize(16, 16);
     value_ = new PlainLabel(this);
     value_->setObjectName(QStringLiteral("tileValue"));
-    arrow_ = new Glyph(Glyph::forwardArrow, QColor(0x9A, 0xA3, 0xB1), this);
+    arrow_ = new Glyph(Glyph::forwardArrow, fixed_colours::kMarkGrey, this);
     arrow_->setObjectName(QStringLiteral("tileArrow"));
     arrow_->setFixedSize(16, 16);
     for (QWidget* part : {static_cast<QWidget*>(title_), static_cast<QWidget*>(badge_),

@@ -9,6 +9,11 @@
 class PlainLabel;
 class QLabel;
 
+namespace connection_widgets {
+class Glyph;
+class Picture;
+}  // namespace connection_widgets
+
 // One row of the account pages: an optional tinted picture, a title, an optional round "!"
 // badge, an optional value behind the title and an optional forward arrow. The whole row is one
 // control: a tap anywhere on it, Enter or Space presses it, and Tab reaches it.
