@@ -2,6 +2,7 @@
 
 #include "app/pages/controllers/user_controller.h"
 #include "app/pages/views/app_settings.h"
+#include "app/pages/views/bind_email_view.h"
 #include "app/pages/views/forget_pwd_view.h"
 #include "app/pages/views/help_centre_view.h"
 #include "app/pages/views/help_view.h"
@@ -14,6 +15,7 @@
 #include "app/pages/views/selector.h"
 #include "app/pages/views/system_view.h"
 #include "app/pages/views/tablet_about_view.h"
+#include "app/pages/views/tablet_password_view.h"
 #include "app/pages/views/tablet_routing.h"
 #include "app/pages/views/termof_service_view.h"
 #include "app/pages/views/vip_view.h"
@@ -93,6 +95,8 @@ const std::map<QString, Builder>& builders() {
         {QStringLiteral("VIPView"), make<VIPView>()},
         {QStringLiteral("PurchaseHistoryView"), make<PurchaseHistoryView>()},
         {QStringLiteral("VoucherView"), make<VoucherView>()},
+        {QStringLiteral("BindEmailView"), make<BindEmailView>()},
+        {QStringLiteral("TabletPasswordView"), make<TabletPasswordView>()},
     };
     return table;
 }
