@@ -299,7 +299,7 @@ DevServiceState::DevServiceState(const Options& options)
     guest.user.set_utime(now);
     guest.user.set_max_online_devices(1);
     if (options.paidUser) {
-        guest.user.set_state(types::ENABLE);
+        guest.user.set_state(options.paidWithoutPassword ? types::INITED : types::ENABLE);
         guest.user.set_product_level(types::COMBO_B);
         guest.user.set_vip_type(types::VIP);
         guest.user.set_begin_time(now);
