@@ -22,6 +22,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -483,6 +485,13 @@ private slots:
                  QStringLiteral("mine@example.com"));
         QTRY_VERIFY(view->sendButton()->isHidden());
         QTRY_VERIFY(view->introLine()->text().startsWith(QStringLiteral("Please check")));
+        // The demo's "mail" stands in the service's outbox, readable by its owner only.
+        QFile outbox(QDir(scene->service().dataDir()).filePath(QStringLiteral("mail/outbox.txt")));
+        QVERIFY(outbox.open(QIODevice::ReadOnly));
+        const QByteArray mail = outbox.readAll();
+        QVERIFY(mail.contains("To: mine@example.com\nSubject: Zent e-mail verification"));
+        QCOMPARE(outbox.permissions() & (QFile::ReadGroup | QFile::ReadOther),
+                 QFile::Permissions());
     }
 
     // The rule is the account requests' one (tested with them): every Chinese locale, the
