@@ -515,19 +515,11 @@ ModalCard* buildTabletCard(QWidget* context, const QString& iconAsset, const QSt
     return card;
 }
 
-ModalCard* buildAlert(QWidget* context, const QString& message,
-                      const std::function<void()>& onButton, const QString& buttonText,
-                      const QString& title) {
-    auto* card = new ModalCard(context, false, QStringLiteral("qivDialog"));
+// The column of a panel the size of the window: the alert picture, the title and the message
+// from the top, left-aligned; what follows goes to the bottom.
+QVBoxLayout* alertColumn(QWidget* context, QFrame* panel, int margin, const QString& title,
+                         const QString& message) {
     const theme_default::TextStyles text = theme_default::textStyles(context);
-    const QSizeF window = theme_default::windowSizeOf(context);
-    const int margin = toPixels(theme_default::screenAwareWidth(24, context));
-
-    auto* panel = new QFrame;
-    panel->setObjectName(QStringLiteral("qivAlert"));
-    panel->setStyleSheet(QStringLiteral("QFrame#qivAlert { background: white; }"
-                                        "QFrame#qivAlert QLabel { color: %1; }")
-                             .arg(theme_default::cssColor(theme_default::lightColors().text)));
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(margin, margin * 2, margin, margin);
     column->setSpacing(margin / 2);
@@ -539,6 +531,22 @@ ModalCard* buildAlert(QWidget* context, const QString& message,
     column->addWidget(textLabel(message, text.bodyLarge, Qt::AlignLeft | Qt::AlignTop,
                                 QStringLiteral("message"), panel));
     column->addStretch(1);
+    return column;
+}
+
+ModalCard* buildAlert(QWidget* context, const QString& message,
+                      const std::function<void()>& onButton, const QString& buttonText,
+                      const QString& title) {
+    auto* card = new ModalCard(context, false, QStringLiteral("qivDialog"));
+    const QSizeF window = theme_default::windowSizeOf(context);
+    const int margin = toPixels(theme_default::screenAwareWidth(24, context));
+
+    auto* panel = new QFrame;
+    panel->setObjectName(QStringLiteral("qivAlert"));
+    panel->setStyleSheet(QStringLiteral("QFrame#qivAlert { background: white; }"
+                                        "QFrame#qivAlert QLabel { color: %1; }")
+                             .arg(theme_default::cssColor(theme_default::lightColors().text)));
+    auto* column = alertColumn(context, panel, margin, title, message);
     const int buttonHeight = toPixels(theme_default::screenAwareSize(40, context));
     auto* button = new QPushButton(buttonText, panel);
     button->setObjectName(QStringLiteral("alertButton"));
@@ -553,6 +561,56 @@ ModalCard* buildAlert(QWidget* context, const QString& message,
         runAction(onButton, QStringLiteral("alert button"));
         card->done(QDialog::Accepted);
     });
+    card->setContent(panel, window.toSize());
+    return card;
+}
+
+ModalCard* buildSetPasswordSheet(QWidget* context, const QString& title, const QString& message,
+                                 const QString& buttonText, const std::function<void()>& onButton,
+                                 const std::function<void()>& onClose) {
+    auto* card = new ModalCard(context, false, QStringLiteral("setPasswordSheet"));
+    const theme_default::TextStyles text = theme_default::textStyles(context);
+    const auto& c = card->colors();
+    const QSizeF window = theme_default::windowSizeOf(context);
+    const int margin = toPixels(theme_default::screenAwareWidth(24, context));
+    const QColor orange(0xFF, 0x8A, 0x00);
+
+    auto* panel = new QFrame;
+    panel->setObjectName(QStringLiteral("setPasswordPanel"));
+    panel->setStyleSheet(QStringLiteral("QFrame#setPasswordPanel { background: %1; }")
+                             .arg(theme_default::cssColor(c.canvas)));
+    auto* column = alertColumn(context, panel, margin, title, message);
+    // As high as the form buttons of the desktop (36 design units).
+    const int buttonHeight = toPixels(theme_default::screenAwareSize(36, context));
+    auto* button = new QPushButton(buttonText, panel);
+    button->setObjectName(QStringLiteral("settingsButton"));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(text.labelLarge);
+    button->setFixedSize(std::max(1, static_cast<int>(window.width()) - 2 * margin), buttonHeight);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton#settingsButton { background: transparent; color: %1;"
+                       " border: 1px solid %1; border-radius: %2px; }"
+                       " QPushButton#settingsButton:focus { border-width: 2px; }")
+            .arg(theme_default::cssColor(orange))
+            .arg(buttonHeight / 2));
+    column->addWidget(button, 0, Qt::AlignHCenter);
+    QObject::connect(button, &QPushButton::clicked, card, [card, onButton] {
+        card->hide();
+        runAction(onButton, QStringLiteral("set password button"));
+        card->done(QDialog::Accepted);
+    });
+
+    auto* close =
+        roundCloseButton(card, toPixels(theme_default::screenAwareWidth(26, context)), panel);
+    close->move(static_cast<int>(window.width()) - close->width() - margin / 2, margin / 2);
+    close->raise();
+    QObject::connect(close, &QPushButton::clicked, card, [card, onClose] {
+        card->hide();
+        runAction(onClose, QStringLiteral("set password close button"));
+        card->done(QDialog::Rejected);
+    });
+    card->setOnEscape([close] { close->click(); });
+    button->setFocus();
     card->setContent(panel, window.toSize());
     return card;
 }
@@ -709,6 +767,12 @@ QCoro::Task<> QivDialog::showIndividualityDialog(QWidget* context, bool skip, QD
     if (alive) {
         alive->deleteLater();
     }
+}
+
+QCoro::Task<> QivDialog::showSetPasswordSheet(QWidget* context, QString title, QString message,
+                                              QString buttonText, std::function<void()> onButton,
+                                              std::function<void()> onClose) {
+    co_await runCard(buildSetPasswordSheet(context, title, message, buttonText, onButton, onClose));
 }
 
 QCoro::Task<> QivDialog::showQivTabletVoucerDialog(QWidget* context,

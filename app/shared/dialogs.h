@@ -64,6 +64,15 @@ public:
     static QCoro::Task<> showIndividualityDialog(QWidget* context, bool skip, QDialog* dialog,
                                                  std::function<void(bool)> onShown);
 
+    // The reminder to set a password, a sheet the size of the window: a close mark at the top
+    // right, the alert picture, the title, the message and one outlined orange button. Not
+    // guarded and not guarding: it neither waits for nor blocks the cards above. The button
+    // closes the sheet and then calls onButton; the close mark and Escape close it and then
+    // call onClose. Completes when it has closed.
+    static QCoro::Task<> showSetPasswordSheet(QWidget* context, QString title, QString message,
+                                              QString buttonText, std::function<void()> onButton,
+                                              std::function<void()> onClose);
+
     // The notification card: the notification's title and content on the notification picture,
     // one button with buttonText and a round close button below. Not guarded. The button follows
     // an "app:" link to the voucher, subscription, home or account page and closes the card; it

@@ -2,6 +2,7 @@
 // the stand-in service over TLS, with the widgets on the offscreen platform driven by clicks and
 // keys: sign-out and account deletion with their calls, toasts and pages, the device rows with
 // their logos and badges, and the unbind of the device whose badge was tapped.
+#include "app/pages/controllers/email_controller.h"
 #include "app/pages/controllers/home_controller.h"
 #include "app/pages/controllers/upgrade_controller.h"
 #include "app/pages/controllers/user_controller.h"
@@ -374,8 +375,12 @@ private slots:
         QFETCH(bool, history);
         signIn(u);
         users->userDevices.set({});
+        auto& emails = controller<EmailController>();
+        emails.emailTextController.set(QStringLiteral("left over"));
         auto* page = new AccountSettingsView(window.get());
         window->show();
+        // Entry: a fresh input holding the user's own address.
+        QCOMPARE(emails.emailTextController.get(), QString::fromStdString(u.email()));
         auto tile = [&](const char* name) { return page->findChild<AccountTile*>(name); };
         QCOMPARE(tile("emailTile")->title(), email);
         const bool verified = u.emailverified();
@@ -390,9 +395,14 @@ private slots:
         QTRY_COMPARE(tile("devicesTile")->value(), QStringLiteral("2"));
 
         home->pageIndex.set(PageIndex::accountSettings);
+        emails.canSendLink.set(false);
+        emails.verifyStatus.set(QStringLiteral("old status"));
         tile("emailTile")->click();
         QCOMPARE(home->pageIndex.get(),
                  int(verified ? PageIndex::accountSettings : PageIndex::bindEmail));
+        // A tap on Bind Email opens a fresh binding; the verified tile takes no tap.
+        QCOMPARE(emails.canSendLink.get(), !verified);
+        QCOMPARE(emails.verifyStatus.get(), verified ? QStringLiteral("old status") : QString());
         tile("passwordTile")->click();
         QCOMPARE(home->pageIndex.get(), int(PageIndex::tabletPassword));
         tile("devicesTile")->setFocus();

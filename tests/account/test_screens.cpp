@@ -12,6 +12,7 @@
 #include "app/shared/detach.h"
 #include "app/shared/dialogs.h"
 #include "app/shared/plain_label.h"
+#include "tests/account/account_testing.h"
 #include "tests/state_user/scene.h"
 #include "tests/support/cards.h"
 
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QTest>
 
+using account_testing::type;
 using state_user_testing::Scene;
 using testing_support::cardText;
 using testing_support::ConsoleCapture;
@@ -46,18 +48,6 @@ QDialog* openCard() {
 void pressCardButton(QDialog* card, const QString& text) {
     if (!testing_support::pressCardButton(card, text)) {
         QFAIL("no such button on the card");
-    }
-}
-
-void type(AccountInput* input, const QString& text) {
-    input->edit()->setFocus();
-    input->edit()->clear();
-    // Key events carrying each character, so non-ASCII text is typed too.
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype units = text.at(i).isHighSurrogate() ? 2 : 1;
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text.mid(i, units));
-        QApplication::sendEvent(input->edit(), &press);
-        i += units - 1;
     }
 }
 

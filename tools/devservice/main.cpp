@@ -42,6 +42,10 @@ int main(int argc, char** argv) {
                                          QStringLiteral("Do not print a line per call."));
     const QCommandLineOption paidOption(
         QStringLiteral("paid"), QStringLiteral("Start with a paid account instead of a guest."));
+    const QCommandLineOption noPasswordOption(
+        QStringLiteral("paid-without-password"),
+        QStringLiteral("With --paid: the paid account has no password yet, so the client reminds "
+                       "it to set one."));
     const QCommandLineOption offerOption(
         QStringLiteral("offer-update"),
         QStringLiteral("Publish a version newer than the installed one, so the client offers an "
@@ -58,6 +62,7 @@ int main(int argc, char** argv) {
         QStringLiteral("n"), QStringLiteral("0"));
     parser.addOption(zonesOption);
     parser.addOption(paidOption);
+    parser.addOption(noPasswordOption);
     parser.addOption(demoAccountOption);
     parser.addOption(offerOption);
     parser.addOption(dataOption);
@@ -98,6 +103,7 @@ int main(int argc, char** argv) {
     options.offerUpdate = parser.isSet(offerOption);
     options.keepPackages = true;
     options.zones = zones;
+    options.paidWithoutPassword = parser.isSet(noPasswordOption);
     auto state = std::make_shared<devservice::DevServiceState>(options);
     if (parser.isSet(demoAccountOption)) {
         // The password is a setting, never a built-in value; only its digest is kept.

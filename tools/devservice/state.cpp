@@ -46,6 +46,20 @@ bool isEmail(const QString& text) {
     return email.match(text).hasMatch();
 }
 
+// There is no mail server: a mail goes to <data>/mail/outbox.txt, a file only its owner can read.
+void appendToOutbox(const QString& dataDir, const QString& mail) {
+    if (dataDir.isEmpty()) {
+        return;
+    }
+    const QString outbox = QDir(dataDir).filePath(QStringLiteral("mail/outbox.txt"));
+    QDir().mkpath(QFileInfo(outbox).absolutePath());
+    QFile file(outbox);
+    // Made owner-only when it is created, before anything is written.
+    if (file.open(QIODevice::Append, QFile::ReadOwner | QFile::WriteOwner)) {
+        file.write(mail.toUtf8());
+    }
+}
+
 // Compares without stopping at the first difference.
 bool sameSecret(const QString& a, const QString& b) {
     const QByteArray x = a.toLatin1();
@@ -285,7 +299,7 @@ DevServiceState::DevServiceState(const Options& options)
     guest.user.set_utime(now);
     guest.user.set_max_online_devices(1);
     if (options.paidUser) {
-        guest.user.set_state(types::ENABLE);
+        guest.user.set_state(options.paidWithoutPassword ? types::INITED : types::ENABLE);
         guest.user.set_product_level(types::COMBO_B);
         guest.user.set_vip_type(types::VIP);
         guest.user.set_begin_time(now);
@@ -638,6 +652,7 @@ grpc::Status DevServiceState::userBind(const api::UserBind::Request& request) {
 
 grpc::Status DevServiceState::createVerifylink(const api::CreateVerifylink::Request& request) {
     QString userId;
+    QString dataDir;
     QString email = QString::fromStdString(request.email()).trimmed();
     grpc::Status status = mutate([&](Data& d, Outbox& out) {
         Account* account = d.current();
@@ -657,9 +672,16 @@ grpc::Status DevServiceState::createVerifylink(const api::CreateVerifylink::Requ
             d.queueUser(out);
         }
         userId = d.currentId;
+        dataDir = d.options.dataDir;
         return grpc::Status::OK;
     });
     if (status.ok()) {
+        appendToOutbox(dataDir, QStringLiteral("To: %1\nSubject: Zent e-mail verification\n\n"
+                                               "Follow this link to verify your address: "
+                                               "https://zent.example/verify?user=%2\n(The "
+                                               "stand-in service follows it itself in a moment.)"
+                                               "\n\n")
+                                    .arg(email, userId));
         scheduleEmailVerified(userId, email);
     }
     return status;
@@ -683,7 +705,7 @@ void DevServiceState::scheduleEmailVerified(const QString& userId, const QString
 
 grpc::Status DevServiceState::resetPassword(const api::ResetPassword::Request& request) {
     QString mail;
-    QString outbox;
+    QString dataDir;
     grpc::Status status = mutate([&](Data& d, Outbox&) {
         if (!d.networkUp) {
             return refused(grpc::StatusCode::UNAVAILABLE, kNoNetwork);
@@ -705,23 +727,15 @@ grpc::Status DevServiceState::resetPassword(const api::ResetPassword::Request& r
         account->resetCode = randomDigits(8);
         account->resetExpires = nowSecs() + 30 * 60;
         d.lastResetCodes[email.toLower()] = account->resetCode;
-        if (!d.options.dataDir.isEmpty()) {
-            outbox = QDir(d.options.dataDir).filePath(QStringLiteral("mail/outbox.txt"));
-            mail = QStringLiteral(
-                       "To: %1\nSubject: Zent password reset\n\nYour reset ID is %2. It is "
-                       "valid for 30 minutes.\n\n")
-                       .arg(email, account->resetCode);
-        }
+        dataDir = d.options.dataDir;
+        mail = QStringLiteral(
+                   "To: %1\nSubject: Zent password reset\n\nYour reset ID is %2. It is "
+                   "valid for 30 minutes.\n\n")
+                   .arg(email, account->resetCode);
         return grpc::Status::OK;
     });
-    if (!mail.isEmpty()) {
-        // There is no mail server: the mail goes to an outbox file only the owner can read.
-        QDir().mkpath(QFileInfo(outbox).absolutePath());
-        QFile file(outbox);
-        // Made owner-only when it is created, before anything is written.
-        if (file.open(QIODevice::Append, QFile::ReadOwner | QFile::WriteOwner)) {
-            file.write(mail.toUtf8());
-        }
+    if (status.ok()) {
+        appendToOutbox(dataDir, mail);
     }
     return status;
 }

@@ -76,6 +76,9 @@ public:
         // How many zones the node configuration lists: the demo's own when not more than those,
         // else the demo's followed by made-up ones (for large lists in demos and benchmarks).
         int zones = 0;
+        // With paidUser: the paid account has no password yet (a device account, state INITED),
+        // so the client reminds it to set one.
+        bool paidWithoutPassword = false;
     };
 
     explicit DevServiceState(const Options& options);

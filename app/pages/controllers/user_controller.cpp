@@ -618,6 +618,9 @@ QCoro::Task<QList<vuraze::types::AppInfo_Dev>> UserController::getUserDevices(
 }
 
 QCoro::Task<> UserController::refreshUserDeviceInfo() {
+    // Fresh inputs of the e-mail and password forms.
+    emailController_.onInit();
+    passwordController_.resetInfo();
     detach(getUser(), QStringLiteral("UserController.getUser"));
     // The level as held before the refresh answers decides whether the list is loaded.
     const vuraze::types::ProductLevel level = user.get().product_level();
@@ -697,24 +700,28 @@ QCoro::Task<> UserController::removeUser(QWidget* context) {
     controller<WidgetController>().goToVIPPage(page);
 }
 
+// ---- the set-password reminder ---------------------------------------------------------------
+
 void UserController::showGoSetPWDDialog(QWidget* context) {
     const S& s = S::current();
     QPointer<UserController> self(this);
-    QivDialog::TabletActions actions;
-    actions.onPositiveButtonPressed = [self] {
+    // Settings renews the account data and opens the password page, where the account sets its
+    // first password.
+    auto onSettings = [self] {
         if (self) {
             detach(self->refreshUserDeviceInfo(),
                    QStringLiteral("UserController.refreshUserDeviceInfo"));
         }
+        controller<HomeController>().goToPage(PageIndex::tabletPassword);
     };
-    actions.onClosebuttonPressed = [self] {
+    auto onClose = [self] {
         if (self) {
             self->settingsActionBusy.set(false);
         }
     };
-    detach(QivDialog::showQivTabletDialog(context, kAlertIcon, s.vipwithoutpsdnote(), s.gosetting(),
-                                          s.importnote(), actions),
-           QStringLiteral("set password card"));
+    detach(QivDialog::showSetPasswordSheet(context, s.importnote(), s.vipwithoutpsdnote(),
+                                           s.gosetting(), onSettings, onClose),
+           QStringLiteral("set password sheet"));
 }
 
 // ---- sign-in, password reset, registration and guest binding --------------------------------

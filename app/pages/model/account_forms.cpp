@@ -49,6 +49,38 @@ QString trimmed(const QString& text) {
     return text.mid(begin, end - begin);
 }
 
+std::optional<PasswordChangeFault> passwordChangeFault(bool oldRequired, const QString& oldText,
+                                                       const QString& newText,
+                                                       const QString& confirmText) {
+    if (oldRequired && !passwordLengthOk(trimmed(oldText))) {
+        return PasswordChangeFault::oldInvalid;
+    }
+    if (!passwordLengthOk(trimmed(newText)) || newText.size() > 16) {
+        return PasswordChangeFault::newInvalid;
+    }
+    if (!passwordLengthOk(trimmed(confirmText))) {
+        return PasswordChangeFault::confirmInvalid;
+    }
+    if (newText != confirmText) {
+        return PasswordChangeFault::mismatch;
+    }
+    return std::nullopt;
+}
+
+QString passwordChangeFaultText(const S& s, PasswordChangeFault fault) {
+    switch (fault) {
+        case PasswordChangeFault::oldInvalid:
+            return s.changePwdOldInvalid();
+        case PasswordChangeFault::newInvalid:
+            return s.changePwdNewInvalid();
+        case PasswordChangeFault::confirmInvalid:
+            return s.changePwdConfirmInvalid();
+        case PasswordChangeFault::mismatch:
+            return s.mismatchNewConfirmPassword();
+    }
+    return QString();
+}
+
 std::optional<QString> grpcMessage(const std::exception_ptr& error) {
     if (!error) {
         return std::nullopt;

@@ -34,6 +34,18 @@ QString resetMailFailureText(const S& s, const std::optional<QString>& message);
 // below 10.
 QString resendCountdownText(const S& s, int seconds);
 
+// The checks of the password change form, in the order they run; the first that fails decides.
+enum class PasswordChangeFault { oldInvalid, newInvalid, confirmInvalid, mismatch };
+// Lengths are counted trimmed (8 to 16 units); the old password only when it is required. The
+// new password as typed must also fit in 16 units: a longer one (blanks around it) would pass
+// the trimmed count and then never fit the sign-in form, which counts as typed. New password
+// and confirmation are compared as typed.
+std::optional<PasswordChangeFault> passwordChangeFault(bool oldRequired, const QString& oldText,
+                                                       const QString& newText,
+                                                       const QString& confirmText);
+// The toast of a failed check.
+QString passwordChangeFaultText(const S& s, PasswordChangeFault fault);
+
 // The account requests' language: "zhs" for every Chinese locale, else "en".
 QString requestLanguage();
 

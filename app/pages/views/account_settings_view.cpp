@@ -72,22 +72,32 @@ AccountSettingsView::AccountSettingsView(QWidget* parent)
     connect(historyTile_, &QAbstractButton::clicked, this,
             [this] { users_.refreshUserPurchaseInfo(); });
 
-    // Entry: one pass of the version watch with this page as the update dialog's parent, and
-    // the flavour query (no answer on the desktop; the page shows no flavour).
+    // Entry: one pass of the version watch with this page as the update dialog's parent, fresh
+    // e-mail and password inputs, the flavour query (no answer on the desktop; the page shows no
+    // flavour) and the user's address in the e-mail input.
     detach(PreAccountView::checkAppIsLatest(upgrade_, this),
            QStringLiteral("AccountSettingsView.checkAppIsLatest"));
+    email_.onInit();
+    password_.resetInfo();
     detach(NativeUtil::getFlavor(), QStringLiteral("NativeUtil.getFlavor"));
+    email_.emailTextController.set(QString::fromStdString(users_.user.get().email()));
 
     bindRefresh(this, {&users_.user, &users_.userDevices, &system_.isDark}, [this] { build(); });
     build();
 }
 
 void AccountSettingsView::emailTap() {
-    const vuraze::types::User& u = users_.user.get();
-    if (u.emailverified()) {
-        return;  // a verified address has nothing to bind
+    if (users_.user.get().emailverified()) {
+        return;  // the tile shows the verified address and takes no tap
     }
     detach(users_.getUser(), QStringLiteral("UserController.getUser"));
+    // The user as held now (the fetch just started has not answered): an unverified address.
+    const vuraze::types::User& u = users_.user.get();
+    email_.canSendLink.set(true);
+    email_.verifyStatus.set(QString());
+    if (!u.email().empty()) {
+        email_.emailTextController.set(QString::fromStdString(u.email()));
+    }
     home_.pageIndex.set(PageIndex::bindEmail);
 }
 

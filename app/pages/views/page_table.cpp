@@ -3,6 +3,7 @@
 #include "app/pages/controllers/user_controller.h"
 #include "app/pages/views/account_settings_view.h"
 #include "app/pages/views/app_settings.h"
+#include "app/pages/views/bind_email_view.h"
 #include "app/pages/views/forget_pwd_view.h"
 #include "app/pages/views/help_centre_view.h"
 #include "app/pages/views/help_view.h"
@@ -17,6 +18,7 @@
 #include "app/pages/views/system_view.h"
 #include "app/pages/views/tablet_about_view.h"
 #include "app/pages/views/tablet_devices_view.h"
+#include "app/pages/views/tablet_password_view.h"
 #include "app/pages/views/tablet_routing.h"
 #include "app/pages/views/tablet_theming_view.h"
 #include "app/pages/views/termof_service_view.h"
@@ -100,6 +102,8 @@ const std::map<QString, Builder>& builders() {
         {QStringLiteral("PreAccountView"), make<PreAccountView>()},
         {QStringLiteral("AccountSettingsView"), make<AccountSettingsView>()},
         {QStringLiteral("TabletDevicesView"), make<TabletDevicesView>()},
+        {QStringLiteral("BindEmailView"), make<BindEmailView>()},
+        {QStringLiteral("TabletPasswordView"), make<TabletPasswordView>()},
     };
     return table;
 }

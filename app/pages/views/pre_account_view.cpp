@@ -190,8 +190,12 @@ PreAccountView::PreAccountView(QWidget* parent)
         detach(users_.userLogoutPre(this), QStringLiteral("UserController.userLogoutPre"));
     });
 
-    // Entry: one pass of the version watch with this page as the update dialog's parent.
+    // Entry: one pass of the version watch with this page as the update dialog's parent, then
+    // fresh e-mail and password inputs, the e-mail one holding the user's own address.
     detach(checkAppIsLatest(upgrade_, this), QStringLiteral("PreAccountView.checkAppIsLatest"));
+    email_.onInit();
+    password_.resetInfo();
+    email_.emailTextController.set(QString::fromStdString(users_.user.get().email()));
     claim_->installEventFilter(this);
 
     bindRefresh(this,

@@ -114,33 +114,9 @@ void AccountForm::refreshShared() {
 
 void AccountForm::setTabRing(QList<AccountInput*> ring, AccountInput* forwardEntry,
                              AccountInput* backwardEntry) {
-    ring_.clear();
-    for (AccountInput* input : ring) {
-        ring_.append(input);
-    }
-    forwardEntry_ = forwardEntry;
-    backwardEntry_ = backwardEntry;
+    ring_.set(ring, forwardEntry, backwardEntry);
 }
 
 bool AccountForm::focusNextPrevChild(bool next) {
-    if (ring_.isEmpty()) {
-        return QWidget::focusNextPrevChild(next);
-    }
-    qsizetype at = -1;
-    for (qsizetype i = 0; i < ring_.size(); ++i) {
-        if (ring_[i] && ring_[i]->edit()->hasFocus()) {
-            at = i;
-        }
-    }
-    AccountInput* target = nullptr;
-    if (at < 0) {
-        target = next ? forwardEntry_.data() : backwardEntry_.data();
-    } else {
-        const qsizetype n = ring_.size();
-        target = ring_[(at + (next ? 1 : n - 1)) % n].data();
-    }
-    if (target != nullptr) {
-        target->edit()->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    }
-    return true;
+    return ring_.move(next) || QWidget::focusNextPrevChild(next);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/pages/views/widgets/input_ring.h"
+
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -55,7 +57,5 @@ private:
     LinkButton* privacy_ = nullptr;
     PlainLabel* punctuation_ = nullptr;
     PlainLabel* version_ = nullptr;
-    QList<QPointer<AccountInput>> ring_;
-    QPointer<AccountInput> forwardEntry_;
-    QPointer<AccountInput> backwardEntry_;
+    InputRing ring_;
 };
