@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/pages/controllers/card_requests.h"
+
 #include <QDialog>
 #include <QObject>
 #include <QPointer>
@@ -43,28 +45,22 @@ private:
 // The body of the update dialog: the header picture, a white panel with the message and either
 // the buttons (before the download) or the percentage bar (once it has begun), and unless
 // forced a close button under the panel.
-class UpdateWidget : public QWidget {
+class UpdateWidget : public QWidget, public cards::UpdateProgress {
     Q_OBJECT
 public:
-    struct Params {
+    // The texts and actions a controller asks for, and the sizes the window gives.
+    struct Params : cards::UpdateRequest {
         double width = 0;  // logical pixels; 0 or less: 0.618 × the smaller window side
-        QString content;
         double contentFontSize = 12;
         double buttonFontSize = 10;
         double contentTopGap = 8;
-        std::function<void()> onUpdate;
-        bool showBrowserButton = false;
-        std::function<void()> onBrowserDownload;
-        bool force = false;
-        QString updateText;
-        QString browserText;
     };
 
     explicit UpdateWidget(Params params, QWidget* parent = nullptr);
 
     // Shows the download's progress (0 to 1) in place of the buttons; dropped while the body is
     // not on screen.
-    void update(double progress);
+    void update(double progress) override;
     using QWidget::update;
 
     double progress() const { return progress_; }
@@ -87,7 +83,7 @@ private:
 
 // The handle of one update dialog: the update check shows and closes it through it, and the
 // download reports its progress to it.
-class UpdateDialog : public QObject {
+class UpdateDialog : public QObject, public cards::UpdateCard {
     Q_OBJECT
 public:
     // Builds the dialog and its body over context and shows it, without waiting.
@@ -98,14 +94,14 @@ public:
     // Puts the dialog on screen; completes when it has closed.
     QCoro::Task<> show();
     // Closes the dialog if it is on screen; answers whether it did.
-    QCoro::Task<bool> dismiss();
+    QCoro::Task<bool> dismiss() override;
     // Forwards a progress value to the body while the dialog is on screen.
-    void update(double progress);
+    void update(double progress) override;
 
     // True while the dialog is on screen.
-    bool isShowing() const { return isShowing_; }
+    bool isShowing() const override { return isShowing_; }
     // The body, while it exists.
-    UpdateWidget* widget() const { return widget_; }
+    UpdateWidget* widget() const override { return widget_; }
 
     // The window that holds the body (it refuses every request to go back).
     QDialog* window() const { return dialog_; }

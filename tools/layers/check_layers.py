@@ -44,7 +44,6 @@ FILES = {
     "app/shared/toasts": "ui",
     "app/shared/update_dialog": "ui",
     "app/shared/plain_label": "ui",
-    "app/shared/misc": "ui",
     "app/shared/licences": "ui",
     "app/pages/global/packaged_pages": "ui",
     "app/pages/global/native_util": "core",

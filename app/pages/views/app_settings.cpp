@@ -8,6 +8,7 @@
 #include "app/pages/global/permission_helper.h"
 #include "app/pages/views/page_table.h"
 #include "app/pages/views/widgets/connection_widgets.h"
+#include "app/pages/views/widgets/tile_divider.h"
 #include "app/shared/app_context.h"
 #include "app/shared/consts.h"
 #include "app/shared/detach.h"
@@ -69,7 +70,7 @@ AppSettingsView::AppSettingsView(QWidget* parent)
     connect(routingRow_, &QAbstractButton::clicked, this,
             [this] { home_.pageIndex.set(PageIndex::tabletRouting); });
     column->addWidget(routingRow_);
-    column->addWidget(WidgetController::tabletTileDivider(this, 16));
+    column->addWidget(tabletTileDivider(this, 16));
     column->addStretch(1);
 
     caption_ = new PlainLabel(this);

@@ -3,9 +3,9 @@
 #include "app/pages/controllers/home_controller.h"
 #include "app/pages/controllers/system_controller.h"
 #include "app/pages/controllers/user_controller.h"
-#include "app/pages/controllers/widget_controller.h"
 #include "app/pages/views/page_table.h"
 #include "app/pages/views/widgets/connection_widgets.h"
+#include "app/pages/views/widgets/tile_divider.h"
 #include "app/shared/app_context.h"
 #include "app/shared/misc.h"
 #include "app/shared/plain_label.h"
@@ -137,7 +137,7 @@ void PurchaseHistoryView::build() {
             line->addWidget(picture);
         }
         column->addWidget(row);
-        column->addWidget(WidgetController::tabletTileDivider(list, 8));
+        column->addWidget(tabletTileDivider(list, 8));
     }
     column->addStretch(1);
 }

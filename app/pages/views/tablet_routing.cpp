@@ -6,6 +6,7 @@
 #include "app/pages/controllers/widget_controller.h"
 #include "app/pages/views/page_table.h"
 #include "app/pages/views/widgets/connection_widgets.h"
+#include "app/pages/views/widgets/tile_divider.h"
 #include "app/shared/app_context.h"
 #include "app/shared/detach.h"
 #include "app/theme/theme_default.h"
@@ -31,7 +32,7 @@ void layOut(QWidget* page, TopBar* bar, RadioRow* first, RadioRow* second) {
     column->setSpacing(0);
     column->addWidget(bar);
     column->addWidget(first);
-    column->addWidget(WidgetController::tabletTileDivider(page, 16));
+    column->addWidget(tabletTileDivider(page, 16));
     column->addWidget(second);
     column->addStretch(1);
 }
