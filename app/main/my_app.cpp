@@ -3,6 +3,7 @@
 #include "app/l10n/catalogue.h"
 #include "app/l10n/system_locale_watcher.h"
 #include "app/main/shell_texts.h"
+#include "app/main/ui_services.h"
 #include "app/pages/controllers/home_controller.h"
 #include "app/pages/controllers/node_controller.h"
 #include "app/pages/controllers/system_controller.h"
@@ -35,6 +36,7 @@ MyApp::MyApp(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     router_ = new Router(AppPages::routes(), this);
     layout->addWidget(router_);
+    ui_services::install();              // the controllers' cards open over this root
     toast::ToastOverlay::install(this);  // every page shows its toasts over the root
     connect(&systemController_.themeMode, &ObservableBase::changed, this, &MyApp::rebuild);
     connect(&systemController_.isDark, &ObservableBase::changed, this, &MyApp::applyTheme);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/pages/controllers/card_requests.h"
+
 #include <QList>
 #include <QString>
 
@@ -36,11 +38,8 @@ public:
     // says dark colours are in use).
     static bool darkInUse();
 
-    struct TabletActions {
-        std::function<void()> onPositiveButtonPressed;  // after the card has closed
-        std::function<void()> onNegativeButtonPressed;  // accepted, never used
-        std::function<void()> onClosebuttonPressed;     // before the card closes
-    };
+    // The buttons' actions (the card requests of the controllers name the same type).
+    using TabletActions = cards::TabletActions;
 
     // The desktop card: the icon asset (drawn as a vector picture when its name ends in
     // ".svg") in a grey panel on the left; on the right the title, the message (scrolling when

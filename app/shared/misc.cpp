@@ -4,28 +4,13 @@
 #include "app/shared/console.h"
 #include "app/shared/consts.h"
 #include "app/shared/plugin_access.h"
-#include "app/theme/theme_default.h"
 #include "engine/plugins.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
-#include <algorithm>
-
 namespace misc {
-
-Observable<bool>& isMobile() {
-    static Observable<bool> value(true);
-    return value;
-}
-
-int getDeviceType(const QWidget* context) {
-    const QSizeF window = theme_default::windowSizeOf(context);
-    const int type = std::min(window.width(), window.height()) < 600 ? 1 : 2;
-    isMobile().set(type == 1);
-    return type;
-}
 
 bool launchUrl(const QString& url) {
     engine::UrlLauncher* launcher = findPlugin<engine::UrlLauncher>();

@@ -1,26 +1,10 @@
 #pragma once
 
-#include "app/shared/observable.h"
-#include "app/theme/fixed_colours.h"
-
-#include <QColor>
 #include <QImage>
 #include <QString>
 
-class QWidget;
-
-// Small shared helpers of the shell.
+// Small shared helpers without widgets (those with widgets: app/theme/device_type.h).
 namespace misc {
-
-// Set by getDeviceType: true for a phone-sized window. Nothing reads it on the desktop.
-Observable<bool>& isMobile();
-
-// White, for text on dark backgrounds.
-inline const QColor primary_dark_text = fixed_colours::kOnColour;
-
-// 1 when the shortest side of the window is below 600 logical pixels, else 2; sets isMobile.
-// The window is the one `context` is built in, or the main window without a context.
-int getDeviceType(const QWidget* context = nullptr);
 
 // Opens the URL with the URL launcher (browser or mail program) when the platform can open it;
 // answers whether it was handed over (callers that do not care may ignore it).

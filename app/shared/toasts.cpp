@@ -1,8 +1,5 @@
 #include "app/shared/toasts.h"
 
-#include "app/l10n/catalogue.h"
-#include "app/shared/console.h"
-#include "app/shared/grpc_error.h"
 #include "app/shared/plain_label.h"
 #include "app/theme/theme_default.h"
 
@@ -11,9 +8,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
-
-#include <google/protobuf/message.h>
-#include <google/protobuf/util/json_util.h>
 
 #include <algorithm>
 #include <cmath>
@@ -49,11 +43,27 @@ ToastOverlay* ToastOverlay::install(QWidget* root) {
         overlay = new ToastOverlay(root);
     }
     currentOverlay() = overlay;
+    notice::setSink(overlay);
     return overlay;
 }
 
 ToastOverlay* ToastOverlay::current() {
     return currentOverlay();
+}
+
+ToastOverlay::~ToastOverlay() {
+    // As current(): the notices of an overlay that is gone fall through, never to an older one.
+    if (notice::sink() == this) {
+        notice::setSink(nullptr);
+    }
+}
+
+void ToastOverlay::showNotice(const QString& text, std::chrono::milliseconds duration) {
+    showText(text, duration);
+}
+
+void ToastOverlay::showDiagnostic(const QString& data, const QString& name) {
+    showLongToast(data, name);
 }
 
 QList<QWidget*> ToastOverlay::customToasts() const {
@@ -217,127 +227,7 @@ QWidget* showNotification(QWidget* content, std::chrono::milliseconds duration) 
     return throughCurrent(content, duration, &ToastOverlay::showNotification);
 }
 
-}  // namespace toast
-
-// ---- diagnostic toasts ----
-
-#ifdef ZENT_RELEASE_BUILD
-const bool QivToast::isRelease = true;
-#else
-const bool QivToast::isRelease = false;
-#endif
-
-namespace {
-
-std::function<QString(const google::protobuf::Message&)>& messageJsonSource() {
-    static std::function<QString(const google::protobuf::Message&)> source;
-    return source;
-}
-
-// The catalogue's text; its English text before the catalogue is loaded.
-QString networkErrorText() {
-    return l10n::lookupMessage(QStringLiteral("network_error"),
-                               QStringLiteral("Network error, please retry"));
-}
-
-QString messageJson(const google::protobuf::Message& message) {
-    if (messageJsonSource()) {
-        return messageJsonSource()(message);
-    }
-    std::string json;
-    if (!google::protobuf::util::MessageToJsonString(message, &json).ok()) {
-        return QString();
-    }
-    return QString::fromStdString(json);
-}
-
-// Prints a line the way the debug console wraps long lines: pieces of at most `width`
-// characters, broken at a blank where there is one.
-void printWrapped(const QString& text, int width) {
-    QString rest = text;
-    while (rest.size() > width) {
-        int cut = rest.lastIndexOf(QLatin1Char(' '), width);
-        if (cut <= 0) {
-            cut = width;
-        }
-        console::printLine(rest.left(cut));
-        rest = rest.mid(cut).trimmed();
-    }
-    console::printLine(rest);
-}
-
-void showDebugSuccess(const QString& data, const QString& name) {
-    if (QivToast::isRelease) {
-        return;
-    }
-    printWrapped(name + QStringLiteral(": ") + data, 10000);
-    QivToast::showLongToast(data, name);
-}
-
-}  // namespace
-
-void QivToast::setMessageJson(std::function<QString(const google::protobuf::Message&)> source) {
-    messageJsonSource() = std::move(source);
-}
-
-QCoro::Task<> QivToast::showDebugNetWorkError(std::exception_ptr, QString) {
-    // The desktop never shows the failure toast, whatever the build.
-    co_return;
-}
-
-QString QivToast::extractValueBetween(const std::optional<QString>& text) {
-    if (!text) {
-        return QString();
-    }
-    static const QString marker = QStringLiteral("message:");
-    const qsizetype found = text->indexOf(marker);
-    if (found < 0) {
-        return QString();
-    }
-    const qsizetype start = found + marker.size();
-    const qsizetype comma = text->indexOf(QLatin1Char(','), start);
-    if (comma < start) {
-        return QString();
-    }
-    return text->mid(start, comma - start).trimmed();
-}
-
-QString QivToast::smartTips(const std::optional<QString>& tag, std::exception_ptr error) {
-    const QString prefix = tag.value_or(QString());
-    if (error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const GrpcError& grpc) {
-            QString part = extractValueBetween(grpc.message());
-            if (part.isEmpty() && !grpc.message().isEmpty()) {
-                part = grpc.message();
-            }
-            const QString codeName = GrpcError::codeName(grpc.code());
-            if (!codeName.isEmpty()) {
-                return prefix + QStringLiteral(" libqiv code=") + QString::number(grpc.code()) +
-                       QStringLiteral("； \n libqiv codeName=") + codeName +
-                       QStringLiteral("； \n libqiv message=") + part;
-            }
-        } catch (...) {
-        }
-    }
-    return prefix + networkErrorText();
-}
-
-QCoro::Task<> QivToast::showDebugNetWorkSucess(const google::protobuf::Message& data,
-                                               QString name) {
-    if (!isRelease) {
-        showDebugSuccess(messageJson(data), name);
-    }
-    co_return;
-}
-
-QCoro::Task<> QivToast::showDebugNetWorkSucStr(QString data, QString name) {
-    showDebugSuccess(data, name);
-    co_return;
-}
-
-QWidget* QivToast::showLongToast(const QString& data, const QString& name) {
+QWidget* showLongToast(const QString& data, const QString& name) {
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("longToast"));
     box->setFixedWidth(400);
@@ -352,5 +242,7 @@ QWidget* QivToast::showLongToast(const QString& data, const QString& name) {
     label->setFont(font);
     layout->addWidget(label);
     box->setAutoFillBackground(true);
-    return toast::showNotification(box, std::chrono::seconds(8));
+    return showNotification(box, std::chrono::seconds(8));
 }
+
+}  // namespace toast

@@ -1,39 +1,35 @@
 #pragma once
 
+#include "app/shared/notice.h"
+#include "app/shared/qiv_toast.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
-#include <qcoro/qcorotask.h>
-
 #include <chrono>
-#include <exception>
-#include <functional>
-#include <optional>
-
-namespace google::protobuf {
-class Message;
-}
 
 // Short messages over the root of the user interface.
 namespace toast {
 
-inline constexpr std::chrono::milliseconds kDefaultDuration{2000};
+inline constexpr std::chrono::milliseconds kDefaultDuration = notice::kDefaultDuration;
 
 // The overlay installed over the root widget of the user interface. It shows at most one text
 // toast and one notification at a time (a new one replaces the one on screen); custom toasts are
 // shown beside whatever is there. Each toast is a child of the root, kept above its siblings and
-// removed when its time is up.
-class ToastOverlay : public QObject {
+// removed when its time is up. The overlay installed last is the notice sink: the texts and
+// diagnostics of models and controllers (notice::showToast) show on it.
+class ToastOverlay : public QObject, public notice::Sink {
     Q_OBJECT
 public:
     // Installs the overlay over root (once; a second call answers the first overlay) and makes it
-    // the current one. It lives as long as root.
+    // the current one and the notice sink. It lives as long as root.
     static ToastOverlay* install(QWidget* root);
     // The overlay installed last that still exists, or nullptr.
     static ToastOverlay* current();
+    ~ToastOverlay() override;
 
     QWidget* root() const { return root_; }
 
@@ -49,6 +45,10 @@ public:
     QWidget* textToast() const { return text_.data(); }
     QWidget* notification() const { return notification_.data(); }
     QList<QWidget*> customToasts() const;
+
+    // notice::Sink
+    void showNotice(const QString& text, std::chrono::milliseconds duration) override;
+    void showDiagnostic(const QString& data, const QString& name) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -72,37 +72,8 @@ QWidget* showToast(const QString& text, std::chrono::milliseconds duration = kDe
 QWidget* showToastWidget(QWidget* content, std::chrono::milliseconds duration);
 QWidget* showNotification(QWidget* content, std::chrono::milliseconds duration);
 
+// The diagnostic notification of a service answer for 8 s: a box 400 wide, bold 12-pixel text
+// "接口名称:<name>\n 返回数据: <data>" (QivToast shows it outside release builds).
+QWidget* showLongToast(const QString& data, const QString& name);
+
 }  // namespace toast
-
-// The diagnostic toasts: a developer aid that a release build never shows. The failure toast is
-// not shown on the desktop in any build.
-class QivToast {
-public:
-    // Fixed when the program is built: true for every build type but Debug. The delivered build
-    // is a release build.
-    static const bool isRelease;
-
-    // After a failed service call. Does nothing on the desktop; never fails.
-    static QCoro::Task<> showDebugNetWorkError(std::exception_ptr error, QString tag = {});
-
-    // The diagnostic text of a failed call: for a gRPC error the tag followed by its code, the
-    // code's name and the message part; otherwise the tag followed by the network error text.
-    static QString smartTips(const std::optional<QString>& tag, std::exception_ptr error);
-
-    // The trimmed words between the first "message:" and the first comma after it; the empty
-    // text when either is missing, and for no text.
-    static QString extractValueBetween(const std::optional<QString>& text);
-
-    // A successful answer, outside release builds: a debug line "<name>: <data>" and a long
-    // toast. Nothing at all in a release build.
-    static QCoro::Task<> showDebugNetWorkSucess(const google::protobuf::Message& data,
-                                                QString name);
-    static QCoro::Task<> showDebugNetWorkSucStr(QString data, QString name);
-
-    // A notification for 8 s: a box 400 wide, bold 12-pixel text "接口名称:<name>\n 返回数据:
-    // <data>".
-    static QWidget* showLongToast(const QString& data, const QString& name);
-
-    // How a message reads in the success toast; by default its protocol-buffers JSON form.
-    static void setMessageJson(std::function<QString(const google::protobuf::Message&)> source);
-};

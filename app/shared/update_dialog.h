@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/pages/controllers/card_requests.h"
 #include "app/shared/update_widget.h"
 
 #include <QDialog>
@@ -13,7 +14,7 @@
 
 // The handle of one update dialog: the update check shows and closes it through it, and the
 // download reports its progress to it.
-class UpdateDialog : public QObject {
+class UpdateDialog : public QObject, public cards::UpdateCard {
     Q_OBJECT
 public:
     // Builds the dialog and its body over context and shows it, without waiting.
@@ -24,14 +25,14 @@ public:
     // Puts the dialog on screen; completes when it has closed.
     QCoro::Task<> show();
     // Closes the dialog if it is on screen; answers whether it did.
-    QCoro::Task<bool> dismiss();
+    QCoro::Task<bool> dismiss() override;
     // Forwards a progress value to the body while the dialog is on screen.
-    void update(double progress);
+    void update(double progress) override;
 
     // True while the dialog is on screen.
-    bool isShowing() const { return isShowing_; }
+    bool isShowing() const override { return isShowing_; }
     // The body, while it exists.
-    UpdateWidget* widget() const { return widget_; }
+    UpdateWidget* widget() const override { return widget_; }
 
     // The window that holds the body (it refuses every request to go back).
     QDialog* window() const { return dialog_; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/pages/controllers/card_requests.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -11,28 +13,22 @@ class QVBoxLayout;
 // The body of the update dialog: the header picture, a white panel with the message and either
 // the buttons (before the download) or the percentage bar (once it has begun), and unless
 // forced a close button under the panel.
-class UpdateWidget : public QWidget {
+class UpdateWidget : public QWidget, public cards::UpdateProgress {
     Q_OBJECT
 public:
-    struct Params {
+    // The texts and actions a controller asks for, and the sizes the window gives.
+    struct Params : cards::UpdateRequest {
         double width = 0;  // logical pixels; 0 or less: 0.618 × the smaller window side
-        QString content;
         double contentFontSize = 12;
         double buttonFontSize = 10;
         double contentTopGap = 8;
-        std::function<void()> onUpdate;
-        bool showBrowserButton = false;
-        std::function<void()> onBrowserDownload;
-        bool force = false;
-        QString updateText;
-        QString browserText;
     };
 
     explicit UpdateWidget(Params params, QWidget* parent = nullptr);
 
     // Shows the download's progress (0 to 1) in place of the buttons; dropped while the body is
     // not on screen.
-    void update(double progress);
+    void update(double progress) override;
     using QWidget::update;
 
     double progress() const { return progress_; }

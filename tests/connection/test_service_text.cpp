@@ -242,7 +242,7 @@ private slots:
 
         auto* toastLabel = qobject_cast<QLabel*>(toast::showToast(title));
         expectLiteral(toastLabel, title);
-        QWidget* longToast = QivToast::showLongToast(content, title);
+        QWidget* longToast = toast::showLongToast(content, title);
         QVERIFY(longToast != nullptr);
         expectPlainLabels(longToast);
         QVERIFY(longToast->findChild<QLabel*>()->text().contains(content));

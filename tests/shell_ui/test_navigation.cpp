@@ -4,6 +4,7 @@
 #include "app/pages/controllers/widget_controller.h"
 #include "app/shared/logger.h"
 #include "app/shared/misc.h"
+#include "app/theme/device_type.h"
 #include "tests/support/fake_plugins.h"
 #include "tests/support/test_env.h"
 

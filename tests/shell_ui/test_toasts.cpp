@@ -185,7 +185,7 @@ private slots:
     }
 
     void longToastIsAnEightSecondNotification() {
-        QWidget* shown = QivToast::showLongToast(QStringLiteral("{}"), QStringLiteral("getUser"));
+        QWidget* shown = toast::showLongToast(QStringLiteral("{}"), QStringLiteral("getUser"));
         QCOMPARE(overlay->notification(), shown);
         QCOMPARE(timerInterval(shown), 8000);
         QCOMPARE(shown->width(), 400);

@@ -75,7 +75,7 @@ private slots:
         if (!fail) {
             QVERIFY(waitUntil(
                 [&] { return scene->service.openStreams(QStringLiteral("DownloadApp")) == 1; }));
-            QTest::mouseClick(scene->upgrade->updateDialog->widget()->findChild<QPushButton*>(
+            QTest::mouseClick(scene->updateDialog()->widget()->findChild<QPushButton*>(
                                   QStringLiteral("updateClose")),
                               Qt::LeftButton);
         }

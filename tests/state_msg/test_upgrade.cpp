@@ -48,8 +48,8 @@ private slots:
         QVERIFY(console.contains(QStringLiteral("====already newest== true==false")));
         QVERIFY(console.contains(QStringLiteral("==========watch app version==== ")));
         QCOMPARE(scene->upgrade->appVer().windows().version(), "1.1.0");
-        auto* message = scene->upgrade->updateDialog->widget()->findChild<QLabel*>(
-            QStringLiteral("updateMessage"));
+        auto* message =
+            scene->updateDialog()->widget()->findChild<QLabel*>(QStringLiteral("updateMessage"));
         QCOMPARE(message->text(), QStringLiteral("Please Install The New Version: v1.1.0"));
 
         // Pages that ask for the watch again open no stream of their own.
@@ -183,7 +183,7 @@ private slots:
         QVERIFY(waitUntil([&] { return scene->dialogShowing(); }));
         QTest::mouseClick(scene->updateButton(), Qt::LeftButton);
         // A second tap while the step runs starts nothing.
-        scene->upgrade->updateDialog->widget()->params().onUpdate();
+        scene->updateDialog()->widget()->params().onUpdate();
         QVERIFY(scene->upgrade->updating);
         QVERIFY(waitUntil([&] { return !scene->upgrade->updating; }, 5000));
         QCOMPARE(scene->service.callCount(QStringLiteral("DownloadApp")), 1);
@@ -227,8 +227,8 @@ private slots:
         QTest::mouseClick(scene->updateButton(), Qt::LeftButton);
         QVERIFY(waitUntil(
             [&] { return scene->service.openStreams(QStringLiteral("DownloadApp")) == 1; }));
-        auto* close = scene->upgrade->updateDialog->widget()->findChild<QPushButton*>(
-            QStringLiteral("updateClose"));
+        auto* close =
+            scene->updateDialog()->widget()->findChild<QPushButton*>(QStringLiteral("updateClose"));
         QTest::mouseClick(close, Qt::LeftButton);
         QVERIFY(waitUntil([&] { return !scene->upgrade->updating; }, 3000));
         QVERIFY(waitUntil(

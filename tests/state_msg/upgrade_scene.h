@@ -84,17 +84,21 @@ struct Scene {
             const_cast<Scene*>(this)->service.state().appVersion().windows().package().hash());
     }
 
+    // The update card the controller holds, as the dialog service built it.
+    UpdateDialog* updateDialog() const {
+        return static_cast<UpdateDialog*>(upgrade->updateDialog.get());
+    }
+
     bool dialogShowing() const {
         return upgrade->updateDialog != nullptr && upgrade->updateDialog->isShowing();
     }
 
     QPushButton* updateButton() const {
-        return upgrade->updateDialog->widget()->findChild<QPushButton*>(
-            QStringLiteral("updateButton"));
+        return updateDialog()->widget()->findChild<QPushButton*>(QStringLiteral("updateButton"));
     }
 
     NumberProgress* bar() const {
-        UpdateWidget* body = upgrade->updateDialog->widget();
+        UpdateWidget* body = updateDialog()->widget();
         return body != nullptr ? body->findChild<NumberProgress*>() : nullptr;
     }
 };

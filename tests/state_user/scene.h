@@ -6,6 +6,7 @@
 
 #include "app/l10n/app_locale.h"
 #include "app/main/init_controller.h"
+#include "app/main/ui_services.h"
 #include "app/pages/model/api_client.h"
 #include "app/shared/app_context.h"
 #include "app/shared/channel.h"
@@ -33,6 +34,7 @@ public:
         S::load(AppLocale::fromSubtags(QStringLiteral("en"), std::nullopt, QStringLiteral("US")));
         init_controller::fillRegistry();
         service_.state().setCurrentUser(QString());  // the demo starts with a guest signed in
+        ui_services::install();  // for programs that do not start through ZENT_TEST_MAIN
         toast::ToastOverlay::install(&root_);
         // The root stands in for the main window, which is on screen: cards without a context
         // of their own are drawn in it.

@@ -1,5 +1,7 @@
 #include "tests/support/test_env.h"
 
+#include "app/main/ui_services.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -83,6 +85,8 @@ void prepareTestProcess() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // The screens under test answer the controllers' card requests as the application's do.
+    ui_services::install();
 }
 
 }  // namespace testing_support

@@ -92,7 +92,7 @@ bool removeSpecialFile(const QString& path);
 bool finishDetachedTasks(int timeoutMs = 8000);
 
 // Prepares the process for a test executable: offscreen platform, the app's organisation and
-// name, a temporary data folder for the whole run.
+// name, a temporary data folder for the whole run, the user interface's card service.
 void prepareTestProcess();
 
 }  // namespace testing_support

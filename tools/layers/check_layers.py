@@ -47,7 +47,6 @@ FILES = {
     "app/shared/number_progress": "ui",
     "app/shared/pixel_font": "ui",
     "app/shared/plain_label": "ui",
-    "app/shared/misc": "ui",
     "app/shared/licences": "ui",
     "app/pages/global/packaged_pages": "ui",
     "app/pages/global/native_util": "core",

@@ -7,7 +7,7 @@
 #include "app/shared/app_context.h"
 #include "app/shared/backoff.h"
 #include "app/shared/detach.h"
-#include "app/shared/toasts.h"
+#include "app/shared/qiv_toast.h"
 
 #include <QPointer>
 

@@ -7,7 +7,7 @@
 #include "app/shared/console.h"
 #include "app/shared/detach.h"
 #include "app/shared/misc_util.h"
-#include "app/shared/toasts.h"
+#include "app/shared/qiv_toast.h"
 
 #include <QPointer>
 

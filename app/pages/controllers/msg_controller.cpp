@@ -1,16 +1,16 @@
 #include "app/pages/controllers/msg_controller.h"
 
 #include "app/lang/app_localizations.h"
+#include "app/pages/controllers/card_requests.h"
 #include "app/pages/model/api_client.h"
 #include "app/pages/model/notify_rules.h"
 #include "app/shared/app_context.h"
 #include "app/shared/detach.h"
-#include "app/shared/dialogs.h"
 #include "app/shared/logger.h"
 #include "app/shared/misc.h"
 #include "app/shared/misc_util.h"
 #include "app/shared/prefs_store.h"
-#include "app/shared/toasts.h"
+#include "app/shared/qiv_toast.h"
 
 #include "l10n.h"
 
@@ -114,7 +114,7 @@ QCoro::Task<> MsgController::refreshInboxlist() {
 
 bool MsgController::popupWouldShow(const Notify& notify) const {
     // The notification card is never dropped; the desktop card is while another card is open.
-    return isAppLinkCard(notify) || !QivDialog::isDialogShowing;
+    return isAppLinkCard(notify) || !cards::guardedCardOpen();
 }
 
 QCoro::Task<> MsgController::getNotify(QWidget* context, QString trigger) {
@@ -153,13 +153,13 @@ QCoro::Task<> MsgController::getNotify(QWidget* context, QString trigger) {
 void MsgController::showPopup(QWidget* context, const Notify& notify) {
     const S& texts = S::current();
     if (isAppLinkCard(notify)) {
-        detach(QivDialog::showQivTabletVoucerDialog(context, notify, texts.go()),
+        detach(cards::showNotifyCard(context, notify, texts.go()),
                QStringLiteral("QivDialog::showQivTabletVoucerDialog"));
         return;
     }
     const bool plainNotice = notify.template_() == vuraze::types::NOTIFY;
     const QString url = QString::fromStdString(notify.url());
-    QivDialog::TabletActions actions;
+    cards::TabletActions actions;
     actions.onPositiveButtonPressed = [plainNotice, url] {
         if (plainNotice || url.isEmpty()) {
             return;
@@ -172,9 +172,9 @@ void MsgController::showPopup(QWidget* context, const Notify& notify) {
         }
         misc::launchUrl(url);
     };
-    detach(QivDialog::showQivTabletDialog(
-               context, QStringLiteral("assets/alert.webp"),
-               QString::fromStdString(notify.content()), plainNotice ? texts.gotIt() : texts.go(),
-               QString::fromStdString(notify.title()), std::move(actions)),
+    detach(cards::showTabletCard(context, QStringLiteral("assets/alert.webp"),
+                                 QString::fromStdString(notify.content()),
+                                 plainNotice ? texts.gotIt() : texts.go(),
+                                 QString::fromStdString(notify.title()), std::move(actions)),
            QStringLiteral("QivDialog::showQivTabletDialog"));
 }

@@ -1,6 +1,7 @@
 #include "app/pages/controllers/node_controller.h"
 
 #include "app/pages/controllers/assets_controller.h"
+#include "app/pages/controllers/card_requests.h"
 #include "app/pages/controllers/home_controller.h"
 #include "app/pages/controllers/user_controller.h"
 #include "app/pages/controllers/widget_controller.h"
@@ -8,9 +9,8 @@
 #include "app/shared/app_context.h"
 #include "app/shared/console.h"
 #include "app/shared/detach.h"
-#include "app/shared/dialogs.h"
 #include "app/shared/misc_util.h"
-#include "app/shared/toasts.h"
+#include "app/shared/qiv_toast.h"
 
 #include "l10n.h"
 
@@ -134,16 +134,16 @@ QCoro::Task<> NodeController::watchdog(QPointer<QWidget> context) {
 void NodeController::showSmartConnectCard(QWidget* context) {
     const S& s = S::current();
     QPointer<NodeController> self(this);
-    QivDialog::TabletActions actions;
+    cards::TabletActions actions;
     actions.onPositiveButtonPressed = [self] {
         if (self) {
             detach(self->smartConnectConfirm(), QStringLiteral("NodeController.smartConnect"));
         }
     };
-    detach(QivDialog::showQivTabletDialog(context, QStringLiteral("assets/tablet_alert_icon.svg"),
-                                          s.smartselectnote(), s.confirm(), s.importnote(),
-                                          std::move(actions)),
-           QStringLiteral("NodeController.smartConnectCard"));
+    detach(
+        cards::showTabletCard(context, QStringLiteral("assets/tablet_alert_icon.svg"),
+                              s.smartselectnote(), s.confirm(), s.importnote(), std::move(actions)),
+        QStringLiteral("NodeController.smartConnectCard"));
 }
 
 QCoro::Task<> NodeController::smartConnectConfirm() {

@@ -5,7 +5,8 @@
 #include "app/shared/detach.h"
 #include "app/shared/misc.h"
 #include "app/shared/misc_util.h"
-#include "app/shared/toasts.h"
+#include "app/shared/notice.h"
+#include "app/shared/qiv_toast.h"
 
 #include "l10n.h"
 
@@ -57,9 +58,9 @@ QCoro::Task<std::optional<Order>> OrderController::createOrder(int productId,
         // The error text only: an order, and so its payment secret, is never printed.
         console::printLine(QStringLiteral("createOrder error. ") + text);
         if (text.contains(QLatin1String("invalid_voucher"))) {
-            toast::showToast(S::current().voucherInvalid(), 5000ms);
+            notice::showToast(S::current().voucherInvalid(), 5000ms);
         } else if (text.contains(QLatin1String("inused_voucher_time_out"))) {
-            toast::showToast(S::current().voucherInuse(), 5000ms);
+            notice::showToast(S::current().voucherInuse(), 5000ms);
         } else {
             detach(QivToast::showDebugNetWorkError(error, QStringLiteral("create order")),
                    QStringLiteral("QivToast"));

@@ -9,7 +9,6 @@
 #include "app/shared/console.h"
 #include "app/shared/detach.h"
 #include "app/shared/misc_util.h"
-#include "app/shared/toasts.h"
 
 #include "l10n.h"
 

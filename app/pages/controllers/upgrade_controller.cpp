@@ -2,18 +2,16 @@
 
 #include "app/l10n/composed_texts.h"
 #include "app/lang/app_localizations.h"
+#include "app/pages/controllers/card_requests.h"
 #include "app/pages/model/app_model.h"
-#include "app/pages/views/widgets/already_newest_toast.h"
 #include "app/shared/app_context.h"
 #include "app/shared/console.h"
 #include "app/shared/detach.h"
 #include "app/shared/logger.h"
 #include "app/shared/misc.h"
+#include "app/shared/notice.h"
 #include "app/shared/qiv_manager.h"
 #include "app/shared/semantic_version.h"
-#include "app/shared/toasts.h"
-#include "app/shared/update_dialog.h"
-#include "app/theme/theme_default.h"
 #include "installer/install_protocol.h"
 
 #include "l10n.h"
@@ -237,11 +235,7 @@ QCoro::Task<> UpgradeController::checkAppUpdateForAboutPage(QWidget* context) {
     console::printLine(QStringLiteral("====already newest== ") + boolText(newer) +
                        QStringLiteral("=="));
     if (!newer) {
-        toast::ToastOverlay* overlay = toast::ToastOverlay::current();
-        const QSize area = overlay != nullptr && overlay->root() != nullptr
-                               ? overlay->root()->size()
-                               : QSize(400, 300);
-        toast::showToastWidget(new AlreadyNewestToast(S::current().alreadyNewest(), area), 2s);
+        cards::showAlreadyNewest(S::current().alreadyNewest());
     }
 }
 
@@ -252,19 +246,15 @@ void UpgradeController::showUpdateDialoT(QWidget* context, const QString& versio
         return;
     }
     const S& texts = S::current();
-    UpdateWidget::Params params;
+    cards::UpdateRequest params;
     params.updateText = texts.updateApp();
     params.content = composed::fillNewVersion(texts.newVersion(), version);
     params.browserText = texts.siteDownload();
-    params.width = theme_default::windowSizeOf(context).width() / 2 - 5;
-    params.contentFontSize = theme_default::screenAwareSize(12, context);
-    params.buttonFontSize = theme_default::screenAwareSize(10, context);
-    params.contentTopGap = theme_default::screenAwareSize(8, context);
     params.showBrowserButton = !downloadPageUrl.isEmpty();
     params.onBrowserDownload = [downloadPageUrl] { misc::launchUrl(downloadPageUrl); };
     params.force = force;
     // The button acts on the dialog it belongs to, with the package of the version it names.
-    auto holder = std::make_shared<std::weak_ptr<UpdateDialog>>();
+    auto holder = std::make_shared<std::weak_ptr<cards::UpdateCard>>();
     QPointer<UpgradeController> self(this);
     params.onUpdate = [self, force, offeredPackageHash, holder] {
         if (self) {
@@ -272,12 +262,12 @@ void UpgradeController::showUpdateDialoT(QWidget* context, const QString& versio
                    QStringLiteral("UpgradeController::doUpdate"));
         }
     };
-    updateDialog = UpdateDialog::showUpdate(context, std::move(params));
+    updateDialog = cards::showUpdateCard(context, std::move(params));
     *holder = updateDialog;
 }
 
 QCoro::Task<> UpgradeController::runUpdateButton(bool force, QString hash,
-                                                 std::weak_ptr<UpdateDialog> dialog) {
+                                                 std::weak_ptr<cards::UpdateCard> dialog) {
     if (updating) {
         co_return;
     }
@@ -303,7 +293,7 @@ void UpgradeController::reportInstall(const qiv_manager::InstallOutcome& outcome
     using install_protocol::Status;
     if (outcome.result != qiv_manager::InstallResult::ran) {
         log.warning(QStringLiteral("installer not available: ") + outcome.error);
-        toast::showToast(installerNotice(lang_codes::notifyLanguage(), QString()), 4s);
+        notice::showToast(installerNotice(lang_codes::notifyLanguage(), QString()), 4s);
         return;
     }
     // A library that gives no account of its own has only its answer.
@@ -315,8 +305,8 @@ void UpgradeController::reportInstall(const qiv_manager::InstallOutcome& outcome
         case Status::noInstaller:
             log.warning(QStringLiteral("no package installer here; the update is kept at ") +
                         outcome.savedPackage);
-            toast::showToast(installerNotice(lang_codes::notifyLanguage(), outcome.savedPackage),
-                             8s);
+            notice::showToast(installerNotice(lang_codes::notifyLanguage(), outcome.savedPackage),
+                              8s);
             return;
         case Status::hashMismatch:
             log.warning(
@@ -328,11 +318,11 @@ void UpgradeController::reportInstall(const qiv_manager::InstallOutcome& outcome
                         QString::number(status) + QStringLiteral(")"));
             break;
     }
-    toast::showToast(S::current().downloadFailed(), 2s);
+    notice::showToast(S::current().downloadFailed(), 2s);
 }
 
 QCoro::Task<> UpgradeController::doUpdate(bool force, QString offeredPackageHash,
-                                          std::shared_ptr<UpdateDialog> dialog) {
+                                          std::shared_ptr<cards::UpdateCard> dialog) {
     if (dialog == nullptr) {
         co_return;
     }
@@ -345,7 +335,7 @@ QCoro::Task<> UpgradeController::doUpdate(bool force, QString offeredPackageHash
         co_return;
     }
     if (!completed && dialog->isShowing()) {
-        toast::showToast(S::current().downloadFailed(), 2s);
+        notice::showToast(S::current().downloadFailed(), 2s);
     }
     // Only a whole package is handed to the installer: never after a failed or stopped download.
     if (completed) {

@@ -18,7 +18,9 @@
 
 class AppModel;
 class QWidget;
-class UpdateDialog;
+namespace cards {
+class UpdateCard;
+}
 
 // Keeps the client informed about newer versions and carries out an update: the running
 // version from the service, one watch of the service's version stream for the whole process,
@@ -38,7 +40,7 @@ public:
     // the version the dialog names.
     QString packageHash;
     // The update dialog offered last; once set, never cleared.
-    std::shared_ptr<UpdateDialog> updateDialog;
+    std::shared_ptr<cards::UpdateCard> updateDialog;
     // An update step runs (guards the dialog's update button).
     bool updating = false;
     // False from the first time a newer version has been seen; never set back.
@@ -80,7 +82,7 @@ public:
     // package that matches the offered hash; then, unless forced, the dialog is dismissed in
     // every ending. When nothing here can install the package, the user is told where it lies.
     QCoro::Task<> doUpdate(bool force, QString offeredPackageHash,
-                           std::shared_ptr<UpdateDialog> dialog);
+                           std::shared_ptr<cards::UpdateCard> dialog);
 
     // The pause before the watch subscribes again.
     static constexpr std::chrono::milliseconds kResubscribePause{2000};
@@ -97,7 +99,8 @@ private:
     bool dialogShowing() const;
     // Tells the user what became of a finished download that the installer could not take.
     void reportInstall(const qiv_manager::InstallOutcome& outcome);
-    QCoro::Task<> runUpdateButton(bool force, QString hash, std::weak_ptr<UpdateDialog> dialog);
+    QCoro::Task<> runUpdateButton(bool force, QString hash,
+                                  std::weak_ptr<cards::UpdateCard> dialog);
 
     AppModel& appModel_;
     std::optional<vuraze::types::AppVersion> appVer_;

@@ -2,6 +2,7 @@
 
 #include "app/lang/app_localizations.h"
 #include "app/pages/controllers/assets_controller.h"
+#include "app/pages/controllers/card_requests.h"
 #include "app/pages/controllers/email_controller.h"
 #include "app/pages/controllers/home_controller.h"
 #include "app/pages/controllers/msg_controller.h"
@@ -20,21 +21,20 @@
 #include "app/pages/model/google_analytics.h"
 #include "app/pages/model/records/protobuf_utils.h"
 #include "app/pages/model/state_model.h"
-#include "app/pages/views/widgets/purchase_failure_card.h"
 #include "app/shared/app_context.h"
 #include "app/shared/console.h"
 #include "app/shared/detach.h"
-#include "app/shared/dialogs.h"
 #include "app/shared/grpc_error.h"
 #include "app/shared/misc_util.h"
+#include "app/shared/notice.h"
 #include "app/shared/prefs_store.h"
 #include "app/shared/qiv_base62.h"
-#include "app/shared/toasts.h"
-#include "app/theme/theme_manager.h"
+#include "app/shared/qiv_toast.h"
 
 #include "l10n.h"
 
 #include <QDateTime>
+#include <QDialog>
 
 #include <qcoro/qcoroasyncgenerator.h>
 #include <qcoro/qcorotimer.h>
@@ -469,7 +469,7 @@ QCoro::Task<> UserController::countdownExpired(qint64 expiry) {
             co_return;
         }
     }
-    ThemeManager().toggleTheme();
+    controller<SystemController>().getTheme();
     detach(controller<HomeController>().disconnect(), QStringLiteral("HomeController::disconnect"));
 }
 
@@ -502,7 +502,7 @@ void UserController::checkVIPdaysLeft(QWidget* context) {
             return;
         }
         const auto remember = [decidedAt] { prefs().setString(kLastReminderKey, decidedAt); };
-        QivDialog::TabletActions actions;
+        cards::TabletActions actions;
         actions.onPositiveButtonPressed = [=] {
             remember();
             if (self) {
@@ -510,7 +510,7 @@ void UserController::checkVIPdaysLeft(QWidget* context) {
             }
         };
         actions.onClosebuttonPressed = remember;
-        detach(QivDialog::showQivTabletDialog(ctx, kAlertIcon, message, button, title, actions),
+        detach(cards::showTabletCard(ctx, kAlertIcon, message, button, title, actions),
                QStringLiteral("VIP expiring reminder"));
     });
 }
@@ -543,13 +543,13 @@ void UserController::showVIPExpiredDialog(QWidget* context) {
     QPointer<QWidget> ctx(context);
     QPointer<UserController> self(this);
     QTimer::singleShot(1000, this, [=] {
-        QivDialog::TabletActions actions;
+        cards::TabletActions actions;
         actions.onPositiveButtonPressed = [=] {
             if (self) {
                 self->openPurchaseFrom(ctx, QStringLiteral("vip_expired_extend_now"), true);
             }
         };
-        detach(QivDialog::showQivTabletDialog(ctx, kAlertIcon, message, button, title, actions),
+        detach(cards::showTabletCard(ctx, kAlertIcon, message, button, title, actions),
                QStringLiteral("VIP expired card"));
     });
 }
@@ -561,14 +561,14 @@ void UserController::showVIPPurchaseDialogForFreeUserNetworkIssue(QWidget* conte
     const S& s = S::current();
     QPointer<QWidget> ctx(context);
     QPointer<UserController> self(this);
-    QivDialog::TabletActions actions;
+    cards::TabletActions actions;
     actions.onPositiveButtonPressed = [=] {
         if (self) {
             self->openPurchaseFrom(ctx, QStringLiteral("free_user_network_issue"), false);
         }
     };
-    detach(QivDialog::showQivTabletDialog(ctx, kAlertIcon, s.freeUserNetworkIssue(),
-                                          s.billingPlan(), s.importnote(), actions),
+    detach(cards::showTabletCard(ctx, kAlertIcon, s.freeUserNetworkIssue(), s.billingPlan(),
+                                 s.importnote(), actions),
            QStringLiteral("free user network card"));
 }
 
@@ -680,7 +680,7 @@ QCoro::Task<> UserController::removeUser(QWidget* context) {
         co_await std::move(call);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        toast::showToast(S::current().deleteuserfail());
+        notice::showToast(S::current().deleteuserfail());
         try {
             std::rethrow_exception(error);
         } catch (const GrpcError& grpc) {
@@ -695,7 +695,7 @@ QCoro::Task<> UserController::removeUser(QWidget* context) {
     }
     // The deleted id is not offered on the sign-in page again.
     prefs().setString(kUserIdKey, QString());
-    toast::showToast(S::current().deleteusersuccess());
+    notice::showToast(S::current().deleteusersuccess());
     detach(refreshUserDeviceInfo(), QStringLiteral("UserController.refreshUserDeviceInfo"));
     controller<WidgetController>().goToVIPPage(page);
 }
@@ -719,8 +719,8 @@ void UserController::showGoSetPWDDialog(QWidget* context) {
             self->settingsActionBusy.set(false);
         }
     };
-    detach(QivDialog::showSetPasswordSheet(context, s.importnote(), s.vipwithoutpsdnote(),
-                                           s.gosetting(), onSettings, onClose),
+    detach(cards::showSetPasswordSheet(context, s.importnote(), s.vipwithoutpsdnote(),
+                                       s.gosetting(), onSettings, onClose),
            QStringLiteral("set password sheet"));
 }
 
@@ -730,8 +730,7 @@ QWidget* UserController::cardParent(const QPointer<QWidget>& context) {
     if (context) {
         return context.data();
     }
-    toast::ToastOverlay* overlay = toast::ToastOverlay::current();
-    return overlay != nullptr ? overlay->root() : nullptr;
+    return cards::uiRoot();
 }
 
 void UserController::resetLoginInfo() {
@@ -778,7 +777,7 @@ QCoro::Task<> UserController::login(QWidget* context) {
         if (!self) {
             co_return;
         }
-        toast::showToast(S::current().loginSucceed());
+        notice::showToast(S::current().loginSucceed());
         initVIPdaysLeftCheckStatus(prefs());
         initVIPdaysLeftFlagExpiration(prefs());
         // A new cell: a reader that kept the old one is not told (it was told of its value).
@@ -794,11 +793,11 @@ QCoro::Task<> UserController::login(QWidget* context) {
     const account_forms::LoginFailure kind =
         account_forms::loginFailure(account_forms::grpcMessage(failure));
     if (kind == account_forms::LoginFailure::maxDevices) {
-        detach(QivDialog::showQivTabletDialog(cardParent(page), kAlertIcon, s.maxdevicemsg(),
-                                              s.gotIt(), s.maxdevicetitle()),
+        detach(cards::showTabletCard(cardParent(page), kAlertIcon, s.maxdevicemsg(), s.gotIt(),
+                                     s.maxdevicetitle()),
                QStringLiteral("device limit card"));
     } else {
-        toast::showToast(account_forms::loginFailureText(s, kind));
+        notice::showToast(account_forms::loginFailureText(s, kind));
     }
     console::printLine(QStringLiteral("login error:") + describeError(failure));
 }
@@ -829,10 +828,10 @@ QCoro::Task<> UserController::resetPwdSendEmail() {
     try {
         auto call = client->resetPassword(request);
         co_await std::move(call);
-        toast::showToast(S::current().sendResetID());
+        notice::showToast(S::current().sendResetID());
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        toast::showToast(
+        notice::showToast(
             account_forms::resetMailFailureText(S::current(), account_forms::grpcMessage(error)));
         console::printLine(QStringLiteral("resetPwdSendEmail error: ") + describeError(error));
     }
@@ -875,15 +874,15 @@ QCoro::Task<> UserController::changePassword(QWidget* context) {
     isResetLoading.set(false);
     const S& s = S::current();
     if (failure) {
-        toast::showToast(s.resetPwdFailed());
+        notice::showToast(s.resetPwdFailed());
         console::printLine(QStringLiteral("changePassword error: ") + describeError(failure));
         co_return;
     }
-    QivDialog::TabletActions actions;
+    cards::TabletActions actions;
     actions.onPositiveButtonPressed = [] {
         controller<HomeController>().goToPage(PageIndex::account);
     };
-    detach(QivDialog::showQivTabletDialog(
+    detach(cards::showTabletCard(
                cardParent(page), QStringLiteral("assets/tablet_changepw_icon.svg"),
                s.passwordChangedMsg(), s.backtosignin(), s.passwordChanged(), std::move(actions)),
            QStringLiteral("password changed card"));
@@ -954,7 +953,7 @@ QCoro::Task<> UserController::sendRegistration(QPointer<QWidget> context, bool b
     }
     isRegisterLoading.set(false);
     if (failure) {
-        toast::showToast(
+        notice::showToast(
             account_forms::registerFailureText(S::current(), account_forms::grpcMessage(failure)));
         console::printLine((bind ? QStringLiteral("bindUser user error: ")
                                  : QStringLiteral("create user error: ")) +
@@ -975,7 +974,7 @@ QCoro::Task<> UserController::sendRegistration(QPointer<QWidget> context, bool b
     if (!email.isEmpty()) {
         lines << s.email() << email;
     }
-    QivDialog::TabletActions actions;
+    cards::TabletActions actions;
     const auto leave = [self] {
         if (self) {
             detach(self->getUser(), QStringLiteral("getUser"));
@@ -984,9 +983,9 @@ QCoro::Task<> UserController::sendRegistration(QPointer<QWidget> context, bool b
     };
     actions.onPositiveButtonPressed = leave;
     actions.onClosebuttonPressed = leave;
-    detach(QivDialog::showQivTabletDialog(cardParent(context), QStringLiteral("assets/icon.webp"),
-                                          lines.join(QLatin1Char('\n')), s.confirm(),
-                                          s.registrationSuccessful(), std::move(actions)),
+    detach(cards::showTabletCard(cardParent(context), QStringLiteral("assets/icon.webp"),
+                                 lines.join(QLatin1Char('\n')), s.confirm(),
+                                 s.registrationSuccessful(), std::move(actions)),
            QStringLiteral("registration card"));
 }
 
@@ -1008,15 +1007,15 @@ QCoro::Task<> UserController::userLogoutPre(QWidget* context) {
     QPointer<QWidget> page(context);
     try {
         const S& s = S::current();
-        QivDialog::TabletActions actions;
+        cards::TabletActions actions;
         actions.onPositiveButtonPressed = [self, page] {
             if (self) {
                 detach(self->userLogout(page), QStringLiteral("UserController.userLogout"));
             }
         };
-        auto card = QivDialog::showQivTabletDialog(
-            cardParent(page), QStringLiteral("assets/icon.webp"), s.logoutnote(), s.signout(),
-            s.signout(), std::move(actions));
+        auto card =
+            cards::showTabletCard(cardParent(page), QStringLiteral("assets/icon.webp"),
+                                  s.logoutnote(), s.signout(), s.signout(), std::move(actions));
         co_await std::move(card);
     } catch (...) {
         console::printLine(QStringLiteral("logout error exception: ") +
@@ -1032,7 +1031,7 @@ QCoro::Task<> UserController::userLogout(QWidget* context) {
         client = co_await MiscUtil::getApiClient();
         prefs().setString(kUserIdKey, QString::fromStdString(user.get().user_id()));
     } catch (...) {
-        toast::showToast(S::current().logoutfail());
+        notice::showToast(S::current().logoutfail());
         console::printLine(QStringLiteral("logout error exception: ") +
                            describeError(std::current_exception()));
         co_return;
@@ -1049,13 +1048,13 @@ QCoro::Task<> UserController::userLogout(QWidget* context) {
     }
     if (failure) {
         controller<WidgetController>().goToVIPPage(page);
-        toast::showToast(S::current().logoutfail());
+        notice::showToast(S::current().logoutfail());
         console::printLine(QStringLiteral("logout error: ") + describeError(failure));
         co_return;
     }
     hasUser.set(false);
     userDevices.set({});
-    toast::showToast(S::current().logout());
+    notice::showToast(S::current().logout());
     // Every screen that shows the account reads the new hasUser.
     user.update([](User&) {});
     detach(refreshInfo(), QStringLiteral("refreshInfo"));
@@ -1064,10 +1063,8 @@ QCoro::Task<> UserController::userLogout(QWidget* context) {
 
 void UserController::showPurchageFailure(QWidget* context) {
     QWidget* window = context != nullptr ? context->window() : nullptr;
-    auto* card = new PurchaseFailureCard(window, systemController_.isDark.get());
-    card->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<QWidget> caller(context);
-    connect(card, &QDialog::finished, this, [caller](int result) {
+    cards::showPurchaseFailure(window, systemController_.isDark.get(), this, [caller](int result) {
         WidgetController& widgets = controller<WidgetController>();
         if (result == QDialog::Accepted) {
             detach(widgets.goToHomePage(caller), QStringLiteral("WidgetController.goToHomePage"));
@@ -1075,7 +1072,6 @@ void UserController::showPurchageFailure(QWidget* context) {
             widgets.goToVIPPage(nullptr);
         }
     });
-    card->open();
 }
 
 QCoro::Task<QList<vuraze::types::Order>> UserController::getOrders() {

@@ -11,7 +11,7 @@
 #include "app/shared/console.h"
 #include "app/shared/detach.h"
 #include "app/shared/misc_util.h"
-#include "app/shared/toasts.h"
+#include "app/shared/notice.h"
 
 #include "l10n.h"
 
@@ -47,7 +47,7 @@ void VoucherController::warn(const QString& prefix, const QString& error) {
 }
 
 void VoucherController::showToast(const QString& text, int ms) {
-    toast::showToast(text, std::chrono::milliseconds(ms));
+    notice::showToast(text, std::chrono::milliseconds(ms));
 }
 
 QCoro::Task<> VoucherController::init() {

@@ -10,7 +10,6 @@
 #include <functional>
 
 class HomeController;
-class QLabel;
 class QWidget;
 class ScrollsController;
 
@@ -53,13 +52,6 @@ public:
     // Page 20, the voucher page: in select mode when opened from the subscription page,
     // otherwise in view mode with no voucher selected; then refreshes the promotions.
     void goToVoucherPage(QWidget* context, BottomNavIndex origin);
-
-    // A row 1 high in the theme's secondary colour holding a 0.5-thick divider in the divider
-    // colour, inset on both sides by screenAwareWidth(inset): between rows of the desktop lists.
-    static QWidget* tabletTileDivider(QWidget* context, double inset);
-    // Left-aligned title and body texts of the phone bottom sheets.
-    static QLabel* bottomsheetHeaderText(const QString& text, QWidget* context);
-    static QLabel* bottomsheetMsgtext(const QString& text, QWidget* context);
 
 private:
     HomeController& home_;

@@ -5,7 +5,6 @@
 #include "app/pages/model/model_streams.h"
 #include "app/shared/console.h"
 #include "app/shared/detach.h"
-#include "app/shared/toasts.h"
 
 #include "vuraze/types/app.pb.h"
 

@@ -6,7 +6,6 @@
 #include "app/shared/console.h"
 #include "app/shared/detach.h"
 #include "app/shared/grpc_error.h"
-#include "app/shared/toasts.h"
 
 using google::protobuf::Empty;
 using namespace vuraze::services::app_local;

@@ -2,7 +2,7 @@
 
 #include "app/shared/console.h"
 #include "app/shared/detach.h"
-#include "app/shared/toasts.h"
+#include "app/shared/qiv_toast.h"
 
 #include <exception>
 

@@ -9,7 +9,7 @@
 #include "app/shared/consts.h"
 #include "app/shared/detach.h"
 #include "app/shared/grpc_error.h"
-#include "app/shared/toasts.h"
+#include "app/shared/qiv_toast.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,6 @@
 #include "app/pages/model/records/protobuf_utils.h"
 #include "app/shared/console.h"
 #include "app/shared/detach.h"
-#include "app/shared/toasts.h"
 
 #include <QPointer>
 

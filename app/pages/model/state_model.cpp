@@ -7,7 +7,7 @@
 #include "app/shared/consts.h"
 #include "app/shared/detach.h"
 #include "app/shared/host_resolver.h"
-#include "app/shared/toasts.h"
+#include "app/shared/notice.h"
 #include "l10n.h"
 
 #include <QPointer>
@@ -24,7 +24,7 @@ using google::protobuf::Empty;
 void StateModel::showConnectError() {
     // Before the catalogue's first load there is no user interface to show a toast on.
     if (const S* texts = S::maybeOf(nullptr)) {
-        toast::showToast(texts->connectErrMsg(), 2000ms);
+        notice::showToast(texts->connectErrMsg(), 2000ms);
     }
 }
 

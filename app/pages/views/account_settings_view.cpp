@@ -11,6 +11,7 @@
 #include "app/pages/global/native_util.h"
 #include "app/pages/views/pre_account_view.h"
 #include "app/pages/views/widgets/account_tile.h"
+#include "app/pages/views/widgets/tile_divider.h"
 #include "app/pages/views/widgets/top_bar.h"
 #include "app/pages/views/widgets/widget_style.h"
 #include "app/shared/app_context.h"
@@ -51,7 +52,7 @@ AccountSettingsView::AccountSettingsView(QWidget* parent)
         auto* tile = new AccountTile(QString(), this);
         tile->setObjectName(name);
         column->addWidget(tile);
-        QWidget* divider = WidgetController::tabletTileDivider(this, 16);
+        QWidget* divider = tabletTileDivider(this, 16);
         column->addWidget(divider);
         return std::pair{tile, divider};
     };

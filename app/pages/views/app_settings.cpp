@@ -11,6 +11,7 @@
 #include "app/pages/views/widgets/tile.h"
 #include "app/pages/views/widgets/top_bar.h"
 #include "app/pages/views/widgets/widget_style.h"
+#include "app/pages/views/widgets/tile_divider.h"
 #include "app/shared/app_context.h"
 #include "app/shared/consts.h"
 #include "app/shared/detach.h"
@@ -73,7 +74,7 @@ AppSettingsView::AppSettingsView(QWidget* parent)
     connect(routingRow_, &QAbstractButton::clicked, this,
             [this] { home_.pageIndex.set(PageIndex::tabletRouting); });
     column->addWidget(routingRow_);
-    column->addWidget(WidgetController::tabletTileDivider(this, 16));
+    column->addWidget(tabletTileDivider(this, 16));
     column->addStretch(1);
 
     caption_ = new PlainLabel(this);

@@ -3,11 +3,11 @@
 #include "app/pages/controllers/home_controller.h"
 #include "app/pages/controllers/system_controller.h"
 #include "app/pages/controllers/user_controller.h"
-#include "app/pages/controllers/widget_controller.h"
 #include "app/pages/views/page_table.h"
 #include "app/pages/views/widgets/picture.h"
 #include "app/pages/views/widgets/top_bar.h"
 #include "app/pages/views/widgets/widget_style.h"
+#include "app/pages/views/widgets/tile_divider.h"
 #include "app/shared/app_context.h"
 #include "app/shared/misc.h"
 #include "app/shared/plain_label.h"
@@ -139,7 +139,7 @@ void PurchaseHistoryView::build() {
             line->addWidget(picture);
         }
         column->addWidget(row);
-        column->addWidget(WidgetController::tabletTileDivider(list, 8));
+        column->addWidget(tabletTileDivider(list, 8));
     }
     column->addStretch(1);
 }

@@ -7,6 +7,7 @@
 #include "app/pages/views/widgets/glyph.h"
 #include "app/pages/views/widgets/page_bar.h"
 #include "app/pages/views/widgets/widget_style.h"
+#include "app/pages/views/widgets/tile_divider.h"
 #include "app/shared/app_context.h"
 #include "app/shared/observable.h"
 #include "app/theme/fixed_colours.h"
@@ -40,7 +41,7 @@ TabletAboutView::TabletAboutView(QWidget* parent)
     column->setSpacing(0);
     column->addWidget(bar_);
     column->addWidget(privacy_);
-    column->addWidget(WidgetController::tabletTileDivider(this, 34));
+    column->addWidget(tabletTileDivider(this, 34));
     column->addWidget(terms_);
     column->addStretch(1);
     connect(bar_, &PageBar::backPressed, this, [this] { home_.pageIndex.set(PageIndex::account); });

@@ -9,6 +9,7 @@
 #include "app/pages/views/widgets/radio_row.h"
 #include "app/pages/views/widgets/top_bar.h"
 #include "app/pages/views/widgets/widget_style.h"
+#include "app/pages/views/widgets/tile_divider.h"
 #include "app/shared/app_context.h"
 #include "app/shared/detach.h"
 #include "app/theme/theme_default.h"

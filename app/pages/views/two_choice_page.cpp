@@ -1,7 +1,9 @@
 #include "app/pages/views/two_choice_page.h"
+#include "app/pages/views/widgets/tile_divider.h"
 
 #include "app/pages/controllers/widget_controller.h"
 #include "app/pages/views/widgets/radio_row.h"
+#include "app/pages/views/widgets/tile_divider.h"
 #include "app/pages/views/widgets/top_bar.h"
 
 #include <QPalette>
@@ -17,7 +19,7 @@ void layOut(QWidget* page, connection_widgets::TopBar* bar, connection_widgets::
     column->setSpacing(0);
     column->addWidget(bar);
     column->addWidget(first);
-    column->addWidget(WidgetController::tabletTileDivider(page, 16));
+    column->addWidget(tabletTileDivider(page, 16));
     column->addWidget(second);
     column->addStretch(1);
 }
