@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 using namespace connection_widgets;
 namespace api = vuraze::services::app_local;
@@ -54,19 +55,17 @@ HomeView::HomeView(QWidget* parent)
     setAutoFillBackground(true);
     buildWindowBody();
 
-    // Each part follows what it shows; the theme colours them all.
-    bindRefresh(this, {&system_.isDark}, [this] { refreshAll(); });
-    bindRefresh(this, {&users_.user, &users_.hasUser, &users_.vipDaysLeft, &home_.pageIndex},
-                [this] { updateTop(); });
-    bindRefresh(this, {&home_.vpnState, &home_.nodeActive}, [this] { updateStartButton(); });
-    bindRefresh(this, {&home_.vpnState, &home_.nodeActive, &home_.selectReason},
-                [this] { updateStatusLine(); });
-    bindRefresh(this, {&home_.nodeActive, &assets_.zoneSelected, &nodes_.nodeModel.nodeConf},
-                [this] { updateServersTile(); });
-    bindRefresh(this, {&assets_.routingRule}, [this] { updateRoutingTile(); });
-    bindRefresh(this,
-                {&vouchers_.unclaimedCount, &vouchers_.unclaimedOrUsableCount, &vouchers_.bigIcon},
-                [this] { updateVoucherButton(); });
+    // Each part follows what it shows; the theme colours them all. One redraw per loop turn
+    // takes the parts whose sources changed in it.
+    redraw_ = bindRefresh(this, {}, [this] { redrawDirty(); });
+    follow({&system_.isDark}, kAllParts);
+    follow({&users_.user, &users_.hasUser, &users_.vipDaysLeft, &home_.pageIndex}, kTop);
+    follow({&home_.vpnState, &home_.nodeActive}, kStartButton | kStatusLine);
+    follow({&home_.selectReason}, kStatusLine);
+    follow({&home_.nodeActive, &assets_.zoneSelected, &nodes_.nodeModel.nodeConf}, kServersTile);
+    follow({&assets_.routingRule}, kRoutingTile);
+    follow({&vouchers_.unclaimedCount, &vouchers_.unclaimedOrUsableCount, &vouchers_.bigIcon},
+           kVoucherButton);
     connect(reactions_, &HomePageReactions::pageOutdated, this, &HomeView::refreshAll);
 
     // The voucher button shakes every 4 s while vouchers wait to be claimed.
@@ -239,15 +238,44 @@ QWidget* HomeView::bottomButtons() {
     return row;
 }
 
+void HomeView::follow(std::initializer_list<const ObservableBase*> sources, unsigned parts) {
+    for (const ObservableBase* source : sources) {
+        connect(source, &ObservableBase::changed, redraw_, [this, parts] {
+            dirty_ |= parts;
+            redraw_->schedule();
+        });
+    }
+}
+
+void HomeView::redrawDirty() {
+    const unsigned parts = std::exchange(dirty_, 0u);
+    if (parts == kAllParts) {
+        refreshAll();
+    } else {
+        redrawParts(parts);
+    }
+}
+
+void HomeView::redrawParts(unsigned parts) {
+    static constexpr std::pair<Part, void (HomeView::*)()> kUpdates[] = {
+        {kTop, &HomeView::updateTop},
+        {kStartButton, &HomeView::updateStartButton},
+        {kStatusLine, &HomeView::updateStatusLine},
+        {kServersTile, &HomeView::updateServersTile},
+        {kRoutingTile, &HomeView::updateRoutingTile},
+        {kVoucherButton, &HomeView::updateVoucherButton},
+    };
+    for (const auto& [part, update] : kUpdates) {
+        if (parts & part) {
+            (this->*update)();
+        }
+    }
+}
+
 void HomeView::refreshAll() {
     ++redraws_.all;
     applyTheme();
-    updateTop();
-    updateStartButton();
-    updateStatusLine();
-    updateServersTile();
-    updateRoutingTile();
-    updateVoucherButton();
+    redrawParts(kAllParts);
 }
 
 void HomeView::applyTheme() {

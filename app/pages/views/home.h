@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <initializer_list>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -82,6 +83,20 @@ private:
     QWidget* landScapeRemainingDays();
     QWidget* landScapeBanner();
     QWidget* bottomButtons();
+    // The parts of the page, each redrawn on its own.
+    enum Part : unsigned {
+        kTop = 1,
+        kStartButton = 2,
+        kStatusLine = 4,
+        kServersTile = 8,
+        kRoutingTile = 16,
+        kVoucherButton = 32,
+        kAllParts = 63,
+    };
+    // The parts redrawn when one of the sources changes.
+    void follow(std::initializer_list<const ObservableBase*> sources, unsigned parts);
+    void redrawDirty();
+    void redrawParts(unsigned parts);
     void refreshAll();
     void applyTheme();
     void updateTop();
@@ -107,6 +122,8 @@ private:
     HomePageReactions* reactions_ = nullptr;
 
     Redraws redraws_;
+    CoalescedRefresh* redraw_ = nullptr;
+    unsigned dirty_ = 0;  // the parts to redraw at the next redraw
     QTimer shakeTimer_;
 
     QBoxLayout* body_ = nullptr;
