@@ -157,7 +157,16 @@ QCoro::Task<> NodeController::smartConnectConfirm() {
     }
     // The stop goes out first; the new start only once the service has answered it.
     auto restart = homeController.restartTunnel();
+    chooseSmartConnect();
+    co_await std::move(restart);
+}
+
+void NodeController::chooseZone(const QString& zoneId) {
+    smartSelected.set(false);
+    assetsController.setSelecedZone(zoneId);
+}
+
+void NodeController::chooseSmartConnect() {
     assetsController.setSelecedZone(QString());
     smartSelected.set(true);
-    co_await std::move(restart);
 }

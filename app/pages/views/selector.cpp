@@ -595,7 +595,6 @@ QCoro::Task<> SelectorView::tapSmartSelect() {
     UserController& users = users_;
     HomeController& home = home_;
     NodeController& nodes = nodes_;
-    AssetsController& assets = assets_;
     co_await users.getUser();
     if (!self) {
         co_return;
@@ -612,6 +611,5 @@ QCoro::Task<> SelectorView::tapSmartSelect() {
     if (stopped) {
         home.restartInNewZone();
     }
-    assets.setSelecedZone(QString());
-    nodes.smartSelected.set(true);
+    nodes.chooseSmartConnect();
 }

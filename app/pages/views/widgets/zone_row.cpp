@@ -382,7 +382,6 @@ QCoro::Task<> GroupItemWidget::tap() {
     UserController& users = users_;
     HomeController& home = home_;
     NodeController& nodes = nodes_;
-    AssetsController& assets = assets_;
     WidgetController& widgets = widgets_;
     // The tunnel is stopped first, whatever the checks below decide.
     home.stopForZoneChange();
@@ -405,9 +404,8 @@ QCoro::Task<> GroupItemWidget::tap() {
         co_return;
     }
     home.restartInNewZone();
-    nodes.smartSelected.set(false);
     home.bottomNavIndex.set(0);
-    assets.setSelecedZone(QString::fromStdString(zone.id()));
+    nodes.chooseZone(QString::fromStdString(zone.id()));
 }
 
 void GroupItemWidget::tapNode(const types::Node& node) {
@@ -415,6 +413,5 @@ void GroupItemWidget::tapNode(const types::Node& node) {
         return;
     }
     home_.requestReconnect();
-    nodes_.smartSelected.set(false);
-    assets_.setSelecedZone(assets_.getZidByNodeId(QString::fromStdString(node.id())));
+    nodes_.chooseZone(assets_.getZidByNodeId(QString::fromStdString(node.id())));
 }
