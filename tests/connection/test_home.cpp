@@ -343,6 +343,30 @@ private slots:
         QCOMPARE(page.find<QLabel>("digit0"), digit.data());
     }
 
+    // The restart for a pending zone change belongs to an open home page: while the page is
+    // closed (moving to its other place, or gone for the payment page) a stop starts nothing;
+    // the next opening finds the tunnel stopped and starts it.
+    void restartWaitsForAnOpenPage() {
+        Scene scene;
+        arrange(scene, user(types::COMBO_B, scene.clock.wallSeconds() + days(10)));
+        scene.setTunnel(status(api::RUNNING, QStringLiteral("jp-tyo-01")));
+        Page page;
+        settle(scene);
+        page.home->close();
+        scene.home.reconnectPending.set(true);
+        scene.setTunnel(status(api::STOPPED));
+        QTest::qWait(150);
+        QCOMPARE(scene.service.callCount(QStringLiteral("StartTunnel")), 0);
+        RaiseCounter busy(scene.users.connectBusy);
+        page.home->open();
+        QVERIFY(
+            waitUntil([&] { return scene.service.callCount(QStringLiteral("StartTunnel")) == 1; }));
+        QCOMPARE(busy.raised, 1);  // the opening's restart is the start button's toggle
+        QVERIFY(waitUntil([&] { return scene.home.nodeActive.get() == "jp-tyo-01"; }));
+        QTest::qWait(100);
+        QCOMPARE(scene.service.callCount(QStringLiteral("StartTunnel")), 1);
+    }
+
     // After a zone change the home page starts the tunnel again exactly once, however often
     // it is redrawn; the flag stays, so a later stop by the service leads to another start,
     // while a stop by the start button clears it.
