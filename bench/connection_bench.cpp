@@ -167,6 +167,13 @@ void BM_StatusChangeClientWork(benchmark::State& state) {
     Rig& r = rig();
     r.scene.setTunnel(status(api::RUNNING, QStringLiteral("jp-tyo-01")));
     spin(100);
+    const auto partsRedrawn = [&r] {
+        const HomeView::Redraws& d = r.home->redraws();
+        return d.top + d.startButton + d.statusLine + d.serversTile + d.routingTile +
+               d.voucherButton;
+    };
+    const int partsBefore = partsRedrawn();
+    const int pagesBefore = r.home->redraws().all;
     int i = 0;
     for (auto _ : state) {
         const QString node = (++i % 2) ? QStringLiteral("kr-sel-01") : QStringLiteral("jp-tyo-01");
@@ -189,6 +196,12 @@ void BM_StatusChangeClientWork(benchmark::State& state) {
         }
         state.SetIterationTime((threadCpuNs() - cpuStart) / 1e9);
     }
+    // Parts of the home page redrawn per status (start button, status line, servers tile, ...;
+    // a whole-page redraw counts as all six), and whole-page redraws per status.
+    const double statuses = std::max<double>(1, state.iterations());
+    const int pages = r.home->redraws().all - pagesBefore;
+    state.counters["parts_per_status"] = (partsRedrawn() - partsBefore) / statuses;
+    state.counters["pages_per_status"] = pages / statuses;
 }
 BENCHMARK(BM_StatusChangeClientWork)
     ->UseManualTime()

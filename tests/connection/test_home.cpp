@@ -22,6 +22,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 
 using namespace connection_test;
 using namespace connection_widgets;
@@ -302,6 +303,71 @@ private slots:
             return page.home->startButton()->picture() ==
                    QString(picture).replace("_light.", "_dark.");
         }));
+    }
+
+    // A tunnel status redraws the start button and its line, and the servers tile only when the
+    // node in use changes; the rest of the page, and its widgets, stay as they are.
+    void statusRedrawsOnlyWhatItShows() {
+        Scene scene;
+        arrange(scene, user(types::COMBO_B, scene.clock.wallSeconds() + days(30)));
+        runTask(scene.assets.init());
+        scene.setTunnel(status(api::STOPPED));
+        Page page;
+        settle(scene);
+        QTest::qWait(100);
+        const HomeView::Redraws before = page.home->redraws();
+        QPointer<QLabel> digit = page.find<QLabel>("digit0");
+        QPointer<QLabel> zoneName = page.find<QLabel>("zoneName");
+        QPointer<StartButton> button = page.home->startButton();
+        scene.service.push(QStringLiteral("WatchTunnelStatus"), status(api::STARTING));
+        QVERIFY(waitUntil([&] { return page.home->statusLine()->text() == "Starting"; }));
+        QTest::qWait(50);
+        HomeView::Redraws after = page.home->redraws();
+        QCOMPARE(after.all, before.all);
+        QCOMPARE(after.startButton, before.startButton + 1);
+        QCOMPARE(after.statusLine, before.statusLine + 1);
+        QCOMPARE(after.top, before.top);
+        QCOMPARE(after.serversTile, before.serversTile);
+        QCOMPARE(after.routingTile, before.routingTile);
+        QCOMPARE(after.voucherButton, before.voucherButton);
+        // A node in use: the servers tile shows its zone.
+        scene.service.push(QStringLiteral("WatchTunnelStatus"),
+                           status(api::RUNNING, QStringLiteral("kr-sel-01")));
+        QVERIFY(waitUntil([&] { return zoneName && zoneName->text() == "  South Korea"; }));
+        QTest::qWait(50);
+        const HomeView::Redraws running = page.home->redraws();
+        QCOMPARE(running.all, before.all);
+        QCOMPARE(running.startButton, after.startButton + 1);
+        QCOMPARE(running.statusLine, after.statusLine + 1);
+        QCOMPARE(running.serversTile, after.serversTile + 1);
+        QCOMPARE(running.top, before.top);
+        QVERIFY(!digit.isNull() && !zoneName.isNull() && !button.isNull());
+        QCOMPARE(page.home->startButton(), button.data());
+        QCOMPARE(page.find<QLabel>("digit0"), digit.data());
+    }
+
+    // The restart for a pending zone change belongs to an open home page: while the page is
+    // closed (moving to its other place, or gone for the payment page) a stop starts nothing;
+    // the next opening finds the tunnel stopped and starts it.
+    void restartWaitsForAnOpenPage() {
+        Scene scene;
+        arrange(scene, user(types::COMBO_B, scene.clock.wallSeconds() + days(10)));
+        scene.setTunnel(status(api::RUNNING, QStringLiteral("jp-tyo-01")));
+        Page page;
+        settle(scene);
+        page.home->close();
+        scene.home.reconnectPending.set(true);
+        scene.setTunnel(status(api::STOPPED));
+        QTest::qWait(150);
+        QCOMPARE(scene.service.callCount(QStringLiteral("StartTunnel")), 0);
+        RaiseCounter busy(scene.users.connectBusy);
+        page.home->open();
+        QVERIFY(
+            waitUntil([&] { return scene.service.callCount(QStringLiteral("StartTunnel")) == 1; }));
+        QCOMPARE(busy.raised, 1);  // the opening's restart is the start button's toggle
+        QVERIFY(waitUntil([&] { return scene.home.nodeActive.get() == "jp-tyo-01"; }));
+        QTest::qWait(100);
+        QCOMPARE(scene.service.callCount(QStringLiteral("StartTunnel")), 1);
     }
 
     // After a zone change the home page starts the tunnel again exactly once, however often

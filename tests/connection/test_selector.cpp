@@ -405,6 +405,51 @@ private slots:
         QVERIFY(busy.raised >= 1);  // the stop goes out at once, whatever follows
     }
 
+    // The zone row's stop is the tunnel controller's: the busy flag goes up with the request and
+    // comes down with the stop's answer; a stop the service refuses leaves it raised until the
+    // next answered request. No model of the row's own takes part: the stop is the controller's
+    // only request, and a held stop keeps the flag raised.
+    void zoneRowStopOwnsTheBusyFlag_data() {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("answered") << false;
+        QTest::newRow("refused") << true;
+    }
+    void zoneRowStopOwnsTheBusyFlag() {
+        QFETCH(bool, refused);
+        Scene scene;
+        arrange(scene, std::nullopt);  // no user: the stop goes out, then the sign-in page
+        runTask(scene.nodes.initVipZone());
+        scene.setTunnel(status(api::RUNNING, QStringLiteral("jp-tyo-01")));
+        Page shown;
+        GroupItemWidget* row = shown.row("kr");
+        QVERIFY(row != nullptr);
+        scene.home.reconnectPending.set(true);
+        scene.service.clearCalls();
+        scene.service.hold(QStringLiteral("StopTunnel"));
+        if (refused) {
+            scene.service.failNext(QStringLiteral("StopTunnel"), 14, QStringLiteral("refused"));
+        }
+        RaiseCounter busy(scene.users.connectBusy);
+        QTest::mouseClick(row, Qt::LeftButton);
+        QCOMPARE(scene.users.connectBusy.get(), true);  // raised before anything is awaited
+        QCOMPARE(scene.home.reconnectPending.get(), false);
+        QVERIFY(waitUntil([&] { return scene.home.pageIndex.get() == PageIndex::account; }));
+        QVERIFY(
+            waitUntil([&] { return scene.service.callCount(QStringLiteral("StopTunnel")) == 1; }));
+        QTest::qWait(50);
+        QCOMPARE(scene.users.connectBusy.get(), true);  // the stop is still on its way
+        scene.service.release(QStringLiteral("StopTunnel"));
+        if (refused) {
+            QTest::qWait(150);
+            QCOMPARE(scene.users.connectBusy.get(), true);
+        } else {
+            QVERIFY(waitUntil([&] { return !scene.users.connectBusy.get(); }));
+        }
+        QCOMPARE(busy.raised, 1);
+        QCOMPARE(scene.service.callCount(QStringLiteral("StopTunnel")), 1);
+        QCOMPARE(scene.service.callCount(QStringLiteral("StartTunnel")), 0);
+    }
+
     // A thousand zones: only the rows near the view are made; scrolling makes the rows that come
     // into view, in their places; Tab walks on from the last made row to the rows after it, in
     // list order, and Space on such a row chooses its zone.

@@ -2,6 +2,7 @@
 
 #include "app/main/my_app.h"
 #include "app/pages/controllers/home_controller.h"
+#include "app/pages/controllers/home_page_reactions.h"
 #include "app/pages/controllers/system_controller.h"
 #include "app/pages/controllers/upgrade_controller.h"
 #include "app/pages/controllers/user_controller.h"
@@ -160,12 +161,42 @@ private slots:
         home().pageIndex.set(2);  // between two pages with the side panel: same home page
         settle();
         QCOMPARE(rail->homePanelPage(), side.data());
-        home().pageIndex.set(0);  // the side panel goes, the page area shows a new home page
+        home().pageIndex.set(0);  // the side panel goes; its home page moves to the page area
         settle();
-        QTRY_VERIFY(side.isNull());
+        QCOMPARE(rail->currentPage(), side.data());
+        QVERIFY(rail->homePanelPage() == nullptr);
         home().pageIndex.set(20);
         settle();
-        QVERIFY(rail->homePanelPage() != nullptr);
+        QCOMPARE(rail->homePanelPage(), side.data());
+    }
+
+    // The one home page moves between the page area and the side panel instead of being made
+    // again; each move is a new opening of it (its opening's work runs again), a switch between
+    // two pages with the side panel is none, and the payment page, which shows no home page,
+    // ends it.
+    void homePageMovesBetweenAreaAndPanel() {
+        QPointer<HomeView> page = qobject_cast<HomeView*>(rail->currentPage());
+        QVERIFY(page != nullptr);
+        QPointer<QWidget> button = page->findChild<QWidget*>("startButton");
+        const int openings = page->reactions().openings();
+        home().pageIndex.set(PageIndex::selector);
+        settle();
+        QCOMPARE(rail->homePanelPage(), page.data());
+        QVERIFY(page->reactions().isOpen());
+        home().pageIndex.set(PageIndex::vip);
+        settle();
+        QCOMPARE(rail->homePanelPage(), page.data());
+        QCOMPARE(page->reactions().openings(), openings + 1);
+        home().pageIndex.set(PageIndex::home);
+        settle();
+        QCOMPARE(rail->currentPage(), page.data());
+        QCOMPARE(page->findChild<QWidget*>("startButton"), button.data());
+        QCOMPARE(page->reactions().openings(), openings + 2);
+        QCOMPARE(rail->findChildren<HomeView*>().size(), 1);
+        home().pageIndex.set(PageIndex::payment);
+        settle();
+        QTRY_VERIFY(page.isNull());
+        QCOMPARE(rail->findChildren<HomeView*>().size(), 0);
     }
 
     void railTaps_data() {

@@ -21,6 +21,9 @@ namespace api = vuraze::services::app_local;
 
 HomeController::HomeController(QObject* parent) : QObject(parent) {
     MiscUtil::instance();  // the client cache the tunnel model calls through
+    // The model reports the end of a start or a stop here. It outlives any one registry, so the
+    // hook reaches the current one's flag when it runs.
+    StateModel::setConnectIdleHook([] { setConnectBusy(false); });
     connect(&reconnectPending, &ObservableBase::changed, this, [this] {
         if (reconnectPending.get()) {
             ++restartEpoch_;  // a new zone change may restart once more
@@ -97,21 +100,24 @@ QCoro::Task<> HomeController::startWatch() {
     co_return;
 }
 
+void HomeController::setConnectBusy(bool busy) {
+    controller<UserController>().connectBusy.set(busy);
+}
+
 QCoro::Task<bool> HomeController::changeConnect() {
-    auto& user = controller<UserController>();
     switch (vpnState.get()) {
         case api::STOPPED:
-            user.connectBusy.set(true);
+            setConnectBusy(true);
             detach(stateModel.startVpn(), QStringLiteral("StateModel.startVpn"));
             break;
         case api::RUNNING:
-            user.connectBusy.set(true);
+            setConnectBusy(true);
             detach(stateModel.stopVpn(), QStringLiteral("StateModel.stopVpn"));
             reconnectPending.set(false);
             break;
         default:
             // Starting or stopping: nothing is sent, so nothing is shown as busy.
-            user.connectBusy.set(false);
+            setConnectBusy(false);
             break;
     }
     co_return false;
@@ -130,6 +136,42 @@ QCoro::Task<> HomeController::disconnect() {
     detach(stateModel.stopVpn(), QStringLiteral("StateModel.stopVpn"));
     reconnectPending.set(false);
     co_return;
+}
+
+void HomeController::stopForZoneChange() {
+    setConnectBusy(true);
+    reconnectPending.set(false);
+    detach(stateModel.stopVpn(), QStringLiteral("StateModel.stopVpn"));
+}
+
+void HomeController::stopForSmartConnect() {
+    setConnectBusy(true);
+    reconnectPending.set(true);
+    detach(stateModel.stopVpn(), QStringLiteral("StateModel.stopVpn"));
+}
+
+void HomeController::restartInNewZone() {
+    const State state = vpnState.get();
+    if (state == api::STOPPED || (state == api::RUNNING && !nodeActive.get().isEmpty())) {
+        setConnectBusy(true);
+    }
+    reconnectPending.set(true);
+}
+
+void HomeController::requestReconnect() {
+    reconnectPending.set(true);
+}
+
+QCoro::Task<> HomeController::restartTunnel() {
+    QPointer<HomeController> self(this);
+    setConnectBusy(true);
+    auto stop = stateModel.stopVpn();
+    co_await std::move(stop);
+    if (!self) {
+        co_return;
+    }
+    setConnectBusy(true);  // the stop's answer lowered it; the start follows
+    detach(stateModel.startVpn(), QStringLiteral("StateModel.startVpn"));
 }
 
 QCoro::Task<> HomeController::autoDisconnectWatch() {

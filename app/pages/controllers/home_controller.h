@@ -54,6 +54,25 @@ public:
     QCoro::Task<bool> changeConnectFromSelector(QWidget* context = nullptr);
     // Stops the tunnel and clears the reconnect.
     QCoro::Task<> disconnect();
+
+    // The zone picker's requests. The connection-busy flag (UserController::connectBusy, the
+    // frame's loading overlay) is written only here and by the tunnel model's hook that this
+    // controller installs: raised with a request, lowered when the model reports its end.
+    // A zone row's tap: whatever the tap decides next, the tunnel is stopped first and a pending
+    // restart dropped.
+    void stopForZoneChange();
+    // The Smart Connect row of a COMBO_B account: the tunnel is stopped and the home page starts
+    // it again.
+    void stopForSmartConnect();
+    // A zone was chosen: the home page starts the tunnel in it. The busy flag shows while that
+    // restart is to come (the tunnel stopped, or running on a node).
+    void restartInNewZone();
+    // A node row of developer mode: the home page starts the tunnel again; nothing is stopped.
+    void requestReconnect();
+    // Stops the tunnel and, once the service has answered the stop, starts it again: sent
+    // together, the start could reach the service while the old tunnel is still going down.
+    // The stop goes out before this returns to its caller.
+    QCoro::Task<> restartTunnel();
     // The automatic disconnection of some phone builds; nothing on the desktop.
     QCoro::Task<> autoDisconnectWatch();
 
@@ -81,6 +100,9 @@ public:
 
 private:
     void noteStatus();
+    // The one writer of UserController::connectBusy (registered after this controller, so
+    // looked up at the write).
+    static void setConnectBusy(bool busy);
 
     quint64 statusCount_ = 0;
     quint64 restartEpoch_ = 0;  // moves with every status and every raise of reconnectPending

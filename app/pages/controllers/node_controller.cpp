@@ -155,16 +155,18 @@ QCoro::Task<> NodeController::smartConnectConfirm() {
     if (!self || homeController.routeAwayFromStart(userController)) {
         co_return;
     }
-    userController.connectBusy.set(true);
-    auto stop = homeController.stateModel.stopVpn();
+    // The stop goes out first; the new start only once the service has answered it.
+    auto restart = homeController.restartTunnel();
+    chooseSmartConnect();
+    co_await std::move(restart);
+}
+
+void NodeController::chooseZone(const QString& zoneId) {
+    smartSelected.set(false);
+    assetsController.setSelecedZone(zoneId);
+}
+
+void NodeController::chooseSmartConnect() {
     assetsController.setSelecedZone(QString());
     smartSelected.set(true);
-    // The new start goes out only once the service has answered the stop: sent together, the
-    // start could reach the service while the old tunnel is still going down.
-    co_await std::move(stop);
-    if (!self) {
-        co_return;
-    }
-    userController.connectBusy.set(true);  // the stop's answer lowered it; the start follows
-    detach(homeController.stateModel.startVpn(), QStringLiteral("StateModel.startVpn"));
 }

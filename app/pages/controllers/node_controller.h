@@ -62,6 +62,12 @@ public:
     // times, one interval apart, for a running tunnel with a node; when the tunnel then runs
     // without one, a free user is offered a purchase and a paid user the smart-connect card.
     QCoro::Task<> watchmartSelectNote(QWidget* context = nullptr);
+    // The zone picker's choice of a zone: Smart Connect is no longer marked, and the zone is
+    // stored with the service.
+    void chooseZone(const QString& zoneId);
+    // Smart Connect is chosen: the empty zone is stored with the service and Smart Connect
+    // marked.
+    void chooseSmartConnect();
     // What the smart-connect card's Confirm does: Smart Connect is chosen, and the tunnel is
     // stopped and, once the stop has been answered, started again.
     QCoro::Task<> smartConnectConfirm();

@@ -20,7 +20,6 @@
 #include "app/pages/model/app_model.h"
 #include "app/pages/model/google_analytics.h"
 #include "app/pages/model/records/protobuf_utils.h"
-#include "app/pages/model/state_model.h"
 #include "app/shared/app_context.h"
 #include "app/shared/console.h"
 #include "app/shared/detach.h"
@@ -123,9 +122,6 @@ UserController::UserController()
       passwordController_(controller<PasswordController>()),
       assetsController_(controller<AssetsController>()),
       scrollsController_(controller<ScrollsController>()) {
-    // The models below report the end of a start or stop here; the look-up stays at call time, so
-    // the hook always reaches the registry's current user controller.
-    StateModel::setConnectIdleHook([] { controller<UserController>().connectBusy.set(false); });
     countdown_.setInterval(1000);
     connect(&countdown_, &QTimer::timeout, this,
             [this] { detach(countdownTick(), QStringLiteral("VIP countdown")); });

@@ -3,17 +3,12 @@
 #include "app/pages/controllers/assets_controller.h"
 #include "app/pages/controllers/connection_rules.h"
 #include "app/pages/controllers/home_controller.h"
-#include "app/pages/controllers/msg_controller.h"
+#include "app/pages/controllers/home_page_reactions.h"
 #include "app/pages/controllers/node_controller.h"
-#include "app/pages/controllers/product_controller.h"
 #include "app/pages/controllers/system_controller.h"
-#include "app/pages/controllers/upgrade_controller.h"
 #include "app/pages/controllers/user_controller.h"
 #include "app/pages/controllers/voucher_controller.h"
 #include "app/pages/controllers/widget_controller.h"
-#include "app/pages/global/google_analytics_helper.h"
-#include "app/pages/global/native_util.h"
-#include "app/pages/model/app_model.h"
 #include "app/pages/views/page_table.h"
 #include "app/pages/views/widgets/fading_label.h"
 #include "app/pages/views/widgets/glyph.h"
@@ -23,7 +18,6 @@
 #include "app/pages/views/widgets/voucher_button.h"
 #include "app/pages/views/widgets/widget_style.h"
 #include "app/shared/app_context.h"
-#include "app/shared/console.h"
 #include "app/shared/detach.h"
 #include "app/shared/enums.h"
 #include "app/shared/misc.h"
@@ -33,20 +27,15 @@
 
 #include "l10n.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMetaEnum>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
-#include <qcoro/qcorotimer.h>
-
 #include <algorithm>
-#include <chrono>
+#include <utility>
 
-using namespace std::chrono_literals;
 using namespace connection_widgets;
 namespace api = vuraze::services::app_local;
 namespace types = vuraze::types;
@@ -63,89 +52,51 @@ HomeView::HomeView(QWidget* parent)
     : QWidget(parent),
       home_(controller<HomeController>()),
       assets_(controller<AssetsController>()),
-      upgrade_(controller<UpgradeController>()),
-      msg_(controller<MsgController>()),
       users_(controller<UserController>()),
-      products_(controller<ProductController>()),
       widgets_(controller<WidgetController>()),
       nodes_(controller<NodeController>()),
       system_(controller<SystemController>()),
-      appModel_(AppModel::instance()),
-      vouchers_(controller<VoucherController>()) {
+      vouchers_(controller<VoucherController>()),
+      reactions_(new HomePageReactions(this)) {
     setObjectName(QStringLiteral("HomeView"));
     setAutoFillBackground(true);
     buildWindowBody();
 
-    CoalescedRefresh* refresh = bindRefresh(
-        this,
-        {&home_.vpnState, &home_.nodeActive, &home_.selectReason, &home_.reconnectPending,
-         &home_.pageIndex, &system_.isDark, &users_.user, &users_.hasUser, &users_.vipDaysLeft,
-         &assets_.zoneSelected, &assets_.routingRule, &nodes_.nodeModel.nodeConf,
-         &vouchers_.unclaimedCount, &vouchers_.unclaimedOrUsableCount, &vouchers_.bigIcon},
-        [this] { build(); });
+    // Each part follows what it shows; the theme colours them all. One redraw per loop turn
+    // takes the parts whose sources changed in it.
+    redraw_ = bindRefresh(this, {}, [this] { redrawDirty(); });
+    follow({&system_.isDark}, kAllParts);
+    follow({&users_.user, &users_.hasUser, &users_.vipDaysLeft, &home_.pageIndex}, kTop);
+    follow({&home_.vpnState, &home_.nodeActive}, kStartButton | kStatusLine);
+    follow({&home_.selectReason}, kStatusLine);
+    follow({&home_.nodeActive, &assets_.zoneSelected, &nodes_.nodeModel.nodeConf}, kServersTile);
+    follow({&assets_.routingRule}, kRoutingTile);
+    follow({&vouchers_.unclaimedCount, &vouchers_.unclaimedOrUsableCount, &vouchers_.bigIcon},
+           kVoucherButton);
+    connect(reactions_, &HomePageReactions::pageOutdated, this, &HomeView::refreshAll);
 
-    // 1. The flavour query; its answer (or none) rebuilds the page.
-    detach(
-        [](QPointer<HomeView> self, CoalescedRefresh* again) -> QCoro::Task<> {
-            co_await NativeUtil::getFlavor();
-            if (self) {
-                again->schedule();
-            }
-        }(QPointer<HomeView>(this), refresh),
-        QStringLiteral("NativeUtil.getFlavor"));
-    // 2. The theme.
-    system_.getTheme();
-    // 3. Products and the VIP zones.
-    detach(loadProducts(), QStringLiteral("HomeView.loadProducts"));
-    // 4. The user.
-    users_.updateHomeBtnIcon();
-    detach(users_.getUser(), QStringLiteral("UserController.getUser"));
-    detach(users_.refreshInfo(), QStringLiteral("UserController.refreshInfo"));
-    // 5. Notifications.
-    detach(startNotifyWatch(), QStringLiteral("HomeView.startNotifyWatch"));
-    // 6.
-    detach(googleAnalyticsHelper::sendEvent(QStringLiteral("page_home")),
-           QStringLiteral("googleAnalyticsHelper.sendEvent"));
-    // 7. The version watch, once per process.
-    if (!home_.homePage.versionWatchStarted) {
-        home_.homePage.versionWatchStarted = true;
-        detach(upgrade_.watchAppVersion(this), QStringLiteral("UpgradeController.watchAppVersion"));
-    }
-    // 8.
-    clearPauseTime();
-    // 9. A zone change left the tunnel stopped: start it again.
-    if (home_.reconnectPending.get() && home_.vpnState.get() == api::STOPPED &&
-        home_.takeRestartTurn()) {
-        detach(updateConnect(), QStringLiteral("HomeView.updateConnect"));
-    }
-    // 10. The application's lifecycle.
-    connect(qApp, &QGuiApplication::applicationStateChanged, this,
-            &HomeView::onApplicationStateChanged);
-    // 11. Attribution.
-    if (appModel_.appInfo) {
-        BranchHelper::sendCIDEvent(QString::fromStdString(appModel_.appInfo->dev().id()));
-    } else {
-        console::printLine(QStringLiteral("sendCIDEvent Exception ") +
-                           QStringLiteral("no application information yet"));
-    }
-    // 12.
-    checkShowSetPwd();
-    users_.delayedCtaHome();
-    // 13. The shake of the voucher button, and its pulse once it is shown.
+    // The voucher button shakes every 4 s while vouchers wait to be claimed.
     shakeTimer_.setInterval(4000);
     connect(&shakeTimer_, &QTimer::timeout, this, [this] {
         if (vouchers_.unclaimedOrUsableCount.get() > 0 && vouchers_.unclaimedCount.get() > 0) {
             voucher_->shake();
         }
     });
-    shakeTimer_.start();
-    voucherSizeTimer_.setInterval(2000);
-    connect(&voucherSizeTimer_, &QTimer::timeout, this, [this] { vouchers_.updateVoucherBig(); });
-
-    build();
+    open();
+    refreshAll();
 }
 
 HomeView::~HomeView() = default;
+
+void HomeView::open() {
+    reactions_->open();
+    shakeTimer_.start();
+}
+
+void HomeView::close() {
+    reactions_->close();
+    shakeTimer_.stop();
+}
 
 void HomeView::buildWindowBody() {
     body_ = new QVBoxLayout(this);
@@ -166,7 +117,7 @@ void HomeView::buildWindowBody() {
     const int side = widthUnits(171, this);
     startButton_->setFixedSize(side, side);
     connect(startButton_, &QAbstractButton::clicked, this,
-            [this] { detach(tapStart(), QStringLiteral("HomeView.tapStart")); });
+            [this] { detach(reactions_->tapStart(), QStringLiteral("HomeView.tapStart")); });
     body_->addWidget(startButton_, 0, Qt::AlignHCenter);
     status_ = new FadingLabel(this);
     status_->setObjectName(QStringLiteral("statusLine"));
@@ -225,13 +176,15 @@ QWidget* HomeView::landScapeBanner() {
     auto* title = new PlainLabel(banner);
     title->setObjectName(QStringLiteral("bannerTitle"));
     title->setWordWrap(true);
+    bannerTitle_ = title;
     bannerSubtitle_ = new PlainLabel(banner);
     bannerSubtitle_->setObjectName(QStringLiteral("bannerSubtitle"));
     bannerSubtitle_->setWordWrap(true);
     auto* buy = new QPushButton(banner);
     buy->setObjectName(QStringLiteral("buyVipButton"));
     buy->setCursor(Qt::PointingHandCursor);
-    connect(buy, &QPushButton::clicked, this, [this] { home_.pageIndex.set(PageIndex::vip); });
+    buyButton_ = buy;
+    connect(buy, &QPushButton::clicked, this, [this] { home_.goToPage(PageIndex::vip); });
     text->addWidget(title);
     text->addWidget(bannerSubtitle_);
     text->addWidget(buy, 0, Qt::AlignLeft);
@@ -286,159 +239,72 @@ QWidget* HomeView::bottomButtons() {
     routingTile_ = tile(QStringLiteral("routingTile"), routingName_, nullptr);
     routingName_->setObjectName(QStringLiteral("routingName"));
     connect(serversTile_, &QAbstractButton::clicked, this,
-            [this] { home_.pageIndex.set(PageIndex::selector); });
+            [this] { home_.goToPage(PageIndex::selector); });
     connect(routingTile_, &QAbstractButton::clicked, this,
-            [this] { home_.pageIndex.set(PageIndex::tabletRouting); });
+            [this] { home_.goToPage(PageIndex::tabletRouting); });
     return row;
 }
 
-void HomeView::build() {
-    ++builds_;
-    // Once per page lifetime: the stopped tunnel of a pending zone change is started again.
-    if (buildRestartAllowed_ && home_.reconnectPending.get() &&
-        home_.vpnState.get() == api::STOPPED && home_.takeRestartTurn()) {
-        buildRestartAllowed_ = false;
-        detach(updateConnect(), QStringLiteral("HomeView.updateConnect"));
+void HomeView::follow(std::initializer_list<const ObservableBase*> sources, unsigned parts) {
+    for (const ObservableBase* source : sources) {
+        connect(source, &ObservableBase::changed, redraw_, [this, parts] {
+            dirty_ |= parts;
+            redraw_->schedule();
+        });
     }
+}
+
+void HomeView::redrawDirty() {
+    const unsigned parts = std::exchange(dirty_, 0u);
+    if (parts == kAllParts) {
+        refreshAll();
+    } else {
+        redrawParts(parts);
+    }
+}
+
+void HomeView::redrawParts(unsigned parts) {
+    static constexpr std::pair<Part, void (HomeView::*)()> kUpdates[] = {
+        {kTop, &HomeView::updateTop},
+        {kStartButton, &HomeView::updateStartButton},
+        {kStatusLine, &HomeView::updateStatusLine},
+        {kServersTile, &HomeView::updateServersTile},
+        {kRoutingTile, &HomeView::updateRoutingTile},
+        {kVoucherButton, &HomeView::updateVoucherButton},
+    };
+    for (const auto& [part, update] : kUpdates) {
+        if (parts & part) {
+            (this->*update)();
+        }
+    }
+}
+
+void HomeView::refreshAll() {
+    ++redraws_.all;
+    applyTheme();
+    redrawParts(kAllParts);
+}
+
+void HomeView::applyTheme() {
+    const S& s = S::of(this);
     const theme_default::ThemeColors& colours = theme_default::colors(system_.isDark.get());
     QPalette p = palette();
     p.setColor(QPalette::Window, colours.background);
     p.setColor(QPalette::WindowText, colours.text);
     setPalette(p);
-    updateTop();
-    updateStartButton();
-    updateStatusLine();
-    updateTiles();
-    updateVoucherButton();
-}
-
-void HomeView::updateTop() {
-    const S& s = S::of(this);
-    const theme_default::ThemeColors& colours = theme_default::colors(system_.isDark.get());
-    const types::User& user = users_.user.get();
-    const bool showDays = !users_.isGuest() && user.expire_time() > appClock().wallSeconds();
-    remainingDays_->setVisible(showDays);
-    banner_->setVisible(!showDays);
-    if (showDays) {
-        users_.getVIPDaysLeft(this);
-        daysTitle_->setText(users_.isUserSVIP() ? s.remainingSVIPtimeInDays()
-                                                : s.remainingVIPtimeInDays());
-        setFontOnce(daysTitle_, scaledFont(13, this));
-        setTextColour(daysTitle_, colours.textMuted);
-        const int days = users_.vipDaysLeft.get();
-        const auto d = connection_rules::daysDigits(days);
-        const QColor fill = connection_rules::daysUrgent(days) ? colours.error : colours.primary;
-        const QString style =
-            QStringLiteral("background: %1; color: %2; border-radius: 6px;")
-                .arg(theme_default::cssColor(fill), theme_default::cssColor(colours.onPrimary));
-        for (int i = 0; i < 3; ++i) {
-            digits_[i]->setText(QString::number(d[i]));
-            setFontOnce(digits_[i], scaledFont(24, this, true));
-            if (digits_[i]->styleSheet() != style) {
-                digits_[i]->setStyleSheet(style);  // restyling is costly: only on a change
-            }
-            digits_[i]->setProperty("fill", fill);
-        }
-    } else {
-        banner_->findChild<QLabel*>(QStringLiteral("bannerTitle"))->setText(s.limitdesktop());
-        setFontOnce(banner_->findChild<QLabel*>(QStringLiteral("bannerTitle")),
-                    scaledFont(15, this, true));
-        bannerSubtitle_->setText(home_.pageIndex.get() == PageIndex::home ? s.desktopupgradevip()
-                                                                          : s.upgradetoEnjoyVIP());
-        setFontOnce(bannerSubtitle_, scaledFont(11, this));
-        setTextColour(bannerSubtitle_, colours.textMuted);
-        auto* buy = banner_->findChild<QPushButton*>(QStringLiteral("buyVipButton"));
-        buy->setText(s.buyVIP());
-        setFontOnce(buy, scaledFont(12, this, true));
+    setFontOnce(daysTitle_, scaledFont(13, this));
+    setTextColour(daysTitle_, colours.textMuted);
+    for (QLabel* digit : digits_) {
+        setFontOnce(digit, scaledFont(24, this, true));
     }
-}
-
-void HomeView::updateStartButton() {
-    const api::State state = home_.vpnState.get();
-    const bool node = !home_.nodeActive.get().isEmpty();
-    const connection_rules::ButtonLook look = connection_rules::buttonLook(state, node);
-    startButton_->setBackdrop(palette().color(QPalette::Window));
-    startButton_->setLook(look.picture(system_.isDark.get()), look.ring);
-    gap_->setFixedHeight(heightUnits(isFreeLevel(users_.user.get()) ? 50 : 38, this));
-    if (state == api::STARTING) {
-        users_.connectNotifyPending.set(true);
-    }
-    // A pending zone change: start again (once per status).
-    if (home_.reconnectPending.get() && home_.takeRestartTurn()) {
-        detach(updateConnectFromSelector(), QStringLiteral("HomeView.updateConnectFromSelector"));
-    }
-}
-
-void HomeView::updateStatusLine() {
-    const api::State state = home_.vpnState.get();
-    const bool node = !home_.nodeActive.get().isEmpty();
-    const connection_rules::StatusLine line =
-        connection_rules::statusLine(state, node, home_.selectReason.get());
-    const theme_default::ThemeColors& colours = theme_default::colors(system_.isDark.get());
-    status_->set(connection_rules::statusTextOf(line.text, S::of(this)), line.fading, colours.text,
-                 scaledFont(16, this, true));
-    networkIssue(line.text == connection_rules::StatusText::networkRetry);
-    if (line.text == connection_rules::StatusText::connected) {
-        connectedNotification();
-    }
-}
-
-void HomeView::networkIssue(bool inIssue) {
-    HomeController::HomePageMemory& memory = home_.homePage;
-    if (!inIssue) {
-        memory.inNetworkIssue = false;
-        return;
-    }
-    if (memory.inNetworkIssue) {
-        return;  // handled when the state was entered
-    }
-    memory.inNetworkIssue = true;
-    QPointer<HomeView> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self) {
-            self->users_.showVIPPurchaseDialogForFreeUserNetworkIssue(self);
-        }
-    });
-    if (!users_.checkVIP()) {
-        detach(home_.disconnect(), QStringLiteral("HomeController.disconnect"));
-    }
-}
-
-void HomeView::connectedNotification() {
-    HomeController::HomePageMemory& memory = home_.homePage;
-    if (!memory.connectedSeen) {
-        memory.connectedSeen = true;
-        if (users_.connectNotifyPending.get()) {
-            getNotify(QStringLiteral("connected"));
-            users_.connectNotifyPending.set(false);
-        }
-    } else if (users_.connectNotifyPending.get()) {
-        users_.connectNotifyPending.set(false);
-        QPointer<HomeView> self(this);
-        QTimer::singleShot(2000, this, [self] {
-            if (self) {
-                self->getNotify(QStringLiteral("connected"));
-            }
-        });
-    }
-}
-
-types::Zone HomeView::getZoneObj() {
-    const QString node = home_.nodeActive.get();
-    if (!node.isEmpty()) {
-        const QString zid = assets_.getZidByNodeId(node);
-        assets_.activeZoneId.set(zid);
-        return assets_.getZoneById(zid);
-    }
-    if (assets_.zoneSelected.get().isEmpty()) {
-        return {};
-    }
-    return assets_.getZoneById(assets_.zoneSelected.get());
-}
-
-void HomeView::updateTiles() {
-    const S& s = S::of(this);
-    const theme_default::ThemeColors& colours = theme_default::colors(system_.isDark.get());
+    bannerTitle_->setText(s.limitdesktop());
+    setFontOnce(bannerTitle_, scaledFont(15, this, true));
+    setFontOnce(bannerSubtitle_, scaledFont(11, this));
+    setTextColour(bannerSubtitle_, colours.textMuted);
+    buyButton_->setText(s.buyVIP());
+    setFontOnce(buyButton_, scaledFont(12, this, true));
+    startButton_->setBackdrop(colours.background);
+    statusFont_ = scaledFont(16, this, true);
     for (Tile* t : {serversTile_, routingTile_}) {
         t->setColours(colours.canvas, colours.divider);
         auto* title = t->findChild<QLabel*>(t->objectName() + QStringLiteral("Title"));
@@ -447,14 +313,77 @@ void HomeView::updateTiles() {
     }
     serversTile_->findChild<QLabel*>(QStringLiteral("serversTileTitle"))->setText(s.servers());
     routingTile_->findChild<QLabel*>(QStringLiteral("routingTileTitle"))->setText(s.routingMode());
+    for (QLabel* value : {zoneName_, routingName_}) {
+        setFontOnce(value, scaledFont(12, this));
+        setTextColour(value, colours.textMuted);
+    }
+}
 
-    const types::Zone zone = getZoneObj();
+void HomeView::updateTop() {
+    ++redraws_.top;
+    const S& s = S::of(this);
+    const types::User& user = users_.user.get();
+    const bool showDays = reactions_->showsRemainingDays();
+    remainingDays_->setVisible(showDays);
+    banner_->setVisible(!showDays);
+    gap_->setFixedHeight(heightUnits(isFreeLevel(user) ? 50 : 38, this));
+    if (showDays) {
+        daysTitle_->setText(users_.isUserSVIP() ? s.remainingSVIPtimeInDays()
+                                                : s.remainingVIPtimeInDays());
+        const theme_default::ThemeColors& colours = theme_default::colors(system_.isDark.get());
+        const int days = users_.vipDaysLeft.get();
+        const auto d = connection_rules::daysDigits(days);
+        const QColor fill = connection_rules::daysUrgent(days) ? colours.error : colours.primary;
+        const QString style =
+            QStringLiteral("background: %1; color: %2; border-radius: 6px;")
+                .arg(theme_default::cssColor(fill), theme_default::cssColor(colours.onPrimary));
+        for (int i = 0; i < 3; ++i) {
+            digits_[i]->setText(QString::number(d[i]));
+            if (digits_[i]->styleSheet() != style) {
+                digits_[i]->setStyleSheet(style);  // restyling is costly: only on a change
+            }
+            digits_[i]->setProperty("fill", fill);
+        }
+    } else {
+        bannerSubtitle_->setText(home_.pageIndex.get() == PageIndex::home ? s.desktopupgradevip()
+                                                                          : s.upgradetoEnjoyVIP());
+    }
+}
+
+void HomeView::updateStartButton() {
+    ++redraws_.startButton;
+    const connection_rules::ButtonLook look =
+        connection_rules::buttonLook(home_.vpnState.get(), !home_.nodeActive.get().isEmpty());
+    startButton_->setLook(look.picture(system_.isDark.get()), look.ring);
+}
+
+void HomeView::updateStatusLine() {
+    ++redraws_.statusLine;
+    const connection_rules::StatusLine line = connection_rules::statusLine(
+        home_.vpnState.get(), !home_.nodeActive.get().isEmpty(), home_.selectReason.get());
+    status_->set(connection_rules::statusTextOf(line.text, S::of(this)), line.fading,
+                 theme_default::colors(system_.isDark.get()).text, statusFont_);
+}
+
+types::Zone HomeView::shownZone() const {
+    const QString node = home_.nodeActive.get();
+    if (!node.isEmpty()) {
+        return assets_.getZoneById(assets_.getZidByNodeId(node));
+    }
+    if (assets_.zoneSelected.get().isEmpty()) {
+        return {};
+    }
+    return assets_.getZoneById(assets_.zoneSelected.get());
+}
+
+void HomeView::updateServersTile() {
+    ++redraws_.serversTile;
+    const types::Zone zone = shownZone();
     const QString flag = QString::fromStdString(zone.flag());
-    zoneName_->setText(QStringLiteral("  ") +
-                       (flag.isEmpty() ? s.selectNode() : assets_.getLocalName(zone.name())));
-    setFontOnce(zoneName_, scaledFont(12, this));
-    setTextColour(zoneName_, colours.textMuted);
-    zoneFlag_->setEdge(flag.isEmpty() ? QColor() : colours.divider);
+    zoneName_->setText(QStringLiteral("  ") + (flag.isEmpty() ? S::of(this).selectNode()
+                                                              : assets_.getLocalName(zone.name())));
+    zoneFlag_->setEdge(flag.isEmpty() ? QColor()
+                                      : theme_default::colors(system_.isDark.get()).divider);
     if (flag != flagShown_) {
         flagShown_ = flag;
         if (flag.isEmpty()) {
@@ -469,10 +398,12 @@ void HomeView::updateTiles() {
             detach(showFlag(QPointer<HomeView>(this), flag), QStringLiteral("HomeView.showFlag"));
         }
     }
+}
 
-    routingName_->setText(connection_rules::routingRuleName(assets_.routingRule.get(), s));
-    setFontOnce(routingName_, scaledFont(12, this));
-    setTextColour(routingName_, colours.textMuted);
+void HomeView::updateRoutingTile() {
+    ++redraws_.routingTile;
+    routingName_->setText(
+        connection_rules::routingRuleName(assets_.routingRule.get(), S::of(this)));
 }
 
 QCoro::Task<> HomeView::showFlag(QPointer<HomeView> self, QString flag) {
@@ -490,13 +421,11 @@ QCoro::Task<> HomeView::showFlag(QPointer<HomeView> self, QString flag) {
 }
 
 void HomeView::updateVoucherButton() {
-    const bool shown = vouchers_.unclaimedOrUsableCount.get() > 0;
+    ++redraws_.voucherButton;
+    const bool shown = reactions_->showsVoucherButton();
     voucher_->setVisible(shown);
     if (!shown) {
         return;
-    }
-    if (!voucherSizeTimer_.isActive()) {
-        voucherSizeTimer_.start();
     }
     const S& s = S::of(this);
     voucher_->set(vouchers_.unclaimedCount.get(), vouchers_.bigIcon.get(), s.voucherButtonClaim(),
@@ -558,161 +487,4 @@ bool HomeView::event(QEvent* event) {
         placeVoucherButton();  // the layout has just placed the tiles
     }
     return handled;
-}
-
-QCoro::Task<> HomeView::tapStart() {
-    QPointer<HomeView> self(this);
-    UserController& users = users_;
-    co_await users.getUser();
-    if (!self) {
-        co_return;  // the page went while the user was fetched
-    }
-    co_await startButtonConnect();
-}
-
-QCoro::Task<> HomeView::startButtonConnect() {
-    QPointer<HomeView> self(this);
-    UserController& users = users_;
-    HomeController& home = home_;
-    NodeController& nodes = nodes_;
-    co_await users.getUser();
-    if (!self) {
-        co_return;
-    }
-    if (home.routeAwayFromStart(users)) {
-        co_return;
-    }
-    // The busy flag goes up inside changeConnect, and only when a request follows.
-    co_await home.changeConnect();
-    if (!self) {
-        co_return;
-    }
-    if (home.vpnState.get() == api::STOPPED) {
-        detach(nodes.watchmartSelectNote(this), QStringLiteral("NodeController.watchdog"));
-    }
-}
-
-QCoro::Task<> HomeView::updateConnect() {
-    QPointer<HomeView> self(this);
-    HomeController& home = home_;
-    NodeController& nodes = nodes_;
-    co_await home.changeConnect();
-    if (self && home.vpnState.get() == api::STOPPED) {
-        detach(nodes.watchmartSelectNote(this), QStringLiteral("NodeController.watchdog"));
-    }
-}
-
-QCoro::Task<> HomeView::updateConnectFromSelector() {
-    QPointer<HomeView> self(this);
-    HomeController& home = home_;
-    NodeController& nodes = nodes_;
-    co_await home.changeConnectFromSelector(this);
-    const api::State state = home.vpnState.get();
-    if (self && (state == api::STOPPED || state == api::RUNNING)) {
-        detach(nodes.watchmartSelectNote(this), QStringLiteral("NodeController.watchdog"));
-    }
-}
-
-void HomeView::getNotify(const QString& trigger) {
-    if (!users_.hasUser.get()) {
-        return;
-    }
-    QPointer<HomeView> self(this);
-    QTimer::singleShot(1000, this, [self, trigger] {
-        if (self) {
-            detach(self->msg_.getNotify(self, trigger), QStringLiteral("MsgController.getNotify"));
-        }
-    });
-}
-
-QCoro::Task<> HomeView::startNotifyWatch() {
-    QPointer<HomeView> self(this);
-    UserController& users = users_;
-    MsgController& msg = msg_;
-    while (!users.hasUser.get()) {
-        co_await QCoro::sleepFor(2s);
-        if (!self) {
-            co_return;
-        }
-    }
-    co_await msg.init();
-    if (!self) {
-        co_return;  // the page, and maybe the controllers with it, ended meanwhile
-    }
-    co_await msg.init();
-    if (!self) {
-        co_return;
-    }
-    co_await QCoro::sleepFor(2s);
-    if (!self) {
-        co_return;
-    }
-    if (!users.openAppNotifyShown.get()) {
-        getNotify(QStringLiteral("openapp"));
-        users.openAppNotifyShown.set(true);
-    }
-}
-
-QCoro::Task<> HomeView::loadProducts() {
-    QPointer<HomeView> self(this);
-    ProductController& products = products_;
-    NodeController& nodes = nodes_;
-    products.init();
-    detach(nodes.initVipZone(), QStringLiteral("NodeController.initVipZone"));
-    products.initGetProduct();
-    try {
-        const auto list = co_await products.getProducts();
-        bool month = false;
-        for (const types::Product& product : list) {
-            month = month || (product.normal_time_period().num() == 1 &&
-                              product.normal_time_period().period() == types::MONTH);
-        }
-        if (!month) {
-            throw std::runtime_error("no product of one month");
-        }
-        if (self) {
-            self->build();
-        }
-    } catch (...) {
-        console::printLine(QStringLiteral("getProducts Exception : ") +
-                           describeError(std::current_exception()));
-    }
-}
-
-void HomeView::checkShowSetPwd() {
-    QPointer<HomeView> self(this);
-    QTimer::singleShot(5000, this, [self] {
-        if (self && self->users_.checkVIP() && self->users_.user.get().state() == types::INITED) {
-            self->users_.showGoSetPWDDialog(self);
-        }
-    });
-}
-
-void HomeView::setPauseTime() {
-    if (PrefsStore* prefs = AppContext::current().prefs()) {
-        const QDateTime now = appClock().now();
-        prefs->setString(QStringLiteral("pausetime"),
-                         now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")));
-    }
-}
-
-void HomeView::clearPauseTime() {
-    if (PrefsStore* prefs = AppContext::current().prefs()) {
-        prefs->setString(QStringLiteral("pausetime"), QString());
-    }
-}
-
-void HomeView::onApplicationStateChanged(Qt::ApplicationState state) {
-    switch (state) {
-        case Qt::ApplicationActive:
-            console::printLine(QStringLiteral("--前台了AppLifecycleState.resumed"));
-            users_.updateHomeBtnIcon();
-            break;
-        case Qt::ApplicationHidden:
-        case Qt::ApplicationSuspended:
-            setPauseTime();
-            break;
-        default:
-            break;
-    }
 }

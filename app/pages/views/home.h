@@ -2,23 +2,22 @@
 
 #include "app/shared/observable.h"
 
+#include <QFont>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
 
+#include <initializer_list>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
 
-class AppModel;
 class AssetsController;
 class HomeController;
-class MsgController;
+class HomePageReactions;
 class NodeController;
-class ProductController;
 class SystemController;
-class UpgradeController;
 class UserController;
 class VoucherController;
 class WidgetController;
@@ -40,35 +39,40 @@ class Zone;
 }
 
 // The home page: the remaining VIP days or the lock banner, the start button with its status
-// line, the servers and routing tiles and the floating voucher button. Creating it also starts
-// the page-level work of other areas (products, notifications, the version watch, a user
-// refresh, the set-password reminder). Everything it shows follows the controllers'
-// observables; it is redrawn at most once per event-loop turn, and its reactions (restart after
-// a zone change, the "connected" notification, the no-network handling) run there, never while
-// painting.
+// line, the servers and routing tiles and the floating voucher button. Each part follows only the
+// observables it shows and is redrawn at most once per event-loop turn after they change (a
+// tunnel status touches the button and its line, and the servers tile when the node changes);
+// the theme redraws it all. What the page sets off besides drawing (its opening's work, the
+// restart after a zone change, the "connected" notification, the no-network handling, the VIP
+// countdown) is its HomePageReactions'. The frame keeps one instance and moves it between the
+// page area and the side panel: close() and open() end one opening and start the next.
 class HomeView : public QWidget {
     Q_OBJECT
 public:
     explicit HomeView(QWidget* parent = nullptr);
     ~HomeView() override;
 
-    // The tap on the start button: refresh the user, then startButtonConnect.
-    QCoro::Task<> tapStart();
-    QCoro::Task<> startButtonConnect();
-    // The two restarts for a pending zone change.
-    QCoro::Task<> updateConnect();
-    QCoro::Task<> updateConnectFromSelector();
-    // Fetches and shows the notifications of a trigger 1 s later, when there is a user.
-    void getNotify(const QString& trigger);
-    void setPauseTime();
-    void clearPauseTime();
+    // A new opening of the page in its new place: its opening's work runs again.
+    void open();
+    void close();
+
+    HomePageReactions& reactions() const { return *reactions_; }
 
     // The page's parts, for the frame and its tests.
     connection_widgets::StartButton* startButton() const { return startButton_; }
     connection_widgets::FadingLabel* statusLine() const { return status_; }
     connection_widgets::VoucherButton* voucherButton() const { return voucher_; }
-    // Builds so far.
-    int builds() const { return builds_; }
+    // How often each part was redrawn: `all` counts the redraws of the whole page.
+    struct Redraws {
+        int all = 0;
+        int top = 0;
+        int startButton = 0;
+        int statusLine = 0;
+        int serversTile = 0;
+        int routingTile = 0;
+        int voucherButton = 0;
+    };
+    const Redraws& redraws() const { return redraws_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -79,51 +83,61 @@ private:
     QWidget* landScapeRemainingDays();
     QWidget* landScapeBanner();
     QWidget* bottomButtons();
-    void build();
+    // The parts of the page, each redrawn on its own.
+    enum Part : unsigned {
+        kTop = 1,
+        kStartButton = 2,
+        kStatusLine = 4,
+        kServersTile = 8,
+        kRoutingTile = 16,
+        kVoucherButton = 32,
+        kAllParts = 63,
+    };
+    // The parts redrawn when one of the sources changes.
+    void follow(std::initializer_list<const ObservableBase*> sources, unsigned parts);
+    void redrawDirty();
+    void redrawParts(unsigned parts);
+    void refreshAll();
+    void applyTheme();
     void updateTop();
     void updateStartButton();
     void updateStatusLine();
-    void updateTiles();
+    void updateServersTile();
+    void updateRoutingTile();
     void updateVoucherButton();
     void placeVoucherButton();
     void reserveVoucherRoom();
     // The voucher button's size with its picture at `scale` of the design size.
     QSize voucherSize(double scale = 1) const;
     static QCoro::Task<> showFlag(QPointer<HomeView> self, QString flag);
-    vuraze::types::Zone getZoneObj();
-    void connectedNotification();
-    void networkIssue(bool inIssue);
-    QCoro::Task<> startNotifyWatch();
-    QCoro::Task<> loadProducts();
-    void checkShowSetPwd();
-    void onApplicationStateChanged(Qt::ApplicationState state);
+    vuraze::types::Zone shownZone() const;
 
     HomeController& home_;
     AssetsController& assets_;
-    UpgradeController& upgrade_;
-    MsgController& msg_;
     UserController& users_;
-    ProductController& products_;
     WidgetController& widgets_;
     NodeController& nodes_;
     SystemController& system_;
-    AppModel& appModel_;
     VoucherController& vouchers_;
+    HomePageReactions* reactions_ = nullptr;
 
-    bool buildRestartAllowed_ = true;
-    int builds_ = 0;
+    Redraws redraws_;
+    CoalescedRefresh* redraw_ = nullptr;
+    unsigned dirty_ = 0;  // the parts to redraw at the next redraw
     QTimer shakeTimer_;
-    QTimer voucherSizeTimer_;
 
     QBoxLayout* body_ = nullptr;
     QWidget* remainingDays_ = nullptr;
     QLabel* daysTitle_ = nullptr;
     QLabel* digits_[3] = {};
     QWidget* banner_ = nullptr;
+    QLabel* bannerTitle_ = nullptr;
     QLabel* bannerSubtitle_ = nullptr;
+    QPushButton* buyButton_ = nullptr;
     QWidget* gap_ = nullptr;
     connection_widgets::StartButton* startButton_ = nullptr;
     connection_widgets::FadingLabel* status_ = nullptr;
+    QFont statusFont_;
     connection_widgets::Tile* serversTile_ = nullptr;
     connection_widgets::Picture* zoneFlag_ = nullptr;
     QLabel* zoneName_ = nullptr;

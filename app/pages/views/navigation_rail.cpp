@@ -11,6 +11,7 @@
 #include "app/pages/controllers/user_controller.h"
 #include "app/pages/controllers/voucher_controller.h"
 #include "app/pages/views/widgets/asset_pixmap.h"
+#include "app/pages/views/home.h"
 #include "app/pages/views/widgets/keyboard_focus.h"
 #include "app/pages/views/widgets/pill_button.h"
 #include "app/pages/views/widgets/spinner.h"
@@ -311,25 +312,54 @@ void NavRail::buildPages(int index) {
     const QString screen = page_table::screenFor(index, user_.hasUser.get(), user_.isGuest());
     const QString key = QString::number(index) + QLatin1Char(':') + screen;
     if (key != pageKey_ || !page_) {
-        delete page_.data();  // refreshes run on their own turn, never inside the page
-        page_ = page_table::buildScreen(screen, pageArea_);
+        if (page_ != homePage_) {
+            delete page_.data();  // refreshes run on their own turn, never inside the page
+        } else if (page_) {
+            // The home page leaves the page area (for the side panel, or for good): out of its
+            // layout first, so the new page never stands beside it there.
+            pageLayout_->removeWidget(page_);
+            page_->hide();
+        }
+        if (screen == QLatin1String("HomeView")) {
+            page_ = placeHomePage(pageArea_, pageLayout_);
+        } else {
+            page_ = page_table::buildScreen(screen, pageArea_);
+            pageLayout_->addWidget(page_);
+            page_->show();
+        }
         page_->setProperty("pageIndex", index);
-        pageLayout_->addWidget(page_);
-        page_->show();
         pageKey_ = key;
     }
     shownIndex_ = index;
 
     const bool panel = page_table::showsHomePanel(index);
     if (panel && !homePanelPage_) {
-        homePanelPage_ = page_table::buildScreen(QStringLiteral("HomeView"), homePanel_);
-        homePanelLayout_->addWidget(homePanelPage_);
-        homePanelPage_->show();
-    } else if (!panel && homePanelPage_) {
-        delete homePanelPage_.data();
+        homePanelPage_ = placeHomePage(homePanel_, homePanelLayout_);
+    } else if (!panel) {
+        homePanelPage_ = nullptr;
+    }
+    if (homePage_ && homePage_ != page_ && homePage_ != homePanelPage_) {
+        delete homePage_.data();  // shown nowhere
     }
     homePanel_->setVisible(panel);
     seamDivider_->setVisible(panel);
+}
+
+HomeView* NavRail::placeHomePage(QWidget* place, QVBoxLayout* layout) {
+    if (!homePage_) {
+        homePage_ =
+            qobject_cast<HomeView*>(page_table::buildScreen(QStringLiteral("HomeView"), place));
+    } else {
+        // Moved, not made again: a new page would style and lay out all of its widgets anew.
+        homePage_->close();
+        if (homePage_->parentWidget() != place) {
+            homePage_->setParent(place);
+        }
+        homePage_->open();
+    }
+    layout->addWidget(homePage_);
+    homePage_->show();
+    return homePage_;
 }
 
 void NavRail::applyColours() {

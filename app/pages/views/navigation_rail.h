@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 class HomeController;
+class HomeView;
 class UserController;
 class SystemController;
 class UpgradeController;
@@ -68,6 +69,8 @@ private:
     QWidget* buildRail();
     void refresh();
     void buildPages(int index);
+    // Puts the one home page into the page area or the side panel (made the first time).
+    HomeView* placeHomePage(QWidget* place, QVBoxLayout* layout);
     void applyColours();
     void placeOverlays();
     QCoro::Task<> startUpdate();
@@ -104,6 +107,10 @@ private:
     QPointer<QWidget> page_;
     QString pageKey_;
     QPointer<QWidget> homePanelPage_;
+    // The home page, in the page area (page 0) or the side panel; one instance moves between
+    // them, each move a new opening of it. Only while no place shows it (the payment page) is
+    // it gone.
+    QPointer<HomeView> homePage_;
     int shownIndex_ = -1;
     bool darkApplied_ = false;
     bool coloursApplied_ = false;

@@ -8,7 +8,6 @@
 #include "app/pages/controllers/user_controller.h"
 #include "app/pages/controllers/widget_controller.h"
 #include "app/pages/model/prefs_model.h"
-#include "app/pages/model/state_model.h"
 #include "app/pages/views/page_table.h"
 #include "app/pages/views/widgets/glyph.h"
 #include "app/pages/views/widgets/picture.h"
@@ -601,36 +600,21 @@ QCoro::Task<> SelectorView::tapSmartSelect() {
     UserController& users = users_;
     HomeController& home = home_;
     NodeController& nodes = nodes_;
-    AssetsController& assets = assets_;
     co_await users.getUser();
     if (!self) {
         co_return;
     }
-    const types::User user = users.user.get();
-    bool stopped = false;
-    if (user.product_level() == types::COMBO_B) {
-        auto model = std::make_shared<StateModel>();
-        users.connectBusy.set(true);
-        home.reconnectPending.set(true);
-        detach([](std::shared_ptr<StateModel> m) -> QCoro::Task<> { co_await m->stopVpn(); }(model),
-               QStringLiteral("StateModel.stopVpn"));
-        stopped = true;
+    const bool stopped = users.user.get().product_level() == types::COMBO_B;
+    if (stopped) {
+        home.stopForSmartConnect();
     }
-    if (!users.hasUser.get()) {
-        home.pageIndex.set(PageIndex::account);
-        co_return;
-    }
-    if (freeLevel(user) || appClock().wallSeconds() >= user.expire_time()) {
-        home.pageIndex.set(PageIndex::vip);
+    if (home.routeAwayFromStart(users)) {
         co_return;
     }
     // The busy flag only goes up when a request follows: the stop above, and the restart
     // that the home page makes after it.
-    const api::State state = home.vpnState.get();
-    if (stopped &&
-        (state == api::STOPPED || (state == api::RUNNING && !home.nodeActive.get().isEmpty()))) {
-        users.connectBusy.set(true);
+    if (stopped) {
+        home.restartInNewZone();
     }
-    assets.setSelecedZone(QString());
-    nodes.smartSelected.set(true);
+    nodes.chooseSmartConnect();
 }

@@ -9,7 +9,6 @@
 #include "app/pages/controllers/widget_controller.h"
 #include "app/pages/global/google_analytics_helper.h"
 #include "app/pages/model/prefs_model.h"
-#include "app/pages/model/state_model.h"
 #include "app/pages/views/page_table.h"
 #include "app/pages/views/widgets/glyph.h"
 #include "app/pages/views/widgets/hairline.h"
@@ -389,14 +388,9 @@ QCoro::Task<> GroupItemWidget::tap() {
     UserController& users = users_;
     HomeController& home = home_;
     NodeController& nodes = nodes_;
-    AssetsController& assets = assets_;
     WidgetController& widgets = widgets_;
     // The tunnel is stopped first, whatever the checks below decide.
-    auto model = std::make_shared<StateModel>();
-    users.connectBusy.set(true);
-    home.reconnectPending.set(false);
-    detach([](std::shared_ptr<StateModel> m) -> QCoro::Task<> { co_await m->stopVpn(); }(model),
-           QStringLiteral("StateModel.stopVpn"));
+    home.stopForZoneChange();
     co_await users.getUser();
     if (!self) {
         co_return;
@@ -415,21 +409,15 @@ QCoro::Task<> GroupItemWidget::tap() {
         build();
         co_return;
     }
-    const api::State state = home.vpnState.get();
-    if (state == api::STOPPED || (state == api::RUNNING && !home.nodeActive.get().isEmpty())) {
-        users.connectBusy.set(true);  // the restart in the new zone follows
-    }
-    home.reconnectPending.set(true);
-    nodes.smartSelected.set(false);
+    home.restartInNewZone();
     home.bottomNavIndex.set(0);
-    assets.setSelecedZone(QString::fromStdString(zone.id()));
+    nodes.chooseZone(QString::fromStdString(zone.id()));
 }
 
 void GroupItemWidget::tapNode(const types::Node& node) {
     if (!developerMode()) {
         return;
     }
-    home_.reconnectPending.set(true);
-    nodes_.smartSelected.set(false);
-    assets_.setSelecedZone(assets_.getZidByNodeId(QString::fromStdString(node.id())));
+    home_.requestReconnect();
+    nodes_.chooseZone(assets_.getZidByNodeId(QString::fromStdString(node.id())));
 }
