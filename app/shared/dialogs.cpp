@@ -727,11 +727,7 @@ QCoro::Task<> QivDialog::showIndividualityDialog(QWidget* context, bool skip, QD
     }
     isDialogShowing = true;
     QPointer<QDialog> alive(dialog);
-    if (!dialog->property(theme_default::kWindowSizeProperty).isValid()) {
-        dialog->setProperty(theme_default::kWindowSizeProperty,
-                            theme_default::windowSizeOf(context));
-    }
-    present(context, dialog, dialog->sizeHint().expandedTo(QSize(200, 150)));
+    presentCard(context, dialog);
     co_await DialogFinished(dialog);
     // The callback stored last: another call may have replaced this one's meanwhile.
     if (auto callback = individualityCallback) {
@@ -741,6 +737,13 @@ QCoro::Task<> QivDialog::showIndividualityDialog(QWidget* context, bool skip, QD
     if (alive) {
         alive->deleteLater();
     }
+}
+
+void QivDialog::presentCard(QWidget* context, QDialog* card) {
+    if (!card->property(theme_default::kWindowSizeProperty).isValid()) {
+        card->setProperty(theme_default::kWindowSizeProperty, theme_default::windowSizeOf(context));
+    }
+    present(context, card, card->sizeHint().expandedTo(QSize(200, 150)));
 }
 
 QCoro::Task<> QivDialog::showQivTabletVoucerDialog(QWidget* context,

@@ -10,6 +10,7 @@
 #include "app/pages/views/login_view.h"
 #include "app/pages/views/privay_policy_view.h"
 #include "app/pages/views/purchase_history_view.h"
+#include "app/pages/views/qiv_payment_page.h"
 #include "app/pages/views/register_view.h"
 #include "app/pages/views/selector.h"
 #include "app/pages/views/system_view.h"
@@ -93,6 +94,7 @@ const std::map<QString, Builder>& builders() {
         {QStringLiteral("VIPView"), make<VIPView>()},
         {QStringLiteral("PurchaseHistoryView"), make<PurchaseHistoryView>()},
         {QStringLiteral("VoucherView"), make<VoucherView>()},
+        {QStringLiteral("QivPaymentPage"), make<QivPaymentPage>()},
     };
     return table;
 }
