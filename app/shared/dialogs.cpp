@@ -172,7 +172,8 @@ QWidget* hostWindowOf(QWidget* context) {
 // goes round its controls, and focus that lands elsewhere in the window comes back.
 class CardOverlay : public QWidget {
 public:
-    CardOverlay(QWidget* host, QDialog* card) : QWidget(host), host_(host), card_(card) {
+    CardOverlay(QWidget* host, QDialog* card)
+        : QWidget(host), host_(host), card_(card), hostObject_(host), cardObject_(card) {
         setObjectName(QStringLiteral("cardOverlay"));
         setFocusPolicy(Qt::StrongFocus);
         const theme_default::Theme theme = QivDialog::darkInUse() ? theme_default::darkTheme(host)
@@ -189,19 +190,22 @@ public:
         host->installEventFilter(this);
         card->installEventFilter(this);
         connect(card, &QObject::destroyed, this, &QObject::deleteLater);
-        connect(qApp, &QApplication::focusChanged, this,
-                [this](QWidget*, QWidget* now) { keepFocus(now); });
+        focusWatch_ = connect(qApp, &QApplication::focusChanged, this,
+                              [this](QWidget*, QWidget* now) { keepFocus(now); });
     }
+    // The overlay's widgets give up the focus while QWidget's destructor runs, after this
+    // class's part is gone: the watch ends first.
+    ~CardOverlay() override { disconnect(focusWatch_); }
 
     QDialog* card() const { return card_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == host_ && event->type() == QEvent::Resize) {
+        if (watched == hostObject_ && event->type() == QEvent::Resize) {
             setGeometry(host_->rect());
-        } else if (watched == card_ && event->type() == QEvent::ShowToParent) {
+        } else if (watched == cardObject_ && event->type() == QEvent::ShowToParent) {
             opened();  // also in a window that is hidden now: the card waits there
-        } else if (watched == card_ && event->type() == QEvent::HideToParent) {
+        } else if (watched == cardObject_ && event->type() == QEvent::HideToParent) {
             closed();
         }
         return false;
@@ -323,6 +327,12 @@ private:
 
     QPointer<QWidget> host_;
     QPointer<QDialog> card_;
+    // The two watched objects, for comparison only: an object being destroyed still sends
+    // events (its children leave it) after it has stopped being a QWidget or a QDialog, so
+    // the typed pointers above must not be read then.
+    const QObject* hostObject_;
+    const QObject* cardObject_;
+    QMetaObject::Connection focusWatch_;
     QPointer<QWidget> previousFocus_;
     QColor veil_;
     bool forwarding_ = false;
