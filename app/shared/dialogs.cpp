@@ -140,7 +140,8 @@ QWidget* hostWindowOf(QWidget* context) {
 // goes round its controls, and focus that lands elsewhere in the window comes back.
 class CardOverlay : public QWidget {
 public:
-    CardOverlay(QWidget* host, QDialog* card) : QWidget(host), host_(host), card_(card) {
+    CardOverlay(QWidget* host, QDialog* card)
+        : QWidget(host), host_(host), card_(card), hostObject_(host), cardObject_(card) {
         setObjectName(QStringLiteral("cardOverlay"));
         setFocusPolicy(Qt::StrongFocus);
         const theme_default::Theme theme = QivDialog::darkInUse() ? theme_default::darkTheme(host)
@@ -157,19 +158,22 @@ public:
         host->installEventFilter(this);
         card->installEventFilter(this);
         connect(card, &QObject::destroyed, this, &QObject::deleteLater);
-        connect(qApp, &QApplication::focusChanged, this,
-                [this](QWidget*, QWidget* now) { keepFocus(now); });
+        focusWatch_ = connect(qApp, &QApplication::focusChanged, this,
+                              [this](QWidget*, QWidget* now) { keepFocus(now); });
     }
+    // The overlay's widgets give up the focus while QWidget's destructor runs, after this
+    // class's part is gone: the watch ends first.
+    ~CardOverlay() override { disconnect(focusWatch_); }
 
     QDialog* card() const { return card_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == host_ && event->type() == QEvent::Resize) {
+        if (watched == hostObject_ && event->type() == QEvent::Resize) {
             setGeometry(host_->rect());
-        } else if (watched == card_ && event->type() == QEvent::ShowToParent) {
+        } else if (watched == cardObject_ && event->type() == QEvent::ShowToParent) {
             opened();  // also in a window that is hidden now: the card waits there
-        } else if (watched == card_ && event->type() == QEvent::HideToParent) {
+        } else if (watched == cardObject_ && event->type() == QEvent::HideToParent) {
             closed();
         }
         return false;
@@ -291,6 +295,12 @@ private:
 
     QPointer<QWidget> host_;
     QPointer<QDialog> card_;
+    // The two watched objects, for comparison only: an object being destroyed still sends
+    // events (its children leave it) after it has stopped being a QWidget or a QDialog, so
+    // the typed pointers above must not be read then.
+    const QObject* hostObject_;
+    const QObject* cardObject_;
+    QMetaObject::Connection focusWatch_;
     QPointer<QWidget> previousFocus_;
     QColor veil_;
     bool forwarding_ = false;
@@ -753,11 +763,7 @@ QCoro::Task<> QivDialog::showIndividualityDialog(QWidget* context, bool skip, QD
     }
     isDialogShowing = true;
     QPointer<QDialog> alive(dialog);
-    if (!dialog->property(theme_default::kWindowSizeProperty).isValid()) {
-        dialog->setProperty(theme_default::kWindowSizeProperty,
-                            theme_default::windowSizeOf(context));
-    }
-    present(context, dialog, dialog->sizeHint().expandedTo(QSize(200, 150)));
+    presentCard(context, dialog);
     co_await DialogFinished(dialog);
     // The callback stored last: another call may have replaced this one's meanwhile.
     if (auto callback = individualityCallback) {
@@ -773,6 +779,13 @@ QCoro::Task<> QivDialog::showSetPasswordSheet(QWidget* context, QString title, Q
                                               QString buttonText, std::function<void()> onButton,
                                               std::function<void()> onClose) {
     co_await runCard(buildSetPasswordSheet(context, title, message, buttonText, onButton, onClose));
+}
+
+void QivDialog::presentCard(QWidget* context, QDialog* card) {
+    if (!card->property(theme_default::kWindowSizeProperty).isValid()) {
+        card->setProperty(theme_default::kWindowSizeProperty, theme_default::windowSizeOf(context));
+    }
+    present(context, card, card->sizeHint().expandedTo(QSize(200, 150)));
 }
 
 QCoro::Task<> QivDialog::showQivTabletVoucerDialog(QWidget* context,

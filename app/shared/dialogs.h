@@ -72,6 +72,12 @@ public:
                                               QString buttonText, std::function<void()> onButton,
                                               std::function<void()> onClose);
 
+    // A card built by its caller, outside the one-card rule (the open flag is neither tested nor
+    // set): drawn inside the window of its context like every card of the service, or as a
+    // window of its own where there is none. It closes as a dialog does; the caller hears its
+    // end through finished and keeps ownership.
+    static void presentCard(QWidget* context, QDialog* card);
+
     // The notification card: the notification's title and content on the notification picture,
     // one button with buttonText and a round close button below. Not guarded. The button follows
     // an "app:" link to the voucher, subscription, home or account page and closes the card; it

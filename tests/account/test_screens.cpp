@@ -567,5 +567,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestScreens)
+ZENT_TEST_MAIN(TestScreens)
 #include "test_screens.moc"

@@ -6,11 +6,14 @@
 #include "app/pages/controllers/product_controller.h"
 #include "app/pages/controllers/voucher_controller.h"
 #include "app/pages/views/page_table.h"
+#include "app/pages/views/qiv_payment_page.h"
 #include "app/pages/views/vip_view.h"
 #include "app/pages/views/vip_wigget.h"
 #include "app/pages/views/widgets/activatable_tile.h"
+#include "app/pages/views/widgets/picture.h"
 #include "app/pages/views/widgets/purchase_failure_card.h"
 #include "app/shared/dialogs.h"
+#include "app/shared/misc.h"
 #include "app/shared/prefs_store.h"
 #include "tests/connection/connection_scene.h"
 #include "tests/support/cards.h"
@@ -20,26 +23,19 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QSvgRenderer>
 #include <QVBoxLayout>
 
 using namespace connection_test;
+using connection_widgets::Picture;
 using testing_support::ConsoleCapture;
 using testing_support::waitUntil;
 
 namespace {
 
-// The card on top: a card of the dialog service, or the failed purchase's own card, which stands
-// over the window as a dialog of its own.
+// The card on top: every card, the failed purchase's own included, stands inside the window.
 QDialog* openCard() {
-    if (QDialog* card = testing_support::topCard()) {
-        return card;
-    }
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* d = qobject_cast<QDialog*>(w); d != nullptr && d->isVisible()) {
-            return d;
-        }
-    }
-    return nullptr;
+    return testing_support::topCard();
 }
 
 types::Product product(int id, types::Period unit, int num, double usd,
@@ -189,6 +185,29 @@ private slots:
     void initTestCase() { S::load(AppLocale::fromSubtags(QStringLiteral("en"))); }
     void cleanup() { closeCards(); }
 
+    // Every picture the buying screens name is packaged and can be drawn.
+    void artwork_data() {
+        QTest::addColumn<QString>("asset");
+        for (const char* name :
+             {"vip/pay_alipay_icon.webp", "vip/pay_wechatpay_icon.webp", "vip/pay_card_icon.webp",
+              "vip/pay_crypto_icon.webp", "vip/googleplaypay.webp", "vip/pay_applestore_icon.webp",
+              "vip/alipaycropped.webp", "vip/wechatpaycropped.webp", "vip/cardpaycropped.webp",
+              "vip/googleplaypaycropped.webp", "vip/applepaycropped.webp",
+              "vip/limitedtimeofferbanner.webp", "voucher.svg", "popular.webp", "bestdeal.webp",
+              "no_connection.webp", "login-bg.webp", "icon.webp"}) {
+            QTest::newRow(name) << QStringLiteral("assets/") + QLatin1String(name);
+        }
+    }
+    void artwork() {
+        QFETCH(QString, asset);
+        const QString file = misc::assetPath(asset);
+        if (asset.endsWith(QLatin1String(".svg"))) {
+            QVERIFY2(QSvgRenderer(file).isValid(), qPrintable(file));
+        } else {
+            QVERIFY2(!QImage(file).isNull(), qPrintable(file));
+        }
+    }
+
     // The frame's page 1 is this page.
     void pageTableBuildsIt() {
         Buying b;
@@ -233,6 +252,12 @@ private slots:
         QWidget* card = cards[position];
         QCOMPARE(card->objectName(), QStringLiteral("productCard_%1").arg(id));
         QTEST(labelText(card, QStringLiteral("cornerBadge")), "corner");
+        // The badge's own picture is drawn beside its text.
+        if (auto* mark = card->findChild<Picture*>(QStringLiteral("cornerBadgePicture"))) {
+            QVERIFY(!mark->isNull());
+        } else {
+            QCOMPARE(labelText(card, QStringLiteral("cornerBadge")), QStringLiteral("<none>"));
+        }
         QTEST(labelText(card, QStringLiteral("discountBadge")), "discountBadge");
         QTEST(labelText(card, QStringLiteral("price")), "price");
         QTEST(labelText(card, QStringLiteral("secondPrice")), "secondPrice");
@@ -429,6 +454,87 @@ private slots:
         QVERIFY(!b.state().awaitingWebPayment.get());
     }
 
+    // The store road fails at once: no store was ever prepared here. The one store's failure
+    // shows the failure card; the other's leaves the page as it was. Neither opens a browser or
+    // waits for a payment.
+    void storeRoad_data() {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("card");
+        QTest::newRow("Google") << int(types::IAPGOOGLE) << "IAP Subscript Product plan-b OrderId "
+                                << true;
+        QTest::newRow("Apple") << int(types::IAPAPPLE) << "IAP Purchase Product plan-b OrderId "
+                               << false;
+    }
+    void storeRoad() {
+        QFETCH(int, method);
+        QFETCH(QString, line);
+        QFETCH(bool, card);
+        Buying b;
+        auto offer = b.products.curProduct.get();
+        offer.set_vendorid("plan-b");
+        b.products.curProduct.set(offer);
+        b.scene.service.state().setPayGathers(
+            {gather(types::OTHER, static_cast<types::PayMethod>(method))});
+        b.products.initGetPaymentMethod();
+        QTRY_COMPARE(int(b.products.curPayMethod.get()), method);
+        ConsoleCapture console;
+        b.pay();
+        QTRY_VERIFY(console.contains(
+            QStringLiteral("IAP Controller Purchase Exception store purchases are not available")));
+        QVERIFY(console.contains(line));
+        QVERIFY(!b.state().paying());
+        if (card) {
+            QTRY_VERIFY(qobject_cast<PurchaseFailureCard*>(openCard()) != nullptr);
+        } else {
+            QApplication::processEvents();
+            QVERIFY(openCard() == nullptr);
+        }
+        QVERIFY(b.scene.plugins.urls.launched.empty());
+        QVERIFY(!b.state().awaitingWebPayment.get());
+    }
+
+    // A payment web page that saw the provider's return page leaves the finished flag: the next
+    // subscription page clears it and confirms the purchase once, if it is on screen by then.
+    void paymentPageFinished_data() {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("on screen") << true;
+        QTest::newRow("never shown") << false;
+    }
+    void paymentPageFinished() {
+        QFETCH(bool, shown);
+        Buying b;
+        auto& orders = controller<OrderController>();
+        orders.purchaseFinished = true;
+        std::unique_ptr<VIPView> next(new VIPView(shown ? &b.window : nullptr));
+        if (shown) {
+            next->setGeometry(b.window.rect());
+            next->show();
+        }
+        QVERIFY(!orders.purchaseFinished);
+        if (shown) {
+            QTRY_VERIFY(cardShows(QStringLiteral("Successful Purchase")));
+            QVERIFY(cardShows(QStringLiteral("You have successfully purchased the package.")));
+            QCOMPARE(testing_support::openCards().size(), 1);
+        } else {
+            QApplication::processEvents();
+            QApplication::processEvents();
+            QVERIFY(openCard() == nullptr);
+        }
+    }
+
+    // Page 19 keeps its place: a white page whose close button leads to the subscription page.
+    void paymentPageSlot() {
+        Buying b;
+        std::unique_ptr<QWidget> page(page_table::buildScreen(
+            page_table::screenFor(PageIndex::payment, true, false), nullptr));
+        auto* payment = qobject_cast<QivPaymentPage*>(page.get());
+        QVERIFY(payment != nullptr);
+        b.scene.home.pageIndex.set(PageIndex::payment);
+        payment->closeButton()->click();
+        QCOMPARE(b.scene.home.pageIndex.get(), int(PageIndex::vip));
+    }
+
     // A pay page vendor: the order's own pay page opens.
     void payByPayPage() {
         Buying b;
@@ -601,6 +707,10 @@ private slots:
         QVERIFY(console.contains(QStringLiteral("purchase fail error ")));
         QCOMPARE(b.scene.service.callCount(QStringLiteral("GetOrder")), 0);
         auto* card = static_cast<PurchaseFailureCard*>(openCard());
+        // A card inside the page's window, not a window of its own, with the keyboard.
+        QVERIFY(!card->isWindow());
+        QCOMPARE(card->window(), &b.window);
+        QTRY_COMPARE(b.window.focusWidget(), card->findChild<QPushButton*>("tryAgainButton"));
         if (leaveBy == QLatin1String("escape")) {
             b.scene.home.pageIndex.set(PageIndex::selector);
             QTest::keyClick(card, Qt::Key_Escape);

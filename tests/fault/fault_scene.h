@@ -60,6 +60,20 @@ inline QByteArray readFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Whether this process reads a file that grants it no read permission (root with the
+// capabilities that override file modes), tried on a file of its own in folder.
+inline bool readsAnyFile(const QString& folder) {
+    const QString probe = folder + QStringLiteral("/mode-probe");
+    if (!writeFile(probe, "x") || !QFile::setPermissions(probe, QFileDevice::WriteOwner)) {
+        return true;
+    }
+    QFile file(probe);
+    const bool reads = file.open(QIODevice::ReadOnly);
+    file.close();
+    QFile::remove(probe);
+    return reads;
+}
+
 // A data folder for the stand-in service, with the client pointed at it through its settings.
 struct ServiceData {
     QTemporaryDir dir;

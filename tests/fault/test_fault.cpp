@@ -240,15 +240,16 @@ private slots:
             keptAside = keptAside || (name != QLatin1String("shared_preferences.json") &&
                                       readFile(folder.filePath(name)) == content);
         }
-        if (!keptAside) {
-            QSKIP("waits for the damaged store to be kept aside (its content is deleted now)");
-        }
+        QVERIFY(keptAside);
     }
 
     // The preference file cannot be read.
-    // The user sees: the app starts with its default settings; changes hold for this run.
-    // Kept: the file's content (a file that cannot be read is not damaged), at its place or set
-    // aside beside it.
+    // The user sees: the app starts with its default settings; settings changed in this run are
+    // stored in a new preference file.
+    // Kept: the file that could not be read, set aside beside it with its content and mode (a
+    // folder in its place is left where it is, and the changes hold for this run only).
+    // Root reads a file whatever its mode: CTest runs this case once more as
+    // fault_unreadable_preferences with the capabilities that allow that dropped.
     void unreadablePreferenceFile_data() {
         QTest::addColumn<QString>("kind");
         QTest::newRow("no read permission") << "mode";
@@ -260,8 +261,11 @@ private slots:
         const QString path = folder.filePath(QStringLiteral("shared_preferences.json"));
         const QByteArray content("{\"window_width\": 800}");
         if (kind == QLatin1String("mode")) {
-            if (geteuid() == 0) {
-                QSKIP("root reads any file: no file is unreadable here");
+            if (readsAnyFile(folder.path())) {
+                QSKIP(
+                    "this process reads files whatever their mode (root with CAP_DAC_OVERRIDE "
+                    "or CAP_DAC_READ_SEARCH): fault_unreadable_preferences runs this case "
+                    "without them");
             }
             QVERIFY(writeFile(path, content));
             QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
@@ -270,25 +274,27 @@ private slots:
         }
         std::unique_ptr<PrefsStore> store = PrefsStore::openGuarded(path);
         QVERIFY(store != nullptr);
-        store->setInt(QStringLiteral("window_width"), 640);  // this run only
+        QVERIFY(!store->containsKey(QStringLiteral("window_width")));
+        store->setInt(QStringLiteral("window_width"), 640);
         QCOMPARE(store->getInt(QStringLiteral("window_width")), std::optional<qint64>(640));
-        if (kind == QLatin1String("mode")) {
-            // At its place, or set aside beside it: either way nothing of it is lost.
-            bool kept = false;
-            for (const QString& name : QDir(folder.path()).entryList(QDir::Files | QDir::Hidden)) {
-                QFile::setPermissions(folder.filePath(name),
-                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-                kept = kept || readFile(folder.filePath(name)) == content;
-            }
-            if (!kept) {
-                // Seen as an ordinary user: the store deletes a file it cannot read, as if it
-                // were damaged. The preference store's hardening sets such a file aside.
-                QSKIP(
-                    "waits for the preference-store hardening: an unreadable file is deleted now");
-            }
-        } else {
+        if (kind == QLatin1String("folder")) {
             QVERIFY(QFileInfo(path + QStringLiteral("/inside")).isDir());
+            return;
         }
+        QCOMPARE(PrefsStore::open(path)->getInt(QStringLiteral("window_width")),
+                 std::optional<qint64>(640));
+        QStringList aside;
+        for (const QString& name : QDir(folder.path()).entryList(QDir::Files | QDir::Hidden)) {
+            if (name != QLatin1String("shared_preferences.json")) {
+                aside << folder.filePath(name);
+            }
+        }
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(
+            QFileInfo(aside[0]).permissions() & (QFileDevice::ReadOwner | QFileDevice::WriteOwner),
+            QFileDevice::WriteOwner);
+        QVERIFY(QFile::setPermissions(aside[0], QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(readFile(aside[0]), content);
     }
 };
 

@@ -1,5 +1,7 @@
 // Renders SVG drawings into the picture format their asset names ask for (.webp, .png, .ico).
-//   render_art INPUT.svg OUTPUT SIZE            one drawing, SIZE by SIZE pixels
+//   render_art INPUT.svg OUTPUT SIZE            one drawing, SIZE by SIZE pixels; a drawing that
+//                                               is not square (a banner, a background) at its
+//                                               own size, one pixel per unit of its view box
 //   render_art --into DIR WIDTHxHEIGHT IN.svg...  each drawing as DIR/<its name>.png
 
 #include <QFileInfo>
@@ -57,5 +59,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int size = args[2].toInt();
-    return render(args[0], args[1], QSize(size, size), 100) ? 0 : 1;
+    const QSize own = QSvgRenderer(args[0]).defaultSize();
+    const QSize out = own.isValid() && own.width() != own.height() ? own : QSize(size, size);
+    return render(args[0], args[1], out, 100) ? 0 : 1;
 }

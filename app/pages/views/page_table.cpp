@@ -13,6 +13,7 @@
 #include "app/pages/views/pre_account_view.h"
 #include "app/pages/views/privay_policy_view.h"
 #include "app/pages/views/purchase_history_view.h"
+#include "app/pages/views/qiv_payment_page.h"
 #include "app/pages/views/register_view.h"
 #include "app/pages/views/selector.h"
 #include "app/pages/views/system_view.h"
@@ -104,6 +105,7 @@ const std::map<QString, Builder>& builders() {
         {QStringLiteral("TabletDevicesView"), make<TabletDevicesView>()},
         {QStringLiteral("BindEmailView"), make<BindEmailView>()},
         {QStringLiteral("TabletPasswordView"), make<TabletPasswordView>()},
+        {QStringLiteral("QivPaymentPage"), make<QivPaymentPage>()},
     };
     return table;
 }

@@ -421,13 +421,22 @@ QWidget* VIPView::productCard(int position, int productIndex, QWidget* parent) {
         badgeText = s.bestdeal();
     }
     if (!badgeText.isEmpty()) {
-        auto* corner = label(badgeText, card, 10, colours.onPrimary, true);
+        auto* badge = new QWidget(card);
+        auto* line = new QHBoxLayout(badge);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(2);
+        auto* mark = picture(badgePicture, badge);
+        mark->setObjectName(QStringLiteral("cornerBadgePicture"));
+        mark->setFixedSize(16, 16);
+        line->addWidget(mark);
+        auto* corner = label(badgeText, badge, 10, colours.onPrimary, true);
         corner->setObjectName(QStringLiteral("cornerBadge"));
         corner->setProperty("picture", badgePicture);
         corner->setStyleSheet(
             QStringLiteral("background: %1; border-radius: 4px; padding: 1px 6px;")
                 .arg(theme_default::cssColor(colours.primary)));
-        row->insertWidget(0, corner, 0, Qt::AlignTop);
+        line->addWidget(corner);
+        row->insertWidget(0, badge, 0, Qt::AlignTop);
     }
     for (QWidget* child : card->findChildren<QWidget*>()) {
         Tile::showOnly(child);

@@ -1,6 +1,7 @@
 #include "app/pages/views/vip_wigget.h"
 
 #include "app/pages/controllers/home_controller.h"
+#include "app/pages/controllers/iap_controller.h"
 #include "app/pages/controllers/order_controller.h"
 #include "app/pages/controllers/product_controller.h"
 #include "app/pages/controllers/system_controller.h"
@@ -91,6 +92,16 @@ void VIPWigget::initState() {
         products.tileKeys.set(keys);
     };
     detach(ownRequest(self, orders_, products_), QStringLiteral("VIPWigget.getPaymentMethod"));
+    // A payment web page saw the provider's return page: the purchase is confirmed once, after
+    // the page has been drawn, and only while it is still on screen.
+    if (orders_.purchaseFinished) {
+        orders_.purchaseFinished = false;
+        QTimer::singleShot(0, this, [this] {
+            if (page_ != nullptr && page_->isVisible()) {
+                purchaseSuccessUserCheck();
+            }
+        });
+    }
 }
 
 void VIPWigget::dispose() {
@@ -296,11 +307,7 @@ QCoro::Task<> VIPWigget::_pay() {
                QStringLiteral("sensorPageHomeVipPayying"));
     }
     if (isStoreMethod(method)) {
-        // This platform has no store to buy through.
-        setPaying(false);
-        console::printLine(QStringLiteral(
-            "IAP Controller Purchase Exception store purchases are not available here"));
-        users_.showPurchageFailure(page_);
+        co_await storePurchase(method, *order);
         co_return;
     }
     QString url;
@@ -327,6 +334,42 @@ QCoro::Task<> VIPWigget::_pay() {
     pendingOrderId_ = order->id();
     awaitingWebPayment.set(true);
     setPaying(false);
+}
+
+QCoro::Task<> VIPWigget::storePurchase(PayMethod method, Order order) {
+    IAPController& store = controller<IAPController>();
+    const QString storeProduct = QString::fromStdString(products_.curProduct.get().vendorid());
+    QPointer<VIPWigget> self(this);
+    auto onVerified = [self] {
+        if (self) {
+            self->setPaying(false);
+            self->purchaseSuccessUserCheck();
+        }
+    };
+    auto onFailed = [self] {
+        if (self) {
+            self->setPaying(false);
+        }
+    };
+    std::exception_ptr failure;
+    try {
+        auto buying = method == vuraze::types::IAPGOOGLE
+                          ? store.subscript(storeProduct, order.id(), onVerified, onFailed)
+                          : store.purchase(storeProduct, order.id(), onVerified, onFailed);
+        co_await std::move(buying);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !failure) {
+        co_return;
+    }
+    setPaying(false);
+    console::printLine(QStringLiteral("IAP Controller Purchase Exception ") +
+                       describeError(failure));
+    // Only the one store's failure has a card of its own; the other leaves the page as it was.
+    if (method == vuraze::types::IAPGOOGLE) {
+        users_.showPurchageFailure(page_);
+    }
 }
 
 // ---- completion check ---------------------------------------------------------------------

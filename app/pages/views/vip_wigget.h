@@ -109,6 +109,9 @@ private:
     QCoro::Task<> checkPurchase();
     void setPaying(bool on);
     void failPurchase(const QString& reason);
+    // A store method's road: the store purchase, whose failure is printed and, for the one
+    // store, shown in the failure card.
+    QCoro::Task<> storePurchase(vuraze::types::PayMethod method, vuraze::types::Order order);
 
     ProductController& products_;
     OrderController& orders_;

@@ -2,6 +2,7 @@
 
 #include "app/pages/views/widgets/picture.h"
 #include "app/pages/views/widgets/widget_style.h"
+#include "app/shared/dialogs.h"
 #include "app/shared/plain_label.h"
 #include "app/theme/theme_default.h"
 
@@ -16,20 +17,16 @@ using connection_widgets::Picture;
 using connection_widgets::scaledFont;
 using connection_widgets::setTextColour;
 
-PurchaseFailureCard::PurchaseFailureCard(QWidget* parent, bool dark)
-    : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog) {
+PurchaseFailureCard::PurchaseFailureCard(QWidget* context, bool dark)
+    : QDialog(context, Qt::FramelessWindowHint | Qt::Dialog), context_(context) {
     setObjectName(QStringLiteral("purchaseFailureCard"));
-    setModal(true);
     const theme_default::ThemeColors& colours = theme_default::colors(dark);
-    const S& s = S::of(parent);
+    const S& s = S::of(context);
     QPalette p = palette();
     p.setColor(QPalette::Window, colours.canvas);
     p.setColor(QPalette::WindowText, colours.text);
     setPalette(p);
     setAutoFillBackground(true);
-    if (parent != nullptr) {
-        setFixedWidth(parent->window()->width());
-    }
 
     auto* background = new Picture(this);
     background_ = background;
@@ -69,7 +66,7 @@ PurchaseFailureCard::PurchaseFailureCard(QWidget* parent, bool dark)
     auto* title = new PlainLabel(s.purchaseunsuccessful(), content);
     title->setObjectName(QStringLiteral("failureTitle"));
     title->setAlignment(Qt::AlignCenter);
-    title->setFont(scaledFont(18, parent, true));
+    title->setFont(scaledFont(18, context, true));
     setTextColour(title, colours.text);
     column->addWidget(title);
 
@@ -93,7 +90,12 @@ PurchaseFailureCard::PurchaseFailureCard(QWidget* parent, bool dark)
 
     connect(close_, &QPushButton::clicked, this, &QDialog::accept);
     connect(tryAgain_, &QPushButton::clicked, this, &QDialog::accept);
-    tryAgain_->setFocus();
+}
+
+void PurchaseFailureCard::open() {
+    QivDialog::presentCard(context_, this);
+    // Try Again has the keyboard: Enter takes it, Escape leaves.
+    tryAgain_->setFocus(Qt::OtherFocusReason);
 }
 
 void PurchaseFailureCard::resizeEvent(QResizeEvent* event) {

@@ -1,0 +1,38 @@
+#include "app/pages/views/qiv_payment_page.h"
+
+#include "app/pages/controllers/home_controller.h"
+#include "app/pages/controllers/page_index.h"
+#include "app/shared/app_context.h"
+
+#include <QPushButton>
+
+namespace {
+
+constexpr int kCloseSize = 36;
+constexpr int kCloseMargin = 12;
+
+}  // namespace
+
+QivPaymentPage::QivPaymentPage(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("QivPaymentPage"));
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::white);
+    setPalette(p);
+    setAutoFillBackground(true);
+
+    close_ = new QPushButton(QStringLiteral("✕"), this);
+    close_->setObjectName(QStringLiteral("closeButton"));
+    close_->setAccessibleName(QStringLiteral("Close"));
+    close_->setCursor(Qt::PointingHandCursor);
+    close_->setFixedSize(kCloseSize, kCloseSize);
+    close_->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #484848;"
+                                         " border: 1px solid #DADDE3; border-radius: %1px; }"
+                                         " QPushButton:focus { border: 2px solid #6C91E9; }")
+                              .arg(kCloseSize / 2));
+    connect(close_, &QPushButton::clicked, this,
+            [] { controller<HomeController>().pageIndex.set(PageIndex::vip); });
+}
+
+void QivPaymentPage::resizeEvent(QResizeEvent*) {
+    close_->move(width() - close_->width() - kCloseMargin, kCloseMargin);
+}
