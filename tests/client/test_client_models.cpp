@@ -246,8 +246,8 @@ private slots:
         QCOMPARE(runTask(model.WaitAppInit()), waited);
     }
 
-    void waitAppInitBeforeThePortIsRead() {
-        ServiceFixture service;
+    void waitAppInitWithoutPortFile() {
+        ServiceFixture service(false);
         AppContext context;
         QCOMPARE(runTask(NodeModel().WaitAppInit()), 2);
     }
