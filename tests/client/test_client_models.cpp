@@ -12,6 +12,7 @@
 #include "app/pages/model/assets_model.h"
 #include "app/pages/model/node_model.h"
 #include "app/pages/model/prefs_model.h"
+#include "app/pages/model/records/protobuf_utils.h"
 #include "app/pages/model/state_model.h"
 #include "app/shared/app_context.h"
 #include "app/shared/consts.h"
@@ -275,9 +276,17 @@ private slots:
         conf.add_zones()->set_id("us");
         service.state().setNodeConf(conf);
         QVERIFY(waitUntil([&] { return model.getNodeConf().zones_size() == 2; }));
-        // Each line repeats every item of this subscription so far.
-        QVERIFY(console.lines().last().startsWith(QStringLiteral("watch one node conf result ")));
-        QCOMPARE(console.lines().last().count(QStringLiteral(" /n ----")), 3);
+        // One line per configuration, each with that configuration alone: the subscription's
+        // earlier ones are not printed again.
+        QStringList lines;
+        for (const QString& line : console.lines()) {
+            if (line.startsWith(QStringLiteral("watch one node conf result "))) {
+                lines << line.mid(QStringLiteral("watch one node conf result ").size());
+            }
+        }
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[2], ProtobufUtils::protobufToJson(conf));
+        QCOMPARE(lines[1], ProtobufUtils::protobufToJson(empty));
     }
 
     // The packaged list first, then the service's, with flags resolved through the assets; once
