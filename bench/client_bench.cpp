@@ -1,7 +1,7 @@
 // The cost of the client's machinery over gRPC against the fixture service on real TLS: a unary
 // call through ApiClient (the hop to the GUI thread and the coroutine included) against the raw
 // generated stub on the same channel, and the delivery of a stream's messages to a coroutine.
-// Targets: ApiClient / raw stub <= 1.3; <= 30 us per stream message (median).
+// Targets: ApiClient / raw stub <= 1.3; <= 20 us per stream message (median).
 
 #include "app/pages/model/api_client.h"
 #include "app/shared/app_context.h"

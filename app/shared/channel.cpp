@@ -25,24 +25,33 @@ ClientCertificateChannelCredentials::ClientCertificateChannelCredentials(
       privateKey(std::move(privateKey_)),
       trustedRoot(std::move(trustedRoot_)) {}
 
-std::shared_ptr<grpc::ChannelCredentials> ClientCertificateChannelCredentials::securityContext()
-    const {
-    const cert::PemBundle root = cert::pkcs12ToPem(trustedRoot);
-    const cert::PemBundle chain = cert::pkcs12ToPem(certificateChain);
-    const cert::PemBundle key =
-        privateKey == certificateChain ? chain : cert::pkcs12ToPem(privateKey);
+namespace {
+
+// The service's own root is the only one trusted: the service is on this machine and has no
+// business showing a certificate of a public authority (nor does parsing the system's whole list
+// for every channel come for free). Never empty (pkcs12ToPem throws first): gRPC would take empty
+// roots as "the system's".
+std::shared_ptr<grpc::ChannelCredentials> sslCredentials(const cert::PemBundle& root,
+                                                         const cert::PemBundle& chain,
+                                                         const cert::PemBundle& key) {
     if (key.privateKey.isEmpty()) {
         throw cert::CertificateError("the client certificate bundle holds no private key");
     }
     grpc::SslCredentialsOptions options;
-    // Only the service's own root: the service is on this machine and has no business showing a
-    // certificate of a public authority (nor does parsing the system's whole list for every
-    // channel come for free). Never empty (pkcs12ToPem throws first): gRPC would take empty
-    // roots as "the system's".
     options.pem_root_certs = root.certificates.toStdString();
     options.pem_cert_chain = chain.certificates.toStdString();
     options.pem_private_key = key.privateKey.toStdString();
     return grpc::SslCredentials(options);
+}
+
+}  // namespace
+
+std::shared_ptr<grpc::ChannelCredentials> ClientCertificateChannelCredentials::securityContext()
+    const {
+    const cert::PemBundle root = cert::pkcs12ToPem(trustedRoot);
+    const cert::PemBundle chain = cert::pkcs12ToPem(certificateChain);
+    return sslCredentials(root, chain,
+                          privateKey == certificateChain ? chain : cert::pkcs12ToPem(privateKey));
 }
 
 namespace {
@@ -145,10 +154,11 @@ const BuiltCredentials& credentialsFor(const QByteArray& rootBundle,
     if (last.credentials && last.rootBundle == rootBundle && last.clientBundle == clientBundle) {
         return last;
     }
-    const ClientCertificateChannelCredentials bundles(rootBundle, clientBundle, clientBundle);
-    BuiltCredentials built{rootBundle, clientBundle, bundles.securityContext(), QString()};
-    built.refusal = clientCertificateRefusal(cert::pkcs12ToPem(rootBundle).certificates,
-                                             cert::pkcs12ToPem(clientBundle).certificates);
+    // Each bundle is opened once (its key derivations are the costly part) for both uses.
+    const cert::PemBundle root = cert::pkcs12ToPem(rootBundle);
+    const cert::PemBundle client = cert::pkcs12ToPem(clientBundle);
+    BuiltCredentials built{rootBundle, clientBundle, sslCredentials(root, client, client),
+                           clientCertificateRefusal(root.certificates, client.certificates)};
     if (!built.refusal.isEmpty()) {
         console::printLine(
             QStringLiteral("local service certificates: the client certificate does not "
