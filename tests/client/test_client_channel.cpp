@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -308,11 +309,26 @@ private slots:
                                            system.server, clientRoot.readAll(), 0});
         QVERIFY(server.start());
         QVERIFY(devservice::writePortFile(service.dataDir(), server.port()));
-        const QByteArray savedOpenSsl = qgetenv("SSL_CERT_FILE");
-        const QByteArray savedGrpc = qgetenv("GRPC_DEFAULT_SSL_ROOTS_FILE_PATH");
-        qputenv("SSL_CERT_FILE", systemRoots.toUtf8());
-        qputenv("GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", systemRoots.toUtf8());
+        // Where OpenSSL and gRPC look for the system's roots, for as long as the client lives.
+        const char* const systemRootSettings[] = {"SSL_CERT_FILE",
+                                                  "GRPC_DEFAULT_SSL_ROOTS_FILE_PATH"};
+        QList<std::optional<QByteArray>> saved;
+        for (const char* name : systemRootSettings) {
+            saved << (qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name))
+                                                      : std::nullopt);
+            qputenv(name, systemRoots.toUtf8());
+        }
         {
+            // Restored when the client is gone, whatever the checks find.
+            auto restore = qScopeGuard([&] {
+                for (int i = 0; i < saved.size(); ++i) {
+                    if (saved[i]) {
+                        qputenv(systemRootSettings[i], *saved[i]);
+                    } else {
+                        qunsetenv(systemRootSettings[i]);
+                    }
+                }
+            });
             AppContext context;
             const auto client = cachedClient();
             QVERIFY(channelReady(*client));
@@ -321,8 +337,6 @@ private slots:
             QVERIFY2(!error.message().contains(QLatin1String("Channel is not initialized")),
                      qPrintable(error.message()));
         }
-        qputenv("SSL_CERT_FILE", savedOpenSsl);
-        qputenv("GRPC_DEFAULT_SSL_ROOTS_FILE_PATH", savedGrpc);
         // The same service with a certificate from the service's root is reached.
         service.writePortFile();
         AppContext context;
