@@ -1,7 +1,8 @@
 // The cost of the client's machinery over gRPC against the fixture service on real TLS: a unary
 // call through ApiClient (the hop to the GUI thread and the coroutine included) against the raw
 // generated stub on the same channel, and the delivery of a stream's messages to a coroutine.
-// Targets: ApiClient / raw stub <= 1.3; <= 30 us per stream message (median).
+// Targets: ApiClient / raw stub <= 1.3; <= 20 us per stream message (median wall time; the CPU
+// per message is reported beside it, as the wall time follows the machine's load).
 
 #include "app/pages/model/api_client.h"
 #include "app/shared/app_context.h"
@@ -20,6 +21,8 @@
 #include <map>
 #include <memory>
 #include <thread>
+
+#include <sys/resource.h>
 
 using google::protobuf::Empty;
 using vuraze::services::app_local::TunnelStatus;
@@ -43,6 +46,13 @@ struct Setup {
 };
 
 Setup* g_setup = nullptr;
+
+double cpuSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 // Runs the event loop until done, sleeping while there is nothing to do.
 void spinUntil(const bool& done) {
@@ -108,6 +118,8 @@ void BM_StreamDelivery(benchmark::State& state) {
         state.ResumeTiming();
 
         const auto started = std::chrono::steady_clock::now();
+        const double processCpu0 = cpuSeconds(RUSAGE_SELF);
+        const double guiCpu0 = cpuSeconds(RUSAGE_THREAD);
         std::thread producer([&] {
             for (int i = 0; i < kMessages; ++i) {
                 service.push(QStringLiteral("WatchTunnelStatus"), status);
@@ -118,6 +130,13 @@ void BM_StreamDelivery(benchmark::State& state) {
         producer.join();
         state.counters["us_per_message"] =
             std::chrono::duration<double, std::micro>(elapsed).count() / kMessages;
+        // CPU rather than wall time: on a loaded machine the wall time is mostly waiting for a
+        // core. The process includes the service's side (same process); the GUI thread is the
+        // client's consumer alone.
+        state.counters["process_cpu_us_per_message"] =
+            (cpuSeconds(RUSAGE_SELF) - processCpu0) * 1e6 / kMessages;
+        state.counters["gui_cpu_us_per_message"] =
+            (cpuSeconds(RUSAGE_THREAD) - guiCpu0) * 1e6 / kMessages;
 
         state.PauseTiming();
         testing_support::waitUntil(

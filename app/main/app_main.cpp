@@ -1,6 +1,7 @@
 #include "app/main/app_main.h"
 
 #include "app/main/app_frame.h"
+#include "app/main/bench_marks.h"
 #include "app/main/first_frame.h"
 #include "app/main/init_controller.h"
 #include "app/main/my_app.h"
@@ -32,6 +33,7 @@ MyApp* root() {
 QCoro::Task<> _main(engine::EngineHost* host) {
     // 1. Logging: every record is printed as "LEVEL: name: message".
     Logger::setRootLevel(Logger::INFO);
+    bench_marks::installIfAsked();
 
     // 3. The window manager.
     auto* wm = findPlugin<engine::WindowManager>();

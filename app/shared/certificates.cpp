@@ -4,8 +4,6 @@
 #include "app/shared/misc_util.h"
 #include "app/shared/openssl_handles.h"
 
-#include <QFile>
-
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
@@ -107,18 +105,6 @@ PemBundle pkcs12ToPem(const QByteArray& der) {
         throw CertificateError("the PKCS#12 bundle holds no certificate");
     }
     return out;
-}
-
-QByteArray systemRootCertificates() {
-    // Read once: the system's list does not change while the app runs.
-    static const QByteArray roots = [] {
-        QFile file(QString::fromLocal8Bit(X509_get_default_cert_file()));
-        if (!file.open(QIODevice::ReadOnly)) {
-            return QByteArray();
-        }
-        return file.readAll();
-    }();
-    return roots;
 }
 
 }  // namespace cert

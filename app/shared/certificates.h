@@ -32,7 +32,4 @@ struct PemBundle {
 // Opens a bundle without password. Throws CertificateError when it is not a readable bundle.
 PemBundle pkcs12ToPem(const QByteArray& der);
 
-// The system's trusted root certificates as PEM (empty when the system has none to offer).
-QByteArray systemRootCertificates();
-
 }  // namespace cert

@@ -25,26 +25,33 @@ ClientCertificateChannelCredentials::ClientCertificateChannelCredentials(
       privateKey(std::move(privateKey_)),
       trustedRoot(std::move(trustedRoot_)) {}
 
-std::shared_ptr<grpc::ChannelCredentials> ClientCertificateChannelCredentials::securityContext()
-    const {
-    const cert::PemBundle root = cert::pkcs12ToPem(trustedRoot);
-    const cert::PemBundle chain = cert::pkcs12ToPem(certificateChain);
-    const cert::PemBundle key =
-        privateKey == certificateChain ? chain : cert::pkcs12ToPem(privateKey);
+namespace {
+
+// The service's own root is the only one trusted: the service is on this machine and has no
+// business showing a certificate of a public authority (nor does parsing the system's whole list
+// for every channel come for free). Never empty (pkcs12ToPem throws first): gRPC would take empty
+// roots as "the system's".
+std::shared_ptr<grpc::ChannelCredentials> sslCredentials(const cert::PemBundle& root,
+                                                         const cert::PemBundle& chain,
+                                                         const cert::PemBundle& key) {
     if (key.privateKey.isEmpty()) {
         throw cert::CertificateError("the client certificate bundle holds no private key");
     }
     grpc::SslCredentialsOptions options;
-    // The system's roots first, then the service's own root.
-    QByteArray roots = cert::systemRootCertificates();
-    if (!roots.isEmpty() && !roots.endsWith('\n')) {
-        roots.append('\n');
-    }
-    roots.append(root.certificates);
-    options.pem_root_certs = roots.toStdString();
+    options.pem_root_certs = root.certificates.toStdString();
     options.pem_cert_chain = chain.certificates.toStdString();
     options.pem_private_key = key.privateKey.toStdString();
     return grpc::SslCredentials(options);
+}
+
+}  // namespace
+
+std::shared_ptr<grpc::ChannelCredentials> ClientCertificateChannelCredentials::securityContext()
+    const {
+    const cert::PemBundle root = cert::pkcs12ToPem(trustedRoot);
+    const cert::PemBundle chain = cert::pkcs12ToPem(certificateChain);
+    return sslCredentials(root, chain,
+                          privateKey == certificateChain ? chain : cert::pkcs12ToPem(privateKey));
 }
 
 namespace {
@@ -128,6 +135,42 @@ std::optional<int> parsePortText(const QByteArray& utf8) {
     return static_cast<int>(port);
 }
 
+namespace {
+
+// The credentials made from one pair of bundles. The start-up builds several channels, and every
+// port-file change one more; while the bundles hold the same bytes, they share the credentials
+// made the first time instead of opening both bundles and checking the client certificate again.
+struct BuiltCredentials {
+    QByteArray rootBundle;
+    QByteArray clientBundle;
+    std::shared_ptr<grpc::ChannelCredentials> credentials;
+    QString refusal;
+};
+
+// Throws cert::CertificateError when a bundle cannot be used. Called on the GUI thread only.
+const BuiltCredentials& credentialsFor(const QByteArray& rootBundle,
+                                       const QByteArray& clientBundle) {
+    static BuiltCredentials last;
+    if (last.credentials && last.rootBundle == rootBundle && last.clientBundle == clientBundle) {
+        return last;
+    }
+    // Each bundle is opened once (its key derivations are the costly part) for both uses.
+    const cert::PemBundle root = cert::pkcs12ToPem(rootBundle);
+    const cert::PemBundle client = cert::pkcs12ToPem(clientBundle);
+    BuiltCredentials built{rootBundle, clientBundle, sslCredentials(root, client, client),
+                           clientCertificateRefusal(root.certificates, client.certificates)};
+    if (!built.refusal.isEmpty()) {
+        console::printLine(
+            QStringLiteral("local service certificates: the client certificate does not "
+                           "verify against the service's root, the service will refuse it: ") +
+            built.refusal);
+    }
+    last = std::move(built);
+    return last;
+}
+
+}  // namespace
+
 std::shared_ptr<FileClientChannel> FileClientChannel::create(QString filePath) {
     return std::shared_ptr<FileClientChannel>(new FileClientChannel(std::move(filePath)));
 }
@@ -142,9 +185,8 @@ GrpcError FileClientChannel::notInitializedError() {
 
 QCoro::Task<> FileClientChannel::initChannel() {
     const std::weak_ptr<FileClientChannel> weak = weak_from_this();
-    // The file is read asynchronously: even the first attempt completes only after the event
-    // loop has turned, so calls made in the same turn as the channel's creation fail.
-    co_await QCoro::sleepFor(0ms);
+    // The first attempt runs before the task first suspends, that is before whoever started it
+    // goes on: with the port file in place the channel is ready for the very first call.
     for (;;) {
         {
             const std::shared_ptr<FileClientChannel> self = weak.lock();
@@ -175,20 +217,10 @@ std::shared_ptr<grpc::Channel> FileClientChannel::newChannel() {
 
     std::shared_ptr<grpc::ChannelCredentials> credentials;
     try {
-        const ClientCertificateChannelCredentials bundles(cert::getRootCACert(), cert::getUICert(),
-                                                          cert::getUICert());
-        credentials = bundles.securityContext();
+        const BuiltCredentials& built = credentialsFor(cert::getRootCACert(), cert::getUICert());
+        credentials = built.credentials;
         lastCertificateProblem_.clear();
-        const QString refusal =
-            clientCertificateRefusal(cert::pkcs12ToPem(bundles.trustedRoot).certificates,
-                                     cert::pkcs12ToPem(bundles.certificateChain).certificates);
-        if (!refusal.isEmpty()) {
-            console::printLine(
-                QStringLiteral("local service certificates: the client certificate does not "
-                               "verify against the service's root, the service will refuse it: ") +
-                refusal);
-        }
-        certificateRefusal_ = refusal;
+        certificateRefusal_ = built.refusal;
     } catch (const cert::CertificateError& e) {
         // Tried again every second; said once per new problem, not every second.
         const QString problem = QString::fromStdString(e.what());

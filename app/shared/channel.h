@@ -14,9 +14,9 @@
 #include <memory>
 #include <optional>
 
-// TLS credentials for the local service: the root bundle is trusted beside the system's roots and
-// the client bundle serves as both certificate chain and private key. All three are PKCS#12
-// bundles (DER, no password).
+// TLS credentials for the local service: only the root bundle's authority is trusted (not the
+// system's roots), and the client bundle serves as both certificate chain and private key. All
+// three are PKCS#12 bundles (DER, no password).
 class ClientCertificateChannelCredentials {
 public:
     ClientCertificateChannelCredentials(QByteArray trustedRoot, QByteArray certificateChain,
@@ -55,8 +55,9 @@ class FileClientChannel;
 GrpcError callError(int code, const QString& message, const FileClientChannel& channel);
 
 // The channel to the local service at the port named in the port file. It is created without a
-// port; its read loop looks at the file once a second until the file holds a port, and from then
-// on every call goes to that port. Calls made before fail at once with UNAVAILABLE.
+// port; its read loop looks at the file at once (before initChannel() first suspends), then once a
+// second until the file holds a port, and from then on every call goes to that port. Calls made
+// before fail at once with UNAVAILABLE.
 class FileClientChannel : public std::enable_shared_from_this<FileClientChannel> {
 public:
     using Stub = vuraze::services::app_local::Api::Stub;

@@ -66,4 +66,8 @@ QString supportEmail() {
     return env("ZENT_SUPPORT_EMAIL", QStringLiteral("support@zent.example"));
 }
 
+QString benchMarks() {
+    return qEnvironmentVariable("ZENT_BENCH_MARKS");
+}
+
 }  // namespace settings

@@ -18,6 +18,7 @@ QString nettestStartHost();    // ZENT_NETTEST_START_HOST: resolved before every
 QString nettestFailureHost();  // ZENT_NETTEST_FAILURE_HOST: resolved when a node selection failed
 QString supportUrl();          // ZENT_SUPPORT_URL: the support messenger link
 QString supportEmail();        // ZENT_SUPPORT_EMAIL: the customer-service mailbox
+QString benchMarks();          // ZENT_BENCH_MARKS: the start-up benchmark's marks (empty: off)
 
 // The folder of the running program (the host's; the app library runs in it too).
 QString programDir();

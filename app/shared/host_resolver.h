@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QHostAddress>
-#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -22,8 +21,9 @@ public:
 
     virtual ~HostResolver() = default;
 
-    // The addresses of name (possibly none); throws SocketError when the lookup fails.
-    virtual QCoro::Task<QList<QHostAddress>> lookup(const QString& name) = 0;
+    // The addresses of name as text ("192.0.2.1", "2001:db8::1"), possibly none; throws
+    // SocketError when the lookup fails.
+    virtual QCoro::Task<QStringList> lookup(const QString& name) = 0;
 
     // The resolver in use.
     static HostResolver& current();
@@ -32,8 +32,9 @@ public:
     static std::unique_ptr<HostResolver> install(std::unique_ptr<HostResolver> resolver);
 };
 
-// Looks names up with the system's resolver (QHostInfo).
+// Looks names up with the system's resolver (getaddrinfo, on a thread of Qt's pool: the lookup
+// blocks), answered on the GUI thread.
 class SystemHostResolver final : public HostResolver {
 public:
-    QCoro::Task<QList<QHostAddress>> lookup(const QString& name) override;
+    QCoro::Task<QStringList> lookup(const QString& name) override;
 };

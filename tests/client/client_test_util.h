@@ -9,7 +9,6 @@
 #include "tests/support/test_env.h"
 
 #include <QHash>
-#include <QHostAddress>
 
 #include <memory>
 
@@ -20,7 +19,7 @@ namespace client_test {
 class FakeResolver final : public HostResolver {
 public:
     struct Table {
-        QHash<QString, QList<QHostAddress>> answers;
+        QHash<QString, QStringList> answers;
         QStringList failing;
         QStringList asked;
     };
@@ -33,7 +32,7 @@ public:
 
     explicit FakeResolver(std::shared_ptr<Table> table) : table_(std::move(table)) {}
 
-    QCoro::Task<QList<QHostAddress>> lookup(const QString& name) override {
+    QCoro::Task<QStringList> lookup(const QString& name) override {
         auto table = table_;
         table->asked << name;
         if (table->failing.contains(name)) {

@@ -11,13 +11,17 @@
 #include "tests/client/client_test_util.h"
 #include "tests/support/service_fixture.h"
 #include "tests/support/test_env.h"
+#include "tools/devservice/call_control.h"
+#include "tools/devservice/dev_server.h"
 #include "tools/devservice/pki.h"
+#include "tools/devservice/state.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -183,10 +187,23 @@ private slots:
         QCOMPARE(parsePortText(text).value_or(0), port);
     }
 
-    // The first calls of the process fail even with a valid port file (the read completes a turn
-    // later); a moment later the same client reaches the service.
-    void callsBeforeAndAfterTheFirstRead() {
+    // With the port file in place the channel reads it before the client is handed out: the
+    // very first call of the process reaches the service, no retry needed.
+    void firstCallSucceedsWithoutRetry() {
         ServiceFixture service;
+        AppContext context;
+        const auto client = cachedClient();
+        QVERIFY(client->channel()->stub() != nullptr);
+        runTask(client->checkAppInit(Empty()));
+        QCOMPARE(service.callCount(QStringLiteral("CheckAppInit")), 1);
+        // The same client is handed out again.
+        QCOMPARE(cachedClient(), client);
+    }
+
+    // Before the port file is there, calls fail at once; the same client reaches the service
+    // once its read loop has found the file.
+    void callsBeforeAndAfterThePortFile() {
+        ServiceFixture service(false);
         AppContext context;
         const auto client = cachedClient();
 
@@ -195,15 +212,14 @@ private slots:
         QVERIFY(early.message().startsWith(QLatin1String("Error connecting: ")));
         QVERIFY(early.message().contains(QLatin1String("Channel is not initialized")));
 
-        QVERIFY(channelReady(*client));
+        service.writePortFile();
+        QVERIFY(channelReady(*client, 3000));
         runTask(client->checkAppInit(Empty()));
         QCOMPARE(service.callCount(QStringLiteral("CheckAppInit")), 1);
-        // The same client is handed out again.
-        QCOMPARE(cachedClient(), client);
     }
 
-    void streamBeforeTheFirstReadEndsAtOnce() {
-        ServiceFixture service;
+    void streamBeforeThePortFileEndsAtOnce() {
+        ServiceFixture service(false);
         AppContext context;
         StatusCollector collector;
         auto running = collector.run(cachedClient());
@@ -274,6 +290,57 @@ private slots:
         const GrpcError error = failureOf(client->checkAppInit(Empty()));
         QCOMPARE(error.code(), int(GrpcError::unavailable));
         QCOMPARE(service.callCount(QStringLiteral("CheckAppInit")), 0);
+    }
+
+    // A service showing a certificate for "localhost" from an authority that the system trusts
+    // but that is not the service's root: refused. Only the root bundle counts, whatever the
+    // system's lists hold (here the authority is put where OpenSSL and gRPC look for them).
+    void serverCertificateOfASystemAuthority() {
+        ServiceFixture service(false);
+        const devservice::pki::Pki system = devservice::pki::generate();
+        const QString systemRoots = QDir(service.dataDir()).filePath("system-roots.pem");
+        writeText(systemRoots, system.root.certPem);
+        QFile clientRoot(QDir(service.dataDir()).filePath("certs/root.crt"));
+        QVERIFY(clientRoot.open(QIODevice::ReadOnly));
+        auto state =
+            std::make_shared<devservice::DevServiceState>(devservice::DevServiceState::Options{});
+        devservice::DevServer server(
+            devservice::DevServer::Options{state, std::make_shared<devservice::CallControl>(),
+                                           system.server, clientRoot.readAll(), 0});
+        QVERIFY(server.start());
+        QVERIFY(devservice::writePortFile(service.dataDir(), server.port()));
+        // Where OpenSSL and gRPC look for the system's roots, for as long as the client lives.
+        const char* const systemRootSettings[] = {"SSL_CERT_FILE",
+                                                  "GRPC_DEFAULT_SSL_ROOTS_FILE_PATH"};
+        QList<std::optional<QByteArray>> saved;
+        for (const char* name : systemRootSettings) {
+            saved << (qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name))
+                                                      : std::nullopt);
+            qputenv(name, systemRoots.toUtf8());
+        }
+        {
+            // Restored when the client is gone, whatever the checks find.
+            auto restore = qScopeGuard([&] {
+                for (int i = 0; i < saved.size(); ++i) {
+                    if (saved[i]) {
+                        qputenv(systemRootSettings[i], *saved[i]);
+                    } else {
+                        qunsetenv(systemRootSettings[i]);
+                    }
+                }
+            });
+            AppContext context;
+            const auto client = cachedClient();
+            QVERIFY(channelReady(*client));
+            const GrpcError error = failureOf(client->checkAppInit(Empty()));
+            QCOMPARE(error.code(), int(GrpcError::unavailable));
+            QVERIFY2(!error.message().contains(QLatin1String("Channel is not initialized")),
+                     qPrintable(error.message()));
+        }
+        // The same service with a certificate from the service's root is reached.
+        service.writePortFile();
+        AppContext context;
+        runTask(cachedClient()->checkAppInit(Empty()));
     }
 
     // A client bundle of another authority: the service refuses it in the TLS handshake, which

@@ -12,6 +12,7 @@
 #include "app/pages/model/assets_model.h"
 #include "app/pages/model/node_model.h"
 #include "app/pages/model/prefs_model.h"
+#include "app/pages/model/records/protobuf_utils.h"
 #include "app/pages/model/state_model.h"
 #include "app/shared/app_context.h"
 #include "app/shared/consts.h"
@@ -25,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <google/protobuf/util/message_differencer.h>
 
@@ -100,6 +102,31 @@ class ClientModelsTest : public QObject {
 private slots:
     void init() { Logger::setRootLevel(Logger::INFO); }
 
+    // ---- the system's resolver, on names that need no network
+
+    void systemResolverAnswersOnTheGuiThread() {
+        SystemHostResolver resolver;
+        const QStringList literal = runTask(resolver.lookup(QStringLiteral("127.0.0.1")));
+        QCOMPARE(literal, QStringList{QStringLiteral("127.0.0.1")});
+        const QStringList v6 = runTask(resolver.lookup(QStringLiteral("::1")));
+        QCOMPARE(v6, QStringList{QStringLiteral("::1")});
+        // The answer is handed back on the thread that asked.
+        bool onGuiThread = false;
+        auto check = [&]() -> QCoro::Task<> {
+            co_await resolver.lookup(QStringLiteral("127.0.0.1"));
+            onGuiThread = QThread::currentThread() == qApp->thread();
+        };
+        runTask(check());
+        QVERIFY(onGuiThread);
+        try {
+            runTask(resolver.lookup(QString()));
+            QFAIL("an empty name was resolved");
+        } catch (const HostResolver::SocketError& e) {
+            QVERIFY2(QString::fromStdString(e.what()).startsWith("Failed host lookup: ''"),
+                     e.what());
+        }
+    }
+
     // ---- StateModel
 
     void startNeedsAResolvableTestHost_data() {
@@ -118,9 +145,9 @@ private slots:
         ResolverScope resolver;
         const QString host = settings::nettestStartHost();
         if (dns == QLatin1String("address")) {
-            resolver.table->answers[host] = {QHostAddress(QStringLiteral("192.0.2.1"))};
+            resolver.table->answers[host] = {QStringLiteral("192.0.2.1")};
         } else if (dns == QLatin1String("null address")) {
-            resolver.table->answers[host] = {QHostAddress()};
+            resolver.table->answers[host] = {QString()};
         } else if (dns == QLatin1String("failure")) {
             resolver.table->failing << host;
         }
@@ -138,7 +165,7 @@ private slots:
         ServiceFixture service;
         Scene scene(service);
         ResolverScope resolver;
-        resolver.table->answers[settings::nettestStartHost()] = {QHostAddress::LocalHost};
+        resolver.table->answers[settings::nettestStartHost()] = {QStringLiteral("127.0.0.1")};
         service.stop();
         ConsoleCapture console;
         scene.user.connectBusy.set(true);
@@ -246,8 +273,8 @@ private slots:
         QCOMPARE(runTask(model.WaitAppInit()), waited);
     }
 
-    void waitAppInitBeforeThePortIsRead() {
-        ServiceFixture service;
+    void waitAppInitWithoutPortFile() {
+        ServiceFixture service(false);
         AppContext context;
         QCOMPARE(runTask(NodeModel().WaitAppInit()), 2);
     }
@@ -275,9 +302,17 @@ private slots:
         conf.add_zones()->set_id("us");
         service.state().setNodeConf(conf);
         QVERIFY(waitUntil([&] { return model.getNodeConf().zones_size() == 2; }));
-        // Each line repeats every item of this subscription so far.
-        QVERIFY(console.lines().last().startsWith(QStringLiteral("watch one node conf result ")));
-        QCOMPARE(console.lines().last().count(QStringLiteral(" /n ----")), 3);
+        // One line per configuration, each with that configuration alone: the subscription's
+        // earlier ones are not printed again.
+        QStringList lines;
+        for (const QString& line : console.lines()) {
+            if (line.startsWith(QStringLiteral("watch one node conf result "))) {
+                lines << line.mid(QStringLiteral("watch one node conf result ").size());
+            }
+        }
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[2], ProtobufUtils::protobufToJson(conf));
+        QCOMPARE(lines[1], ProtobufUtils::protobufToJson(empty));
     }
 
     // The packaged list first, then the service's, with flags resolved through the assets; once

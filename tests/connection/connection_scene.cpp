@@ -39,7 +39,7 @@ Scene::Scene()
       assets(controller<AssetsController>()),
       users(controller<UserController>()),
       nodes(controller<NodeController>()) {
-    const QList<QHostAddress> up{QHostAddress(QStringLiteral("93.184.216.34"))};
+    const QStringList up{QStringLiteral("93.184.216.34")};
     dns.table->answers.insert(settings::nettestStartHost(), up);
     dns.table->answers.insert(settings::nettestFailureHost(), up);
     if (!client_test::channelReady(*testing_support::runTask(MiscUtil::getApiClient()))) {

@@ -9,6 +9,7 @@
 #include "l10n.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QVBoxLayout>
 
 namespace help_test {
@@ -47,6 +48,10 @@ Scene::Scene()
     new QVBoxLayout(root.get());
     root->resize(1000, 700);
     root->show();
+    // Shown and exposed before a test moves the focus in it.
+    if (!QTest::qWaitForWindowExposed(root.get())) {
+        throw std::runtime_error("the root window was not exposed");
+    }
     toast::ToastOverlay::install(root.get());
     if (!client_test::channelReady(*testing_support::runTask(MiscUtil::getApiClient()))) {
         throw std::runtime_error("the channel did not read the port file");

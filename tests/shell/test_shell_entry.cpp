@@ -77,7 +77,9 @@ private slots:
 
         // The start-up event is sent before the catalogue loads, and fails on the desktop.
         QVERIFY(console.lines().contains("google analytics send event : qiv_sys_lang_en_US"));
-        QVERIFY(console.contains("google analytics is error: "));
+        // (It asks the service for the device id first, which answers from the first call on.)
+        QVERIFY(testing_support::waitUntil(
+            [&] { return console.contains("google analytics is error: "); }));
 
         // The splash page releases the first frame once the start-up has finished.
         QVERIFY(testing_support::waitUntil([&] { return s->framesShown == 1; }));

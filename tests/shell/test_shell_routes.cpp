@@ -89,10 +89,15 @@ private slots:
         QVERIFY(!released);  // the window shows nothing while the start-up waits
         QVERIFY(console.lines().count("splash startWatch loop") >= 2);
 
+        // The flag brings the next pass forward: the frame opens within a few turns of the event
+        // loop, without waiting out the poll's period.
         init_controller::nodeC().appInitDone.set(true);
         init_controller::appInitialized().set(true);
-        QVERIFY(testing_support::waitUntil(
-            [&] { return router.history() == QStringList{"/navigation_rail"}; }));
+        for (int turn = 0; turn < 20 && router.history() != QStringList{"/navigation_rail"};
+             ++turn) {
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(router.history(), QStringList{"/navigation_rail"});
         QVERIFY(released);
         // The poll ended with the navigation.
         const int loops = console.lines().count("splash startWatch loop");

@@ -49,6 +49,9 @@ QCoro::Task<> AssetsController::init() {
             logger_.info(QStringLiteral("==========start state initAdd end======"));
             break;
         } catch (...) {
+            if (!self) {
+                co_return;  // the stream ended with its owner
+            }
             const std::exception_ptr error = std::current_exception();
             logger_.info(QStringLiteral("get asset version is error ") + describeError(error));
             detach(QivToast::showDebugNetWorkError(error, QStringLiteral("state stream")),

@@ -123,20 +123,23 @@ QCoro::Task<> NodeModel::getWatchNodeConf() {
 QCoro::Task<> NodeModel::startWatchNodeConf() {
     const QPointer<Observable<NodeConf>> cell(&nodeConf);
     while (cell) {
-        QString log;
+        // One line per configuration as it comes: the subscription's earlier ones are not printed
+        // again with each new one (a large node list made every line longer than the last).
+        int received = 0;
         try {
             auto stream = subscribe(&ApiClient::watchNodeConf);
             for (auto it = co_await stream.begin(); it != stream.end(); co_await ++it) {
                 if (!cell) {
                     co_return;
                 }
-                log += ProtobufUtils::protobufToJson(*it) +
-                       QStringLiteral(" /n -------------------------------------------------");
-                console::printLine(QStringLiteral("watch one node conf result ") + log);
+                ++received;
+                console::printLine(QStringLiteral("watch one node conf result ") +
+                                   ProtobufUtils::protobufToJson(*it));
                 cell->set(*it);
             }
-            QivToast::showDebugNetWorkSucStr(log, QStringLiteral("watchNodeConf Response"));
-            console::printLine(QStringLiteral("watch all conf success result= ") + log);
+            const QString summary = QString::number(received) + QStringLiteral(" configurations");
+            QivToast::showDebugNetWorkSucStr(summary, QStringLiteral("watchNodeConf Response"));
+            console::printLine(QStringLiteral("watch all conf success result= ") + summary);
         } catch (...) {
             reportCallFailure(QStringLiteral("watch node conf error "), QString());
         }

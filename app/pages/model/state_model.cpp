@@ -50,9 +50,9 @@ QCoro::Task<> StateModel::startVpn() {
         // The name and the task stand in statements of their own: our compiler destroys the
         // argument temporaries of an awaited call twice.
         const QString host = settings::nettestStartHost();
-        QCoro::Task<QList<QHostAddress>> lookup = HostResolver::current().lookup(host);
-        const QList<QHostAddress> addresses = co_await std::move(lookup);
-        if (addresses.isEmpty() || addresses.first().isNull()) {
+        QCoro::Task<QStringList> lookup = HostResolver::current().lookup(host);
+        const QStringList addresses = co_await std::move(lookup);
+        if (addresses.isEmpty() || addresses.first().isEmpty()) {
             lowerConnectBusy();
             co_return;
         }
@@ -146,8 +146,7 @@ QCoro::Task<> StateModel::startWatch(Observable<State>& state, Observable<QStrin
                     std::optional<QString> failure;
                     try {
                         const QString host = settings::nettestFailureHost();
-                        QCoro::Task<QList<QHostAddress>> lookup =
-                            HostResolver::current().lookup(host);
+                        QCoro::Task<QStringList> lookup = HostResolver::current().lookup(host);
                         co_await std::move(lookup);
                     } catch (const HostResolver::SocketError& e) {
                         failure = QString::fromStdString(e.what());

@@ -9,9 +9,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <chrono>
-
-#include <qcoro/qcorotimer.h>
+#include <qcoro/qcorosignal.h>
 
 SplashPage::SplashPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("SplashPage"));
@@ -31,6 +29,12 @@ QCoro::Task<> SplashPage::initPlugin() {
 QCoro::Task<> SplashPage::startWatch() {
     QPointer<SplashPage> self(this);
     console::printLine(QStringLiteral("splansh.startWatch"));
+    // A pass every kPollMs; a change of the flag brings the next pass forward, so the frame opens
+    // in the turn after the start-up has finished instead of up to a period later.
+    QTimer nextPass;
+    nextPass.setSingleShot(true);
+    connect(&init_controller::appInitialized(), &ObservableBase::changed, &nextPass,
+            [&nextPass] { nextPass.start(0); });
     while (self) {
         console::printLine(QStringLiteral("splash startWatch loop"));
         try {
@@ -46,7 +50,8 @@ QCoro::Task<> SplashPage::startWatch() {
             }
             co_return;
         }
-        co_await QCoro::sleepFor(std::chrono::milliseconds(kPollMs));
+        nextPass.start(kPollMs);
+        co_await qCoro(&nextPass, &QTimer::timeout);
     }
 }
 

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Start-up of the whole program beside a bare Qt Widgets window (bench_bare_window: 61 widgets,
+# 768x576, ends after its first paint), run in turn on an X display with the stand-in service
+# warm. Per round: the bare window; zent up to its first frame; zent up to the home page showing
+# the service's data (marks of ZENT_BENCH_MARKS). Prints the medians of wall time from the start
+# of the process and of its CPU, then the peak resident memory (VmHWM) of zent after 20 s on the
+# home page and of the bare window after 20 s.
+# Usage: DISPLAY=:N bench/startup.sh build [rounds (default 9)] [--paid]
+set -euo pipefail
+b=$(cd "$1" && pwd)
+rounds=${2:-9}
+shift $(($# >= 2 ? 2 : 1))
+work=$(mktemp -d)
+data=$work/service
+mkdir -p "$data" "$work/home" "$work/run"
+chmod 700 "$work/run"
+export ZENT_SERVICE_DATA=$data ZENT_SERVICE_MANAGER=process ZENT_SERVICE_PROGRAM=$b/zent-devservice
+export ZENT_CLIENT_P12=$data/certs/client.p12 ZENT_ROOT_P12=$data/certs/root.p12
+export ZENT_NETTEST_START_HOST=localhost ZENT_NETTEST_FAILURE_HOST=localhost
+# A data and runtime folder of this run: no preferences or instance lock of another zent count.
+export XDG_DATA_HOME=$work/home XDG_RUNTIME_DIR=$work/run
+"$b/zent-devservice" --data "$data" --quiet "$@" >/dev/null 2>&1 &
+svc=$!
+pids=()
+trap 'for p in "${pids[@]}"; do kill $p 2>/dev/null || true; done; kill $svc 2>/dev/null || true; rm -rf "$work"' EXIT
+for _ in $(seq 50); do [ -s "$data/assets/rt/socks/f" ] && break; sleep 0.1; done
+
+# Runs a program until it prints the wanted mark; answers "<ms from start> <cpu ms>".
+measure() {
+    local mark=$1
+    shift
+    local start out
+    start=$(date +%s%N)
+    out=$("$@" 2>&1 >/dev/null | grep -m1 "^zent-bench $mark " || true)
+    [ -n "$out" ] || { echo "no $mark mark from $*" >&2; exit 1; }
+    local wall=${out#*wall_ns=}
+    wall=${wall%% *}
+    echo "$(((wall - start) / 1000)) ${out#*cpu_ms=}" | awk '{printf "%.1f %s\n", $1 / 1000, $2}'
+}
+median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
+
+# Warm: the service answers, its files and the program's libraries are in the page cache.
+ZENT_BENCH_MARKS=home-data measure home-data "$b/zent" >/dev/null
+measure first-frame "$b/bench_bare_window" >/dev/null
+
+: >"$work/bare" >"$work/frame" >"$work/home-data"
+for _ in $(seq "$rounds"); do
+    measure first-frame "$b/bench_bare_window" >>"$work/bare"
+    ZENT_BENCH_MARKS=first-frame measure first-frame "$b/zent" >>"$work/frame"
+    ZENT_BENCH_MARKS=home-data measure home-data "$b/zent" >>"$work/home-data"
+done
+for f in bare frame home-data; do
+    echo "$f: wall_ms_median=$(cut -d' ' -f1 "$work/$f" | median) cpu_ms_median=$(cut -d' ' -f2 "$work/$f" | median) (wall: $(cut -d' ' -f1 "$work/$f" | tr '\n' ' '))"
+done
+
+# Peak memory: 20 s on the home page; the bare window 20 s after its first paint.
+hwm() { awk '/^VmHWM/{printf "%.1f", $2 / 1024}' "/proc/$1/status"; }
+ZENT_BENCH_MARKS=1 "$b/zent" >/dev/null 2>"$work/marks" &
+app=$!
+pids+=($app)
+for _ in $(seq 300); do grep -q "^zent-bench home-data" "$work/marks" && break; sleep 0.1; done
+sleep 20
+echo "zent peak memory after 20 s on the home page: $(hwm $app) MB"
+kill $app
+"$b/bench_bare_window" --stay 25 >/dev/null 2>&1 &
+bare=$!
+pids+=($bare)
+sleep 21
+echo "bare window peak memory after 20 s: $(hwm $bare) MB"
+kill $bare
