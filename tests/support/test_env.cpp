@@ -70,6 +70,14 @@ bool waitUntil(const std::function<bool()>& pred, int timeoutMs) {
     return true;
 }
 
+bool passPause(ManualClock& clock, std::chrono::milliseconds by, int timeoutMs) {
+    if (!waitUntil([&] { return clock.pausesWaiting() > 0; }, timeoutMs)) {
+        return false;
+    }
+    clock.advance(by.count());
+    return true;
+}
+
 bool finishDetachedTasks(int timeoutMs) {
     if (AppContext::exists()) {
         // A context the program left running still owns its tasks (and what they point to may

@@ -46,6 +46,11 @@ private:
 // Runs the event loop until pred holds or the time is up; answers pred's last value.
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
 
+// On a clock that drives the app's pauses (ManualClock::drivePauses): waits until a pause is
+// under way, then moves the clock by `by` (a pause ends once the clock has passed its end).
+// Answers whether a pause was under way.
+bool passPause(ManualClock& clock, std::chrono::milliseconds by, int timeoutMs = 5000);
+
 // Runs a task to its end on the event loop and answers its value; fails the test (throws) if it
 // does not end within the time. An exception of the task is rethrown here.
 template <class T>
