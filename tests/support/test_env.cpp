@@ -70,6 +70,13 @@ bool waitUntil(const std::function<bool()>& pred, int timeoutMs) {
     return true;
 }
 
+ManualClock& driveClock(AppContext& context) {
+    auto* clock = new ManualClock();
+    context.setClock(std::unique_ptr<Clock>(clock));
+    clock->drivePauses();
+    return *clock;
+}
+
 bool passPause(ManualClock& clock, std::chrono::milliseconds by, int timeoutMs) {
     if (!waitUntil([&] { return clock.pausesWaiting() > 0; }, timeoutMs)) {
         return false;

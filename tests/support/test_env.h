@@ -46,6 +46,10 @@ private:
 // Runs the event loop until pred holds or the time is up; answers pred's last value.
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
 
+// Gives the context a clock the test moves (ManualClock), which drives the app's pauses from now
+// on: they end only when the test moves the clock past them.
+ManualClock& driveClock(AppContext& context);
+
 // On a clock that drives the app's pauses (ManualClock::drivePauses): waits until a pause is
 // under way, then moves the clock by `by` (a pause ends once the clock has passed its end).
 // Answers whether a pause was under way.

@@ -3,6 +3,7 @@
 #include "app/main/first_frame.h"
 #include "app/main/init_controller.h"
 #include "app/routes/router.h"
+#include "app/shared/app_context.h"
 #include "app/shared/console.h"
 #include "app/shared/detach.h"
 
@@ -46,7 +47,7 @@ QCoro::Task<> SplashPage::startWatch() {
             }
             co_return;
         }
-        co_await QCoro::sleepFor(std::chrono::milliseconds(kPollMs));
+        co_await appPause(std::chrono::milliseconds(kPollMs));
     }
 }
 
