@@ -85,6 +85,16 @@ bool passPause(ManualClock& clock, std::chrono::milliseconds by, int timeoutMs) 
     return true;
 }
 
+bool runClockFor(ManualClock& clock, std::chrono::milliseconds span, std::chrono::milliseconds step,
+                 int timeoutMs) {
+    for (std::chrono::milliseconds passed{0}; passed < span; passed += step) {
+        if (!passPause(clock, step, timeoutMs)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool finishDetachedTasks(int timeoutMs) {
     if (AppContext::exists()) {
         // A context the program left running still owns its tasks (and what they point to may

@@ -55,6 +55,13 @@ ManualClock& driveClock(AppContext& context);
 // Answers whether a pause was under way.
 bool passPause(ManualClock& clock, std::chrono::milliseconds by, int timeoutMs = 5000);
 
+// Lets `span` of the app's time pass on a clock that drives its pauses, `step` at a time, each
+// step once the app has come to a pause (work between pauses takes none of the clock's time).
+// Answers false if the app was still busy after timeoutMs of real time at some step.
+bool runClockFor(ManualClock& clock, std::chrono::milliseconds span,
+                 std::chrono::milliseconds step = std::chrono::milliseconds(10),
+                 int timeoutMs = 5000);
+
 // Runs a task to its end on the event loop and answers its value; fails the test (throws) if it
 // does not end within the time. An exception of the task is rethrown here.
 template <class T>
