@@ -1,5 +1,7 @@
 #include "app/shared/app_context.h"
 
+#include <qcoro/qcorotimer.h>
+
 #include <stdexcept>
 
 namespace {
@@ -26,4 +28,12 @@ AppContext& AppContext::current() {
 
 bool AppContext::exists() {
     return g_current != nullptr;
+}
+
+QCoro::Task<> appPause(std::chrono::milliseconds ms) {
+    if (!AppContext::exists()) {
+        co_await QCoro::sleepFor(ms);
+        co_return;
+    }
+    co_await appClock().pause(ms);
 }

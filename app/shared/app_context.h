@@ -74,6 +74,8 @@ inline ControllerRegistry& registry() {
 inline Clock& appClock() {
     return AppContext::current().clock();
 }
+// A pause of the app's own timing on the current context's clock (real time without a context).
+QCoro::Task<> appPause(std::chrono::milliseconds ms);
 template <class T>
 T& controller() {
     return registry().find<T>();

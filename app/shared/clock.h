@@ -3,6 +3,13 @@
 #include <QDateTime>
 #include <QtGlobal>
 
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <coroutine>
+#include <memory>
+#include <vector>
+
 // The one source of time: wall time for what the service compares (Unix seconds and
 // milliseconds) and a monotonic count for throttles and caches, which a clock stepped back must
 // not disturb. Tests install a clock they drive by hand.
@@ -14,6 +21,10 @@ public:
 
     qint64 wallSeconds() const { return wallMs() / 1000; }
     QDateTime now() const { return QDateTime::fromMSecsSinceEpoch(wallMs()); }
+
+    // A pause of the app's own timing (a retry, a resubscription): real time, unless a test's
+    // clock drives it.
+    virtual QCoro::Task<> pause(std::chrono::milliseconds ms);
 };
 
 class SystemClock final : public Clock {
@@ -22,22 +33,39 @@ public:
     qint64 monotonicMs() const override;
 };
 
-// A clock that moves only when told to.
+// A clock that moves only when told to. Its pauses take real time until drivePauses() is
+// called; from then on a pause ends on the first event-loop turn after advance() has moved the
+// clock past its end, so a test runs a retry of seconds in no time. Pauses still waiting when the
+// clock goes end on the next turn, as if their time had run out.
 class ManualClock final : public Clock {
 public:
     explicit ManualClock(qint64 wallMs = 1'700'000'000'000, qint64 monotonicMs = 1'000'000)
         : wall_(wallMs), mono_(monotonicMs) {}
+    ~ManualClock() override;
+    ManualClock(const ManualClock&) = delete;
+    ManualClock& operator=(const ManualClock&) = delete;
 
     qint64 wallMs() const override { return wall_; }
     qint64 monotonicMs() const override { return mono_; }
 
-    void advance(qint64 ms) {
-        wall_ += ms;
-        mono_ += ms;
-    }
+    void advance(qint64 ms);
     void setWallMs(qint64 ms) { wall_ = ms; }  // steps the wall clock only
 
+    void drivePauses(bool on = true) { drivePauses_ = on; }
+    QCoro::Task<> pause(std::chrono::milliseconds ms) override;
+    // Pauses waiting for the clock to move.
+    int pausesWaiting() const { return int(waiting_.size()); }
+
 private:
+    struct Waiting {
+        qint64 dueMs;
+        std::coroutine_handle<> resume;
+    };
+    struct PauseAwaiter;
+    void resumeLater(std::coroutine_handle<> handle);
+
     qint64 wall_;
     qint64 mono_;
+    bool drivePauses_ = false;
+    std::vector<Waiting> waiting_;
 };

@@ -15,6 +15,7 @@
 #include "tests/account/account_testing.h"
 #include "tests/state_user/scene.h"
 #include "tests/support/cards.h"
+#include "tests/support/page_window.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -27,6 +28,7 @@
 
 using account_testing::type;
 using state_user_testing::Scene;
+using testing_support::CardAnswer;
 using testing_support::cardText;
 using testing_support::ConsoleCapture;
 using testing_support::runTask;
@@ -68,15 +70,14 @@ class TestScreens : public QObject {
     std::unique_ptr<Scene> scene;
     UserController* users = nullptr;
     HomeController* home = nullptr;
-    std::unique_ptr<QWidget> window;
+    std::unique_ptr<testing_support::PageWindow> window;
 
 private slots:
     void init() {
         scene = std::make_unique<Scene>();
         users = &controller<UserController>();
         home = &controller<HomeController>();
-        window = std::make_unique<QWidget>();
-        window->resize(900, 700);
+        window = std::make_unique<testing_support::PageWindow>(QSize(900, 700));
         QivDialog::isDialogShowing = false;
     }
     void cleanup() {
@@ -215,11 +216,11 @@ private slots:
         window->show();
         users->loginAccountController.set(QStringLiteral("someone"));
         users->loginPasswordController.set(kPassword);
+        CardAnswer gotIt(QStringLiteral("Got It"));
         runTask(users->login(window.get()));
-        QTRY_VERIFY(openCard() != nullptr);
-        QVERIFY(cardText(openCard()).contains(QStringLiteral("Max no. of devices reached")));
+        QTRY_VERIFY(gotIt.answered());
+        QVERIFY(gotIt.text().contains(QStringLiteral("Max no. of devices reached")));
         QVERIFY(scene->shownToast().isEmpty());
-        pressCardButton(openCard(), QStringLiteral("Got It"));
         QTRY_VERIFY(openCard() == nullptr);
     }
 
@@ -484,10 +485,10 @@ private slots:
         QTRY_VERIFY(users->hasUser.get());
         window->show();
         home->pageIndex.set(PageIndex::account);
+        CardAnswer signOut(QStringLiteral("Sign Out"));
         detach(users->userLogoutPre(window.get()), QStringLiteral("userLogoutPre"));
-        QTRY_VERIFY(openCard() != nullptr);
-        QVERIFY(cardText(openCard()).contains(QStringLiteral("Before you sign out")));
-        pressCardButton(openCard(), QStringLiteral("Sign Out"));
+        QTRY_VERIFY(signOut.answered());
+        QVERIFY(signOut.text().contains(QStringLiteral("Before you sign out")));
         QTRY_COMPARE(scene->shownToast(), QStringLiteral("logged out"));
         QVERIFY(!users->hasUser.get());
         QCOMPARE(scene->service().callCount(QStringLiteral("Logout")), 1);

@@ -17,6 +17,7 @@
 #include "app/shared/prefs_store.h"
 #include "tests/connection/connection_scene.h"
 #include "tests/support/cards.h"
+#include "tests/support/page_window.h"
 
 #include "l10n.h"
 
@@ -76,7 +77,7 @@ QString labelText(QWidget* root, const QString& name) {
 // promotion, B is the default), the card vendor, a pay page vendor and crypto.
 struct Buying {
     Scene scene;
-    QWidget window;
+    testing_support::PageWindow window{QSize(720, 900)};
     VIPView* view = nullptr;
     ProductController& products = controller<ProductController>();
     VoucherController& vouchers = controller<VoucherController>();
@@ -99,14 +100,9 @@ struct Buying {
         if (account) {
             scene.signIn(*account);
         }
-        window.resize(720, 900);
-        auto* column = new QVBoxLayout(&window);
-        column->setContentsMargins(0, 0, 0, 0);
-        view = new VIPView(&window);
+        view = window.place<VIPView>();
         view->state().userRefreshDelay = std::chrono::milliseconds(50);
-        column->addWidget(view);
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window)) {
+        if (!window.showOnScreen()) {
             throw std::runtime_error("the window was not shown");
         }
         if (!waitUntil([&] {

@@ -6,6 +6,7 @@
 #include "app/pages/views/voucher_view.h"
 #include "app/pages/views/widgets/voucher_card.h"
 #include "tests/connection/connection_scene.h"
+#include "tests/support/page_window.h"
 
 #include "l10n.h"
 
@@ -29,17 +30,14 @@ VoucherPtr voucher(int id, VoucherStatus status) {
 struct Page {
     Scene scene;
     VoucherController& vouchers = controller<VoucherController>();
-    QWidget window;
+    testing_support::PageWindow window{QSize(600, 800)};
     VoucherView* view = nullptr;
 
     Page(bool selectMode, QList<VoucherPtr> list) {
         scene.startMirrors();
         scene.signIn(user(types::COMBO_B, 1'800'000'000));
         vouchers.selectMode.set(selectMode);
-        window.resize(600, 800);
-        auto* column = new QVBoxLayout(&window);
-        view = new VoucherView(&window);
-        column->addWidget(view);
+        view = window.place<VoucherView>();
         window.show();
         waitUntil([&] { return vouchers.refreshCount > 0 && !vouchers.isRefreshing.get(); });
         vouchers.vouchers = list;

@@ -16,6 +16,7 @@
 #include "app/pages/model/state_model.h"
 #include "app/shared/app_context.h"
 #include "app/shared/consts.h"
+#include "app/shared/detach.h"
 #include "app/shared/logger.h"
 #include "app/shared/misc_util.h"
 #include "tests/client/client_test_util.h"
@@ -38,6 +39,7 @@ using testing_support::runTask;
 using testing_support::ServiceFixture;
 using testing_support::waitUntil;
 using namespace vuraze::services::app_local;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -239,10 +241,15 @@ private slots:
 
         // The service ends the stream: the values stay, and 2 s later a new subscription's
         // first item overwrites them.
+        ManualClock& clock = testing_support::driveClock(scene.context);
         service.endStreams(QStringLiteral("WatchTunnelStatus"));
         QVERIFY(waitUntil([&] { return service.openStreams("WatchTunnelStatus") == 0; }));
         QCOMPARE(scene.home.nodeActive.get(), QStringLiteral("node-8"));
-        QVERIFY(waitUntil([&] { return service.openStreams("WatchTunnelStatus") == 1; }, 4000));
+        QVERIFY(testing_support::passPause(clock, 1999ms));
+        QCoreApplication::processEvents();
+        QCOMPARE(service.callCount(QStringLiteral("WatchTunnelStatus")), 1);
+        clock.advance(1);
+        QVERIFY(waitUntil([&] { return service.openStreams("WatchTunnelStatus") == 1; }));
         service.push(QStringLiteral("WatchTunnelStatus"), running);
         QVERIFY(waitUntil([&] { return scene.home.nodeActive.get() == QLatin1String("node-7"); }));
     }
@@ -381,10 +388,19 @@ private slots:
         service.failNext(QStringLiteral("GetVipZones"), 14, QStringLiteral("busy"));
         ConsoleCapture console;
         NodeModel model;
-        QElapsedTimer timer;
-        timer.start();
-        runTask(model.initVipZone(), 15000);
-        QVERIFY(timer.elapsed() >= 4700);  // coarse timers may fire 5 % early
+        ManualClock& clock = testing_support::driveClock(scene.context);
+        bool done = false;
+        auto init = [&]() -> QCoro::Task<> {
+            co_await model.initVipZone();
+            done = true;
+        };
+        detach(init(), QStringLiteral("initVipZone"));
+        // The second attempt comes 5 s after the failed one.
+        QVERIFY(testing_support::passPause(clock, 4999ms));
+        QCoreApplication::processEvents();
+        QCOMPARE(service.callCount(QStringLiteral("GetVipZones")), 1);
+        clock.advance(1);
+        QTRY_VERIFY(done);
         QCOMPARE(service.callCount(QStringLiteral("GetVipZones")), 2);
         QCOMPARE(model.vipZones.get().size(), 1);
         QCOMPARE(model.vipZones.get()[0].id(), std::string("de"));

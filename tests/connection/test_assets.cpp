@@ -28,6 +28,8 @@ void start(Scene& scene) {
 }
 }  // namespace
 
+using namespace std::chrono_literals;
+
 class AssetsTest : public QObject {
     Q_OBJECT
 private slots:
@@ -325,12 +327,14 @@ private slots:
             co_await scene.assets.init();
             done = true;
         };
+        scene.clock.drivePauses();
         auto running = init();
-        QTest::qWait(1500);
+        QVERIFY(testing_support::runClockFor(scene.clock, 1500ms));
         const int attempts = scene.service.callCount(QStringLiteral("WatchPrefs"));
         QVERIFY2(attempts >= 4 && attempts <= 9, qPrintable(QString::number(attempts)));
         scene.service.clearFailures();
-        QVERIFY(waitUntil([&] { return done; }, 3000));
+        // Each pause passes at once now: the next attempt succeeds.
+        QVERIFY(waitUntil([&] { return done || (scene.clock.advance(3000), false); }, 3000));
     }
 
     void assetWatchBacksOff() {
@@ -339,13 +343,16 @@ private slots:
         scene.service.failNext(QStringLiteral("WatchAssetsVersion"), 14, QStringLiteral("down"),
                                -1);
         scene.service.clearCalls();
+        scene.clock.drivePauses();
         scene.service.failStreams(QStringLiteral("WatchAssetsVersion"), 14, QStringLiteral("down"));
-        QTest::qWait(1500);
+        QVERIFY(testing_support::runClockFor(scene.clock, 1500ms));
         const int attempts = scene.service.callCount(QStringLiteral("WatchAssetsVersion"));
         QVERIFY2(attempts >= 4 && attempts <= 9, qPrintable(QString::number(attempts)));
         scene.service.clearFailures();
         scene.service.state().setAssetsVersion(42);
-        QVERIFY(waitUntil([&] { return scene.assets.assetsVersion == 42; }, 3000));
+        QVERIFY(waitUntil(
+            [&] { return scene.assets.assetsVersion == 42 || (scene.clock.advance(3000), false); },
+            3000));
     }
 };
 

@@ -266,9 +266,8 @@ private slots:
         QFETCH(api::State, changeTo);
         QFETCH(QString, changeNode);
         QFETCH(QString, card);
-        constexpr int kInterval = 300;
         Scene scene;
-        scene.nodes.watchdogIntervalMs = kInterval;
+        const int interval = scene.nodes.watchdogIntervalMs;  // the program's own: 1 s
         scene.startMirrors();
         scene.signIn(
             user(paid ? types::COMBO_B : types::COMBO_A, scene.clock.wallSeconds() + 86400 * 30));
@@ -278,13 +277,26 @@ private slots:
             co_await scene.nodes.watchmartSelectNote();
             done = true;
         };
+        // The checks' pauses run on the scene's clock, moved a tenth of an interval at a time;
+        // the status changes at its tenth, and the mirror follows before the clock moves on.
+        scene.clock.drivePauses();
         auto running = run();
-        if (changeAt >= 0) {
-            QTimer::singleShot(changeAt * kInterval / 10, [&] {
+        const auto over = [&] { return done || topCard() != nullptr; };
+        for (int tenth = 1; tenth <= 70; ++tenth) {
+            QVERIFY(waitUntil([&] { return over() || scene.clock.pausesWaiting() > 0; }));
+            if (over()) {
+                break;
+            }
+            scene.clock.advance(interval / 10);
+            if (tenth == changeAt) {
                 scene.service.state().setTunnelStatus(status(changeTo, changeNode));
-            });
+                QVERIFY(waitUntil([&] {
+                    return scene.home.vpnState.get() == changeTo &&
+                           scene.home.nodeActive.get() == changeNode;
+                }));
+            }
         }
-        QVERIFY(waitUntil([&] { return done || topCard() != nullptr; }, 6 * kInterval + 2000));
+        QVERIFY(waitUntil(over));
         QTest::qWait(50);
         if (card.isEmpty()) {
             QVERIFY(topCard() == nullptr);

@@ -1,3 +1,4 @@
+#include "app/shared/app_context.h"
 #include "app/shared/consts.h"
 #include "app/shared/detach.h"
 #include "app/shared/grpc_error.h"
@@ -58,6 +59,33 @@ private slots:
         detach(work(), QStringLiteral("quiet"));
         QVERIFY(testing_support::waitUntil([&] { return finished; }));
         QVERIFY(console.lines().isEmpty());
+    }
+
+    // A test's clock ends pauses when it is moved past their ends, in the order of their ends,
+    // and never before; pauses still waiting when the clock goes end all the same.
+    void drivenPausesEndWhenTheClockMoves() {
+        auto* clock = new ManualClock();
+        auto context = std::make_unique<AppContext>(std::unique_ptr<Clock>(clock));
+        clock->drivePauses();
+        QStringList ended;
+        auto waitFor = [&](int ms, QString name) -> QCoro::Task<> {
+            co_await appPause(std::chrono::milliseconds(ms));
+            ended << name;
+        };
+        detach(waitFor(2000, QStringLiteral("long")), QStringLiteral("long"));
+        detach(waitFor(500, QStringLiteral("short")), QStringLiteral("short"));
+        detach(waitFor(0, QStringLiteral("none")), QStringLiteral("none"));
+        QCOMPARE(ended, QStringList{QStringLiteral("none")});
+        QCOMPARE(clock->pausesWaiting(), 2);
+        clock->advance(499);
+        QCoreApplication::processEvents();
+        QCOMPARE(ended, QStringList{QStringLiteral("none")});
+        clock->advance(1600);
+        QTRY_COMPARE(ended, QStringList({"none", "short", "long"}));
+
+        detach(waitFor(1000, QStringLiteral("orphan")), QStringLiteral("orphan"));
+        context.reset();
+        QTRY_COMPARE(ended.size(), 4);
     }
 
     void loggerHonoursRootLevel_data() {

@@ -21,6 +21,21 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace {
+
+using namespace std::chrono_literals;
+constexpr std::chrono::milliseconds kPoll{SplashPage::kPollMs};
+
+// Moves a driving clock past two of the splash's polls and lets whatever they wake run.
+void passTwoPolls(ManualClock& clock) {
+    clock.advance(2 * SplashPage::kPollMs);
+    for (int turn = 0; turn < 5; ++turn) {
+        QCoreApplication::processEvents();
+    }
+}
+
+}  // namespace
+
 class ShellRoutesTest : public QObject {
     Q_OBJECT
 private slots:
@@ -83,11 +98,13 @@ private slots:
         bool released = false;
         first_frame::hold([&] { released = true; });
         testing_support::ConsoleCapture console;
+        ManualClock& clock = testing_support::driveClock(env.ctx);
         Router router(AppPages::routes());
-        QTest::qWait(1200);
+        QVERIFY(testing_support::passPause(clock, kPoll));
+        QVERIFY(testing_support::passPause(clock, kPoll));
+        QTRY_COMPARE(console.lines().count("splash startWatch loop"), 3);
         QCOMPARE(router.history(), QStringList{"/splash"});
         QVERIFY(!released);  // the window shows nothing while the start-up waits
-        QVERIFY(console.lines().count("splash startWatch loop") >= 2);
 
         // The flag brings the next pass forward: the frame opens within a few turns of the event
         // loop, without waiting out the poll's period.
@@ -101,7 +118,7 @@ private slots:
         QVERIFY(released);
         // The poll ended with the navigation.
         const int loops = console.lines().count("splash startWatch loop");
-        QTest::qWait(1100);
+        passTwoPolls(clock);
         QCOMPARE(console.lines().count("splash startWatch loop"), loops);
     }
 
@@ -146,22 +163,30 @@ private slots:
         ShellEnv env;
         init_controller::appInitialized().set(false);
         testing_support::ConsoleCapture console;
+        ManualClock& clock = testing_support::driveClock(env.ctx);
         auto* splash = new SplashPage();
-        QTest::qWait(600);
+        QVERIFY(testing_support::passPause(clock, kPoll));
+        QTRY_COMPARE(console.lines().count("splash startWatch loop"), 2);
+        QVERIFY(clock.pausesWaiting() > 0 ||
+                testing_support::waitUntil([&] { return clock.pausesWaiting() > 0; }));
         delete splash;
         const int loops = console.lines().count("splash startWatch loop");
-        QTest::qWait(1100);
+        passTwoPolls(clock);
         QCOMPARE(console.lines().count("splash startWatch loop"), loops);
     }
 
     void initPageLeavesNothingBehindWhenClosedEarly() {
         ShellEnv env;
         testing_support::ConsoleCapture console;
+        ManualClock& clock = testing_support::driveClock(env.ctx);
         Router router(AppPages::routes());
         router.pushNamed("/init");
-        QTest::qWait(200);
-        router.pop();  // the init page goes while its wait loop sleeps
-        QTest::qWait(2500);
+        QVERIFY(testing_support::waitUntil([&] { return clock.pausesWaiting() > 0; }));
+        router.pop();                              // the init page goes while its wait loop sleeps
+        clock.advance(InitView::kRetryMs + 1000);  // past the retry and the shortest stay
+        for (int turn = 0; turn < 5; ++turn) {
+            QCoreApplication::processEvents();
+        }
         QVERIFY(!console.contains("startNodeWatch  "));
         QVERIFY(!router.history().contains("/navigation_rail"));
     }

@@ -8,6 +8,7 @@
 
 #include "app/shared/detach.h"
 
+using namespace std::chrono_literals;
 using testing_support::ConsoleCapture;
 using testing_support::runTask;
 using testing_support::waitUntil;
@@ -32,7 +33,19 @@ private slots:
         info.mutable_app()->mutable_version()->set_main("1.0.3");
         scene->service.state().setAppInfo(info);
         scene->service.failNext(QStringLiteral("GetAppInfo"), 14, QStringLiteral("down"), 1);
-        runTask(scene->upgrade->init(), 5000);
+        scene->clock->drivePauses();
+        bool done = false;
+        auto init = [&]() -> QCoro::Task<> {
+            co_await scene->upgrade->init();
+            done = true;
+        };
+        detach(init(), QStringLiteral("init"));
+        // A second later it asks again.
+        QVERIFY(scene->passPause(999ms));
+        QCoreApplication::processEvents();
+        QCOMPARE(scene->service.callCount(QStringLiteral("GetAppInfo")), 1);
+        scene->clock->advance(1);
+        QTRY_VERIFY(done);
         QCOMPARE(scene->upgrade->localVersion.get(), QStringLiteral("1.0.3"));
         QCOMPARE(scene->service.callCount(QStringLiteral("GetAppInfo")), 2);
     }
@@ -79,11 +92,17 @@ private slots:
         bool passEnded = false;
         connect(scene->upgrade, &UpgradeController::watchPassEnded, this,
                 [&] { passEnded = true; });
+        scene->clock->drivePauses();
         scene->service.failStreams(QStringLiteral("WatchAppVersion"), 14, QStringLiteral("gone"));
         QVERIFY(waitUntil(
             [&] { return console.contains(QStringLiteral("watch to get app version error ")); }));
         // 2 s later a new subscription, and no second stream beside it.
-        QVERIFY(waitUntil([&] { return passEnded; }, 4000));
+        QVERIFY(scene->passPause(1999ms));
+        QCoreApplication::processEvents();
+        QVERIFY(!passEnded);
+        QCOMPARE(scene->service.callCount(QStringLiteral("WatchAppVersion")), 1);
+        scene->clock->advance(1);
+        QVERIFY(waitUntil([&] { return passEnded; }));
         QVERIFY(waitUntil([&] {
             return scene->service.callCount(QStringLiteral("WatchAppVersion")) == 2 &&
                    scene->service.openStreams(QStringLiteral("WatchAppVersion")) == 1;
@@ -91,12 +110,12 @@ private slots:
         // Even a service that refuses the subscription is asked again.
         scene->service.failNext(QStringLiteral("WatchAppVersion"), 14, QStringLiteral("no"), 1);
         scene->service.endStreams(QStringLiteral("WatchAppVersion"));
-        QVERIFY(waitUntil(
-            [&] {
-                return scene->service.callCount(QStringLiteral("WatchAppVersion")) == 4 &&
-                       scene->service.openStreams(QStringLiteral("WatchAppVersion")) == 1;
-            },
-            7000));
+        QVERIFY(scene->passPause(UpgradeController::kResubscribePause));
+        QVERIFY(scene->passPause(UpgradeController::kResubscribePause));
+        QVERIFY(waitUntil([&] {
+            return scene->service.callCount(QStringLiteral("WatchAppVersion")) == 4 &&
+                   scene->service.openStreams(QStringLiteral("WatchAppVersion")) == 1;
+        }));
     }
 
     void aVersionThatDoesNotParseIsPassedOver() {

@@ -41,7 +41,8 @@ inline vuraze::types::AppVersion windowsVersion(const char* version, const char*
 struct Scene {
     testing_support::ServiceFixture service;
     fakes::FakePlugins plugins;
-    AppContext context;
+    ManualClock* clock = new ManualClock();  // owned by the context; its pauses run in real time
+    AppContext context{std::unique_ptr<Clock>(clock)};
     UpgradeController* upgrade = nullptr;
     std::unique_ptr<QWidget> page;
 
@@ -73,6 +74,8 @@ struct Scene {
         waitUntil([] { return !QivDialog::isDialogShowing; });
         page.reset();
     }
+
+    bool passPause(std::chrono::milliseconds by) { return testing_support::passPause(*clock, by); }
 
     // Publishes a version on the service's stream (and as the version new streams start with).
     void publish(const vuraze::types::AppVersion& version) {

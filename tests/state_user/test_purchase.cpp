@@ -2,10 +2,12 @@
 #include "app/pages/controllers/order_controller.h"
 #include "app/pages/controllers/product_controller.h"
 #include "app/pages/controllers/user_controller.h"
+#include "app/shared/detach.h"
 #include "app/shared/grpc_error.h"
 #include "tests/state_user/builders.h"
 #include "tests/state_user/scene.h"
 
+using namespace std::chrono_literals;
 using state_user_testing::product;
 using state_user_testing::Scene;
 using testing_support::ConsoleCapture;
@@ -96,7 +98,20 @@ private slots:
     void aFailedRequestIsReportedAfterItsPause() {
         ConsoleCapture console;
         scene->service().failNext("GetProducts", 14, QStringLiteral("down"));
-        const QList<Product> list = runTask(products->getProducts());
+        scene->clock().drivePauses();
+        bool done = false;
+        QList<Product> list{Product()};
+        auto get = [&]() -> QCoro::Task<> {
+            list = co_await products->getProducts();
+            done = true;
+        };
+        detach(get(), QStringLiteral("getProducts"));
+        // Reported after a pause of 3 s.
+        QVERIFY(testing_support::passPause(scene->clock(), 2999ms));
+        QCoreApplication::processEvents();
+        QVERIFY(!console.contains(QStringLiteral("initProduct: exception")));
+        scene->clock().advance(1);
+        QTRY_VERIFY(done);
         QVERIFY(list.isEmpty());
         QVERIFY(console.contains(QStringLiteral(
             "initProduct: exception: gRPC Error (code: 14, codeName: UNAVAILABLE, message: down)"

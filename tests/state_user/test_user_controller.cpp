@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 
+using namespace std::chrono_literals;
 using state_user_testing::Scene;
 using testing_support::ConsoleCapture;
 using testing_support::runTask;
@@ -241,20 +242,24 @@ private slots:
         QVERIFY(scene->waitForCalls("WatchUser", 2, 1000));
         QVERIFY(waitUntil([&] { return scene->service().openStreams("WatchUser") == 1; }));
 
+        scene->clock().drivePauses();
         scene->service().failStreams("WatchUser", 14, QStringLiteral("service went away"));
-        QElapsedTimer sinceFailure;
-        sinceFailure.start();
         QVERIFY(waitUntil([&] {
             return console.contains(QStringLiteral(
                 "watchUser is error gRPC Error (code: 14, codeName: UNAVAILABLE, message: "
                 "service went away)"));
         }));
+        QVERIFY(testing_support::passPause(scene->clock(), 1999ms));
+        QCoreApplication::processEvents();
+        QVERIFY2(scene->service().callCount("WatchUser") == 2, "reopened before its pause");
+        scene->clock().advance(1);
         QVERIFY(scene->waitForCalls("WatchUser", 3, 5000));
-        QVERIFY2(sinceFailure.elapsed() >= 1900, "reopened before its pause");
 
         // A stream refused at its opening goes the same way.
         scene->service().failNext("WatchUser", 14, QStringLiteral("not yet"));
         scene->service().endStreams("WatchUser");
+        QVERIFY(scene->waitForCalls("WatchUser", 4, 5000));
+        QVERIFY(testing_support::passPause(scene->clock(), 2s));
         QVERIFY(scene->waitForCalls("WatchUser", 5, 5000));
         QVERIFY(waitUntil([&] { return scene->service().openStreams("WatchUser") == 1; }));
     }

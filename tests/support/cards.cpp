@@ -3,9 +3,12 @@
 #include "app/shared/dialogs.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QLabel>
 #include <QStringList>
+#include <QTimer>
 #include <QtGlobal>
 
 namespace testing_support {
@@ -23,14 +26,6 @@ QList<QDialog*> openCards(const QString& name) {
 QDialog* topCard(const QString& name) {
     const QList<QDialog*> cards = openCards(name);
     return cards.isEmpty() ? nullptr : cards.last();
-}
-
-QString cardText(QDialog* card) {
-    QStringList texts;
-    for (QLabel* label : card->findChildren<QLabel*>()) {
-        texts << label->text();
-    }
-    return texts.join(QLatin1Char('|'));
 }
 
 bool pressCardButton(QDialog* card, const QString& text) {
@@ -51,6 +46,50 @@ bool showsUnderVeil(const QColor& seen, const QColor& under, const QColor& veil)
     return close(seen.redF(), under.redF(), veil.redF()) &&
            close(seen.greenF(), under.greenF(), veil.greenF()) &&
            close(seen.blueF(), under.blueF(), veil.blueF());
+}
+
+CardAnswer::CardAnswer(QString button) : button_(std::move(button)) {
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+CardAnswer::~CardAnswer() {
+    QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool CardAnswer::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && seen_.isNull() && !answered_) {
+        if (auto* card = qobject_cast<QDialog*>(watched)) {
+            seen_ = card;
+            // On the next turn: the card is then on screen and its opener waits for the answer.
+            QTimer::singleShot(0, this, [this] {
+                if (seen_ != nullptr) {
+                    answer(seen_);
+                }
+            });
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void CardAnswer::answer(QDialog* card) {
+    for (QAbstractButton* b : card->findChildren<QAbstractButton*>()) {
+        if (b->isVisible() && (b->text() == button_ || b->objectName() == button_)) {
+            text_ = cardText(card);
+            title_ = card->windowTitle();
+            answered_ = true;
+            b->click();
+            return;
+        }
+    }
+    missed_ = true;
+}
+
+QString cardText(const QDialog* card) {
+    QStringList texts;
+    for (const QLabel* label : card->findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    return texts.join(QLatin1Char('|'));
 }
 
 }  // namespace testing_support

@@ -72,6 +72,31 @@ bool waitUntil(const std::function<bool()>& pred, int timeoutMs) {
     return true;
 }
 
+ManualClock& driveClock(AppContext& context) {
+    auto* clock = new ManualClock();
+    context.setClock(std::unique_ptr<Clock>(clock));
+    clock->drivePauses();
+    return *clock;
+}
+
+bool passPause(ManualClock& clock, std::chrono::milliseconds by, int timeoutMs) {
+    if (!waitUntil([&] { return clock.pausesWaiting() > 0; }, timeoutMs)) {
+        return false;
+    }
+    clock.advance(by.count());
+    return true;
+}
+
+bool runClockFor(ManualClock& clock, std::chrono::milliseconds span, std::chrono::milliseconds step,
+                 int timeoutMs) {
+    for (std::chrono::milliseconds passed{0}; passed < span; passed += step) {
+        if (!passPause(clock, step, timeoutMs)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool finishDetachedTasks(int timeoutMs) {
     if (AppContext::exists()) {
         // A context the program left running still owns its tasks (and what they point to may

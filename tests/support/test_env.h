@@ -46,6 +46,22 @@ private:
 // Runs the event loop until pred holds or the time is up; answers pred's last value.
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
 
+// Gives the context a clock the test moves (ManualClock), which drives the app's pauses from now
+// on: they end only when the test moves the clock past them.
+ManualClock& driveClock(AppContext& context);
+
+// On a clock that drives the app's pauses (ManualClock::drivePauses): waits until a pause is
+// under way, then moves the clock by `by` (a pause ends once the clock has passed its end).
+// Answers whether a pause was under way.
+bool passPause(ManualClock& clock, std::chrono::milliseconds by, int timeoutMs = 5000);
+
+// Lets `span` of the app's time pass on a clock that drives its pauses, `step` at a time, each
+// step once the app has come to a pause (work between pauses takes none of the clock's time).
+// Answers false if the app was still busy after timeoutMs of real time at some step.
+bool runClockFor(ManualClock& clock, std::chrono::milliseconds span,
+                 std::chrono::milliseconds step = std::chrono::milliseconds(10),
+                 int timeoutMs = 5000);
+
 // Runs a task to its end on the event loop and answers its value; fails the test (throws) if it
 // does not end within the time. An exception of the task is rethrown here.
 template <class T>

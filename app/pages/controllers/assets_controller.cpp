@@ -89,7 +89,7 @@ QCoro::Task<> AssetsController::init() {
             break;
         } catch (...) {
         }
-        co_await QCoro::sleepFor(backoff.failed());
+        co_await appPause(backoff.failed());
         if (!self) {
             co_return;
         }
@@ -129,7 +129,7 @@ QCoro::Task<> AssetsController::startAssetWatch() {
         }
         // A subscription that brought nothing counts as failed: the pauses grow until one does.
         const auto pause = received ? kQuickRetry : backoff.failed();
-        co_await QCoro::sleepFor(pause);
+        co_await appPause(pause);
     }
 }
 

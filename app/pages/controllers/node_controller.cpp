@@ -113,7 +113,7 @@ QCoro::Task<> NodeController::watchdog(QPointer<QWidget> context) {
         if (runningWithNode()) {
             co_return;
         }
-        co_await QCoro::sleepFor(std::chrono::milliseconds(watchdogIntervalMs));
+        co_await appPause(std::chrono::milliseconds(watchdogIntervalMs));
         if (!self) {
             co_return;
         }

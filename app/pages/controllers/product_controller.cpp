@@ -60,7 +60,7 @@ QCoro::Task<QList<Product>> ProductController::getProducts() {
         failure = describeError(std::current_exception());
     }
     if (failure) {
-        co_await QCoro::sleepFor(3s);
+        co_await appPause(3s);
         console::printLine(QStringLiteral("initProduct: exception: ") + *failure +
                            QStringLiteral(", stack: "));
         if (!self) {

@@ -116,7 +116,7 @@ QCoro::Task<> UpgradeController::init() {
     QPointer<UpgradeController> self(this);
     std::optional<vuraze::types::AppInfo> info = co_await appModel_.getAppInfo();
     while (self && !info) {
-        co_await QCoro::sleepFor(1s);
+        co_await appPause(1s);
         if (!self) {
             co_return;
         }
@@ -141,7 +141,7 @@ QCoro::Task<> UpgradeController::watchAppVersion(QWidget* context) {
         if (!self) {
             co_return;
         }
-        co_await QCoro::sleepFor(kResubscribePause);
+        co_await appPause(kResubscribePause);
         if (!self) {
             co_return;
         }

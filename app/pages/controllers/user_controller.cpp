@@ -178,7 +178,7 @@ QCoro::Task<> UserController::init() {
         }
         if (failed) {
             console::printLine(QStringLiteral("watchUser is error ") + failure);
-            co_await QCoro::sleepFor(2s);
+            co_await appPause(2s);
             if (!self) {
                 co_return;
             }

@@ -231,7 +231,7 @@ QCoro::Task<> NodeModel::initVipZone() {
                 break;
             }
             // Every failed attempt, the last one too, is followed by its pause.
-            co_await QCoro::sleepFor(error ? 5s : 3s);
+            co_await appPause(error ? 5s : 3s);
             if (!alive) {
                 co_return;
             }

@@ -172,6 +172,6 @@ QCoro::Task<> StateModel::startWatch(Observable<State>& state, Observable<QStrin
         if (!alive()) {
             co_return;
         }
-        co_await QCoro::sleepFor(2s);
+        co_await appPause(2s);
     }
 }

@@ -162,7 +162,7 @@ QCoro::Task<> InitView::startNodeWatch() {
             console::printLine(QStringLiteral("startNodeWatch error ") +
                                describeError(std::current_exception()));
         }
-        co_await QCoro::sleepFor(std::chrono::milliseconds(kRetryMs));
+        co_await appPause(std::chrono::milliseconds(kRetryMs));
         if (!self) {
             co_return;  // the page is gone: its loop ends with it
         }

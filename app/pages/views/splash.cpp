@@ -3,13 +3,14 @@
 #include "app/main/first_frame.h"
 #include "app/main/init_controller.h"
 #include "app/routes/router.h"
+#include "app/shared/app_context.h"
 #include "app/shared/console.h"
 #include "app/shared/detach.h"
 
 #include <QPointer>
 #include <QTimer>
 
-#include <qcoro/qcorosignal.h>
+#include <memory>
 
 SplashPage::SplashPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("SplashPage"));
@@ -29,29 +30,35 @@ QCoro::Task<> SplashPage::initPlugin() {
 QCoro::Task<> SplashPage::startWatch() {
     QPointer<SplashPage> self(this);
     console::printLine(QStringLiteral("splansh.startWatch"));
-    // A pass every kPollMs; a change of the flag brings the next pass forward, so the frame opens
-    // in the turn after the start-up has finished instead of up to a period later.
-    QTimer nextPass;
-    nextPass.setSingleShot(true);
-    connect(&init_controller::appInitialized(), &ObservableBase::changed, &nextPass,
-            [&nextPass] { nextPass.start(0); });
-    while (self) {
+    // A pass every kPollMs on the app's clock; the end of the start-up opens the frame at once
+    // instead of up to a period later.
+    auto done = std::make_shared<bool>(false);
+    const QMetaObject::Connection early =
+        connect(&init_controller::appInitialized(), &ObservableBase::changed, this, [this, done] {
+            if (!*done && init_controller::appInitialized().get()) {
+                *done = true;
+                navigatorToNext();
+            }
+        });
+    while (self && !*done) {
         console::printLine(QStringLiteral("splash startWatch loop"));
         try {
             if (init_controller::appInitialized().get()) {
+                *done = true;
                 navigatorToNext();
-                co_return;  // navigated: the poll ends here
+                break;  // navigated: the poll ends here
             }
         } catch (...) {
             console::printLine(QStringLiteral("splash startWatch error ") +
                                describeError(std::current_exception()));
-            if (self) {
-                navigatorToNext();
-            }
-            co_return;
+            *done = true;
+            navigatorToNext();
+            break;
         }
-        nextPass.start(kPollMs);
-        co_await qCoro(&nextPass, &QTimer::timeout);
+        co_await appPause(std::chrono::milliseconds(kPollMs));
+    }
+    if (self) {
+        disconnect(early);
     }
 }
 

@@ -1,0 +1,17 @@
+#include "tests/support/page_window.h"
+
+#include <QTest>
+
+namespace testing_support {
+
+PageWindow::PageWindow(QSize size) : column_(new QVBoxLayout(this)) {
+    resize(size);
+    column_->setContentsMargins(0, 0, 0, 0);
+}
+
+bool PageWindow::showOnScreen() {
+    show();
+    return QTest::qWaitForWindowExposed(this);
+}
+
+}  // namespace testing_support
