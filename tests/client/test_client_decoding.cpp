@@ -218,6 +218,18 @@ private slots:
         QCOMPARE(nameBack.names().at(0), std::string("Fastest Server"));
     }
 
+    void negativeZeroWritesAsTheZeroItReadsBackAs() {
+        vuraze::types::Order order;
+        proto_decoding::mergeFromFieldNumberJson(QByteArray(R"({"5":{"1":"-0"}})"), &order);
+        const QByteArray written =
+            QJsonDocument(proto_decoding::toFieldNumberJson(order)).toJson(QJsonDocument::Compact);
+        vuraze::types::Order back;
+        proto_decoding::mergeFromFieldNumberJson(written, &back);
+        QCOMPARE(
+            QJsonDocument(proto_decoding::toFieldNumberJson(back)).toJson(QJsonDocument::Compact),
+            written);
+    }
+
     void printedFormsHideSecrets() {
         Login_Request login;
         login.set_name("alice@example.com");

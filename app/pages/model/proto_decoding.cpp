@@ -266,8 +266,11 @@ T readInteger(const QJsonValue& value, const FieldDescriptor* field) {
 }
 
 double readDouble(const QJsonValue& value, const FieldDescriptor* field) {
+    // A negative zero is read as zero: written out it would read back as the integer 0, so the
+    // text would not survive a round trip.
+    auto plainZero = [](double d) { return d == 0 ? 0.0 : d; };
     if (value.isDouble()) {
-        return value.toDouble();
+        return plainZero(value.toDouble());
     }
     if (value.isString()) {
         const QString text = value.toString().trimmed();
@@ -283,7 +286,7 @@ double readDouble(const QJsonValue& value, const FieldDescriptor* field) {
         bool ok = false;
         const double d = text.toDouble(&ok);
         if (ok) {
-            return d;
+            return plainZero(d);
         }
     }
     wrongKind(field, "a number");
