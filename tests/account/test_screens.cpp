@@ -223,6 +223,28 @@ private slots:
         QTRY_VERIFY(openCard() == nullptr);
     }
 
+    // In the window's account pane (about 350 px wide) the form takes the pane's width: sized by
+    // its shortest lines it cut the inputs' hints ("Please enter pa...").
+    void formsShowTheirHintsWhole() {
+        window->resize(350, 600);
+        window->show();
+        for (AccountForm* form : {static_cast<AccountForm*>(new LoginView(window.get())),
+                                  static_cast<AccountForm*>(new ForgetPwdView(window.get()))}) {
+            form->setGeometry(window->rect());
+            form->show();
+            QTRY_VERIFY(form->isVisible());
+            const QList<AccountInput*> inputs = form->findChildren<AccountInput*>();
+            QVERIFY(!inputs.isEmpty());
+            for (AccountInput* input : inputs) {
+                QLineEdit* edit = input->edit();
+                const QString hint = edit->placeholderText();
+                QVERIFY2(edit->width() - 12 >= edit->fontMetrics().horizontalAdvance(hint),
+                         qPrintable(hint));
+            }
+            delete form;
+        }
+    }
+
     void tabRingSkipsTheOtherControls() {
         auto* view = new LoginView(window.get());
         window->show();
