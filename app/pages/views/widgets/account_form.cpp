@@ -30,11 +30,7 @@ AccountForm::AccountForm(HomeController& home, SystemController& system, Upgrade
     content->setLayout(column_);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(6);
-    // The column takes the page's width up to its bound, centred: sized by its own content it
-    // would be as narrow as its shortest lines and cut the inputs' hints.
-    outer->addStretch(1);
-    outer->addWidget(content, 1000);
-    outer->addStretch(1);
+    addCentredColumn(outer, content);
     logo_ = new Picture(content);
     logo_->setAsset(QStringLiteral("assets/icon.webp"));
     logo_->setFixedSize(56, 56);
