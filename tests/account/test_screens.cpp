@@ -3,10 +3,12 @@
 #include "app/pages/controllers/home_controller.h"
 #include "app/pages/controllers/user_controller.h"
 #include "app/pages/model/account_forms.h"
+#include "app/pages/views/bind_email_view.h"
 #include "app/pages/views/forget_pwd_view.h"
 #include "app/pages/views/login_view.h"
 #include "app/pages/views/page_table.h"
 #include "app/pages/views/register_view.h"
+#include "app/pages/views/tablet_password_view.h"
 #include "app/pages/views/widgets/account_input.h"
 #include "app/pages/views/widgets/busy_button.h"
 #include "app/shared/detach.h"
@@ -222,6 +224,30 @@ private slots:
         QVERIFY(gotIt.text().contains(QStringLiteral("Max no. of devices reached")));
         QVERIFY(scene->shownToast().isEmpty());
         QTRY_VERIFY(openCard() == nullptr);
+    }
+
+    // In the window's account pane (about 350 px wide) a form takes the pane's width: sized by
+    // its shortest lines it cut the inputs' hints ("Please enter pa...", "Confirm Passwo...").
+    void formsShowTheirHintsWhole() {
+        window->resize(350, 600);
+        window->show();
+        for (QWidget* form : {static_cast<QWidget*>(new LoginView(window.get())),
+                              static_cast<QWidget*>(new ForgetPwdView(window.get())),
+                              static_cast<QWidget*>(new TabletPasswordView(window.get())),
+                              static_cast<QWidget*>(new BindEmailView(window.get()))}) {
+            form->setGeometry(window->rect());
+            form->show();
+            QTRY_VERIFY(form->isVisible());
+            const QList<AccountInput*> inputs = form->findChildren<AccountInput*>();
+            QVERIFY(!inputs.isEmpty());
+            for (AccountInput* input : inputs) {
+                QLineEdit* edit = input->edit();
+                const QString hint = edit->placeholderText();
+                QVERIFY2(edit->width() - 12 >= edit->fontMetrics().horizontalAdvance(hint),
+                         qPrintable(hint));
+            }
+            delete form;
+        }
     }
 
     void tabRingSkipsTheOtherControls() {

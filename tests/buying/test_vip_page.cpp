@@ -4,6 +4,7 @@
 #include "app/l10n/app_locale.h"
 #include "app/pages/controllers/order_controller.h"
 #include "app/pages/controllers/product_controller.h"
+#include "app/pages/controllers/system_controller.h"
 #include "app/pages/controllers/voucher_controller.h"
 #include "app/pages/views/page_table.h"
 #include "app/pages/views/qiv_payment_page.h"
@@ -276,6 +277,26 @@ private slots:
         b.products.now.set(b.scene.clock.now());
         QCOMPARE(labelText(b.view, QStringLiteral("countdown3")), QStringLiteral("59"));
         QCOMPARE(labelText(b.view, QStringLiteral("countdown2")), QStringLiteral("03"));
+    }
+
+    // The banner's picture is light in both themes: in the dark theme its text stays dark (it
+    // was written white on pale orange), while the page's own text turns light.
+    void bannerReadableInTheDarkTheme() {
+        Buying b;
+        controller<SystemController>().isDark.set(true);
+        auto textLightness = [&](const QString& text) {
+            for (QLabel* label : b.view->findChildren<QLabel*>()) {
+                if (label->text() == text) {
+                    return label->palette().color(QPalette::WindowText).lightness();
+                }
+            }
+            return -1;
+        };
+        QTRY_VERIFY(textLightness(QStringLiteral("Buy VIP Plan To Use Desktop Version")) > 160);
+        QVERIFY(textLightness(QStringLiteral("Limited time offer")) >= 0);
+        QVERIFY(textLightness(QStringLiteral("Limited time offer")) < 100);
+        QVERIFY(textLightness(QStringLiteral("Day(s)")) < 160);
+        controller<SystemController>().isDark.set(false);
     }
 
     // The summary and total follow the plan, the method's currency and the voucher.

@@ -593,9 +593,18 @@ void UserController::updateHomeBtnIcon() {
 QCoro::Task<QList<vuraze::types::AppInfo_Dev>> UserController::getUserDevices(
     std::optional<QString> devId) {
     QList<vuraze::types::AppInfo_Dev> devices;
+    // The controller may go (the window closes) while the call runs: nothing of it is touched
+    // after an await unless it is still there.
+    QPointer<UserController> self(this);
     try {
         const std::shared_ptr<ApiClient> client = co_await MiscUtil::getApiClient();
+        if (!self) {
+            co_return devices;
+        }
         const auto answer = co_await client->getUserDevices(google::protobuf::Empty());
+        if (!self) {
+            co_return devices;
+        }
         logger.info(QStringLiteral("getUserDevices: loop: ") + ProtobufUtils::toProto3Json(answer));
         for (const vuraze::types::AppInfo_Dev& dev : answer.devs()) {
             if (!devId || QString::fromStdString(dev.id()) != *devId) {

@@ -292,7 +292,9 @@ QWidget* VIPView::privileges(QWidget* parent) {
 
 QWidget* VIPView::limitedCountDown(QWidget* parent) {
     const S& s = S::of(this);
-    const theme_default::ThemeColors& colours = coloursOf(system_);
+    // The banner's picture is light in both themes: its text keeps the light theme's dark
+    // colours, or the dark theme would write white on pale orange.
+    const theme_default::ThemeColors& colours = theme_default::colors(false);
     auto* banner = new QWidget(parent);
     banner->setObjectName(QStringLiteral("limitedOffer"));
     auto* background = new Picture(banner);

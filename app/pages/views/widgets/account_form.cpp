@@ -30,7 +30,7 @@ AccountForm::AccountForm(HomeController& home, SystemController& system, Upgrade
     content->setLayout(column_);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(6);
-    outer->addWidget(content, 1, Qt::AlignHCenter);
+    addCentredColumn(outer, content);
     logo_ = new Picture(content);
     logo_->setAsset(QStringLiteral("assets/icon.webp"));
     logo_->setFixedSize(56, 56);

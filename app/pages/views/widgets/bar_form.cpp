@@ -30,7 +30,7 @@ BarForm::BarForm(HomeController& home, SystemController& system, QWidget* parent
     column_->setContentsMargins(24, 0, 24, 0);
     column_->setSpacing(6);
     auto* middle = new QHBoxLayout;
-    middle->addWidget(content, 1, Qt::AlignHCenter | Qt::AlignTop);
+    addCentredColumn(middle, content, Qt::AlignTop);
     outer->addLayout(middle, 1);
     connect(bar_, &PageBar::backPressed, this,
             [this] { home_.goToPage(PageIndex::accountSettings); });

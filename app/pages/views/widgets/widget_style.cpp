@@ -2,6 +2,7 @@
 
 #include "app/theme/theme_default.h"
 
+#include <QHBoxLayout>
 #include <QPalette>
 #include <QWidget>
 
@@ -26,6 +27,12 @@ void setFontOnce(QWidget* widget, const QFont& font) {
     if (widget->font() != font) {
         widget->setFont(font);
     }
+}
+
+void addCentredColumn(QHBoxLayout* row, QWidget* column, Qt::Alignment vertical) {
+    row->addStretch(1);
+    row->addWidget(column, 1000, vertical);
+    row->addStretch(1);
 }
 
 void setTextColour(QWidget* widget, const QColor& colour) {

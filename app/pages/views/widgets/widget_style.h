@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 
+class QHBoxLayout;
 class QWidget;
 
 namespace connection_widgets {
@@ -18,5 +19,9 @@ int heightUnits(double x, const QWidget* context);
 void setTextColour(QWidget* widget, const QColor& colour);
 // Sets a font unless the widget has it already (a new font lays the widget out again).
 void setFontOnce(QWidget* widget, const QFont& font);
+// Adds a form's column to `row`, centred and as wide as the row allows up to the column's
+// maximum width: sized by its own content it would be as narrow as its shortest lines and cut
+// the inputs' hints. `vertical` is the column's vertical alignment (none fills the row's height).
+void addCentredColumn(QHBoxLayout* row, QWidget* column, Qt::Alignment vertical = {});
 
 }  // namespace connection_widgets
