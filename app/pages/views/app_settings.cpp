@@ -9,9 +9,9 @@
 #include "app/pages/views/page_table.h"
 #include "app/pages/views/widgets/glyph.h"
 #include "app/pages/views/widgets/tile.h"
+#include "app/pages/views/widgets/tile_divider.h"
 #include "app/pages/views/widgets/top_bar.h"
 #include "app/pages/views/widgets/widget_style.h"
-#include "app/pages/views/widgets/tile_divider.h"
 #include "app/shared/app_context.h"
 #include "app/shared/consts.h"
 #include "app/shared/detach.h"
@@ -43,7 +43,8 @@ AppSettingsView::AppSettingsView(QWidget* parent)
       home_(controller<HomeController>()),
       system_(controller<SystemController>()),
       users_(controller<UserController>()),
-      widgets_(controller<WidgetController>()) {
+      widgets_(controller<WidgetController>()),
+      permissionHelper_(controller<PermissionHelper>()) {
     setObjectName(QStringLiteral("AppSettingsView"));
     setAutoFillBackground(true);
     auto* column = new QVBoxLayout(this);
@@ -91,8 +92,7 @@ AppSettingsView::AppSettingsView(QWidget* parent)
             [this] { detach(closeAccount(), QStringLiteral("AppSettingsView.closeAccount")); });
     column->addWidget(closeButton_, 0, Qt::AlignHCenter);
 
-    detach(controller<PermissionHelper>().init(permissions),
-           QStringLiteral("PermissionHelper.init"));
+    detach(permissionHelper_.init(permissions), QStringLiteral("PermissionHelper.init"));
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             &AppSettingsView::onApplicationStateChanged);
 
@@ -103,8 +103,7 @@ AppSettingsView::AppSettingsView(QWidget* parent)
 
 void AppSettingsView::onApplicationStateChanged(Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive) {
-        detach(controller<PermissionHelper>().init(permissions),
-               QStringLiteral("PermissionHelper.init"));
+        detach(permissionHelper_.init(permissions), QStringLiteral("PermissionHelper.init"));
     }
 }
 

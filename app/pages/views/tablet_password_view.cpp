@@ -95,6 +95,8 @@ void TabletPasswordView::changePassword() {
 QCoro::Task<> TabletPasswordView::send() {
     QPointer<TabletPasswordView> self(this);
     PasswordController& passwords = passwords_;
+    UserController& users = users_;
+    HomeController& home = home_;
     bool accepted = false;
     try {
         auto change = passwords.changePassword();
@@ -112,10 +114,10 @@ QCoro::Task<> TabletPasswordView::send() {
     }
     // The card's button and its close mark both renew the account data (empty inputs here and
     // in the e-mail form) and lead to the account settings.
-    const auto leave = [] {
-        detach(controller<UserController>().refreshUserDeviceInfo(),
+    const auto leave = [&users, &home] {
+        detach(users.refreshUserDeviceInfo(),
                QStringLiteral("UserController.refreshUserDeviceInfo"));
-        controller<HomeController>().goToPage(PageIndex::accountSettings);
+        home.goToPage(PageIndex::accountSettings);
     };
     QivDialog::TabletActions actions;
     actions.onPositiveButtonPressed = leave;

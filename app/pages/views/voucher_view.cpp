@@ -146,7 +146,7 @@ void VoucherView::buildCards(const QList<VoucherPtr>& list, QVBoxLayout* column)
             v,
             [self, v] {
                 if (self) {
-                    detach(controller<VoucherController>().doVoucherAction(self, v),
+                    detach(self->vouchers_.doVoucherAction(self, v),
                            QStringLiteral("VoucherController.doVoucherAction"));
                 }
             },
