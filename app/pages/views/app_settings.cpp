@@ -51,8 +51,7 @@ AppSettingsView::AppSettingsView(QWidget* parent)
     column->setContentsMargins(0, 0, 0, 16);
     column->setSpacing(0);
     topBar_ = new TopBar(this);
-    connect(topBar_, &TopBar::backPressed, this,
-            [this] { home_.pageIndex.set(PageIndex::account); });
+    connect(topBar_, &TopBar::backPressed, this, [this] { home_.goToPage(PageIndex::account); });
     column->addWidget(topBar_);
     // On the desktop the title stands in the top bar only; an empty box takes the header's place.
     column->addSpacing(8);
@@ -73,7 +72,7 @@ AppSettingsView::AppSettingsView(QWidget* parent)
     arrow->setFixedSize(16, 16);
     row->addWidget(arrow);
     connect(routingRow_, &QAbstractButton::clicked, this,
-            [this] { home_.pageIndex.set(PageIndex::tabletRouting); });
+            [this] { home_.goToPage(PageIndex::tabletRouting); });
     column->addWidget(routingRow_);
     column->addWidget(tabletTileDivider(this, 16));
     column->addStretch(1);

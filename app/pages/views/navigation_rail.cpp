@@ -90,8 +90,7 @@ NavRail::NavRail(QWidget* parent)
     collapseTab_->setCursor(Qt::PointingHandCursor);
     keyboard_focus::reachable(collapseTab_);
     collapseTab_->setFixedSize(18, 44);
-    connect(collapseTab_, &QPushButton::clicked, this,
-            [this] { home_.pageIndex.set(PageIndex::home); });
+    connect(collapseTab_, &QPushButton::clicked, this, [this] { home_.goToPage(PageIndex::home); });
 
     loading_ = new TwistingDots(body_);
     loading_->setObjectName(QStringLiteral("loadingIndicator"));
@@ -215,7 +214,7 @@ QWidget* NavRail::buildRail() {
     helpButton_->setObjectName(QStringLiteral("railHelp"));
     helpButton_->setFixedSize(48, 48);
     connect(helpButton_, &QPushButton::clicked, this,
-            [this] { home_.pageIndex.set(PageIndex::helpCentre); });
+            [this] { home_.goToPage(PageIndex::helpCentre); });
     column->addWidget(helpButton_);
     return rail_;
 }
@@ -443,7 +442,7 @@ void NavRail::railTap(int item) {
     if (item == PageIndex::account && user_.isGuest()) {
         item = PageIndex::register_;  // a guest binds the account on the registration page
     }
-    home_.pageIndex.set(item);
+    home_.goToPage(item);
 }
 
 void NavRail::updateTap() {

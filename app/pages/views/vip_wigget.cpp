@@ -265,11 +265,11 @@ void VIPWigget::failPurchase(const QString& reason) {
 QCoro::Task<> VIPWigget::_pay() {
     const QString userId = QString::fromStdString(c_.users.user.get().user_id());
     if (userId.isEmpty() || userId == QLatin1String("-1")) {
-        c_.home.pageIndex.set(PageIndex::account);
+        c_.home.goToPage(PageIndex::account);
         co_return;
     }
     if (c_.users.isGuest()) {
-        c_.home.pageIndex.set(PageIndex::register_);
+        c_.home.goToPage(PageIndex::register_);
         co_return;
     }
     if (paying_) {
@@ -441,7 +441,7 @@ void VIPWigget::purchaseSuccessUserCheck() {
         message = s.purchagenouser();
         button = s.loginButton();
         HomeController* home = &c_.home;
-        actions.onPositiveButtonPressed = [home] { home->pageIndex.set(PageIndex::account); };
+        actions.onPositiveButtonPressed = [home] { home->goToPage(PageIndex::account); };
     }
     detach(QivDialog::showQivTabletDialog(page_, QStringLiteral("assets/icon.webp"), message,
                                           button, s.purchasesuccess(), actions),

@@ -171,7 +171,7 @@ QWidget* VoucherView::buildConfirmButton(bool anyUsable) {
                               .arg(theme_default::cssColor(colours.primary)));
     connect(button, &QPushButton::clicked, this, [this, anyUsable] {
         if (anyUsable) {
-            home_.pageIndex.set(PageIndex::vip);
+            home_.goToPage(PageIndex::vip);
             return;
         }
         vouchers_.selectMode.set(false);
@@ -187,8 +187,8 @@ QWidget* VoucherView::buildConfirmButton(bool anyUsable) {
 void VoucherView::back() {
     if (vouchers_.selectMode.get()) {
         vouchers_.selectedVoucher.set(nullptr);
-        home_.pageIndex.set(PageIndex::vip);
+        home_.goToPage(PageIndex::vip);
     } else {
-        home_.pageIndex.set(PageIndex::account);
+        home_.goToPage(PageIndex::account);
     }
 }
