@@ -593,9 +593,15 @@ void UserController::updateHomeBtnIcon() {
 QCoro::Task<QList<vuraze::types::AppInfo_Dev>> UserController::getUserDevices(
     std::optional<QString> devId) {
     QList<vuraze::types::AppInfo_Dev> devices;
+    // The answer may come after the controller is gone (a page's refresh outlived by the app's
+    // context): then there is no one to tell.
+    QPointer<UserController> self(this);
     try {
         const std::shared_ptr<ApiClient> client = co_await MiscUtil::getApiClient();
         const auto answer = co_await client->getUserDevices(google::protobuf::Empty());
+        if (!self) {
+            co_return devices;
+        }
         logger.info(QStringLiteral("getUserDevices: loop: ") + ProtobufUtils::toProto3Json(answer));
         for (const vuraze::types::AppInfo_Dev& dev : answer.devs()) {
             if (!devId || QString::fromStdString(dev.id()) != *devId) {
