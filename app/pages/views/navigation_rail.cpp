@@ -438,7 +438,7 @@ void NavRail::keyPressEvent(QKeyEvent* event) {
 }
 
 void NavRail::railTap(int item) {
-    voucher_.selectedVoucher.set(nullptr);
+    voucher_.clearVoucher();
     if (item == PageIndex::account && user_.isGuest()) {
         item = PageIndex::register_;  // a guest binds the account on the registration page
     }

@@ -161,7 +161,7 @@ PreAccountView::PreAccountView(QWidget* parent)
     connect(claim_, &QPushButton::clicked, this, [this] {
         detach(vouchers_.refreshVoucherOverview(),
                QStringLiteral("VoucherController.refreshVoucherOverview"));
-        vouchers_.selectMode.set(false);
+        vouchers_.leaveSelectMode();
         home_.goToPage(PageIndex::voucher);
     });
 

@@ -174,7 +174,7 @@ QWidget* VoucherView::buildConfirmButton(bool anyUsable) {
             home_.goToPage(PageIndex::vip);
             return;
         }
-        vouchers_.selectMode.set(false);
+        vouchers_.leaveSelectMode();
         detach(vouchers_.refreshAllPromotions(),
                QStringLiteral("VoucherController.refreshAllPromotions"));
     });
@@ -186,7 +186,7 @@ QWidget* VoucherView::buildConfirmButton(bool anyUsable) {
 
 void VoucherView::back() {
     if (vouchers_.selectMode.get()) {
-        vouchers_.selectedVoucher.set(nullptr);
+        vouchers_.clearVoucher();
         home_.goToPage(PageIndex::vip);
     } else {
         home_.goToPage(PageIndex::account);
