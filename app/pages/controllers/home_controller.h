@@ -30,6 +30,7 @@ public:
 
     // Tab index of the phone layout; nothing on the desktop reads it.
     Observable<int> bottomNavIndex{0};
+    void goToHomeTab() { bottomNavIndex.set(0); }
     // The page the desktop frame shows (0 to 21; any other value shows the home page).
     Observable<int> pageIndex{PageIndex::home};
     // Switches the frame to a page: how other controllers and screens move it.

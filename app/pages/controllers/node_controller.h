@@ -44,6 +44,13 @@ public:
     WidgetController& widgetController;
     UserController& userController;
     Observable<bool> showSpeedLegend{false};
+    // The zone picker's own state: its speed legend, the zones it lists, how far it is
+    // scrolled, Smart Connect marked without storing a choice (the picker opens with no zone).
+    void openSpeedLegend() { showSpeedLegend.set(true); }
+    void closeSpeedLegend() { showSpeedLegend.set(false); }
+    void listZones(const QList<Zone>& zones) { zoneList.set(zones); }
+    void noteSelectorScroll(double offset) { selectorScrollOffset.set(offset); }
+    void markSmartConnect() { smartSelected.set(true); }
     Throttler refreshThrottler{5000};
     // The watchdog's pause between two of its six checks.
     int watchdogIntervalMs = 1000;

@@ -38,4 +38,6 @@ public:
     ScrollPosition policyScrollController;    // the privacy policy page
     Observable<bool> vipScrollEnd{false};
     Observable<bool> selectorScrollEnd{false};
+    // The zone picker's list reached its end, or left it.
+    void noteSelectorAtEnd(bool atEnd) { selectorScrollEnd.set(atEnd); }
 };

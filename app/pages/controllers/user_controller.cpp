@@ -313,7 +313,7 @@ QCoro::Task<bool> UserController::refresh(bool withTheme) {
         if (withTheme) {
             systemController_.getTheme();
         }
-        isPaid.set(user_level::isPaid(user.get()));
+        refreshPaidFlag();
     } catch (...) {
         const auto error = std::current_exception();
         if (self) {
@@ -620,6 +620,10 @@ QCoro::Task<QList<vuraze::types::AppInfo_Dev>> UserController::getUserDevices(
         devices.clear();
     }
     co_return devices;
+}
+
+void UserController::refreshPaidFlag() {
+    isPaid.set(user_level::isPaid(user.get()));
 }
 
 QCoro::Task<> UserController::refreshUserDeviceInfo() {

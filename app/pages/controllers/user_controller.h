@@ -53,6 +53,8 @@ public:
     Observable<QList<vuraze::types::AppInfo_Dev>> userDevices;
     Observable<QList<vuraze::types::Order>> userOrders;
     Observable<bool> isPaid{false};
+    // Takes isPaid afresh from the user held now.
+    void refreshPaidFlag();
     Observable<bool> settingsActionBusy{false};
     Observable<bool> openAppNotifyShown{false};
     // A tunnel start is under way: the frame covers the window with a loading overlay.

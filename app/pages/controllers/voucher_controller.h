@@ -36,11 +36,19 @@ public:
     std::function<void()> onUpdate = [] {};
     // The voucher chosen for the next order; null for none.
     Observable<VoucherPtr> selectedVoucher;
+    void selectVoucher(const VoucherPtr& voucher) { selectedVoucher.set(voucher); }
+    void clearVoucher() { selectedVoucher.set(nullptr); }
+    // A tap on a voucher's card: chosen, or no longer chosen when it was.
+    void toggleVoucher(const VoucherPtr& voucher) {
+        selectedVoucher.set(selectedVoucher.get() == voucher ? nullptr : voucher);
+    }
     // Common promotions first, then the user's vouchers.
     QList<VoucherPtr> vouchers;
     Observable<bool> isRefreshing{false};
     Observable<std::optional<VoucherOverview>> voucherOverview;
     Observable<bool> selectMode{false};
+    // The voucher page is opened to look, not to choose one for an order.
+    void leaveSelectMode() { selectMode.set(false); }
     Observable<bool> hasNewCommon{false};
     Observable<int> unclaimedCount{0};
     Observable<int> unclaimedOrUsableCount{0};

@@ -42,8 +42,7 @@ AccountSettingsView::AccountSettingsView(QWidget* parent)
     column->setSpacing(0);
     topBar_ = new TopBar(this);
     topBar_->back()->setFocusPolicy(Qt::StrongFocus);
-    connect(topBar_, &TopBar::backPressed, this,
-            [this] { home_.pageIndex.set(PageIndex::account); });
+    connect(topBar_, &TopBar::backPressed, this, [this] { home_.goToPage(PageIndex::account); });
     column->addWidget(topBar_);
     // On the desktop the section titles are empty boxes.
     column->addSpacing(8);
@@ -67,9 +66,9 @@ AccountSettingsView::AccountSettingsView(QWidget* parent)
 
     connect(emailTile_, &QAbstractButton::clicked, this, &AccountSettingsView::emailTap);
     connect(passwordTile_, &QAbstractButton::clicked, this,
-            [this] { home_.pageIndex.set(PageIndex::tabletPassword); });
+            [this] { home_.goToPage(PageIndex::tabletPassword); });
     connect(devicesTile_, &QAbstractButton::clicked, this,
-            [this] { home_.pageIndex.set(PageIndex::tabletDevices); });
+            [this] { home_.goToPage(PageIndex::tabletDevices); });
     connect(historyTile_, &QAbstractButton::clicked, this,
             [this] { users_.refreshUserPurchaseInfo(); });
 
@@ -99,7 +98,7 @@ void AccountSettingsView::emailTap() {
     if (!u.email().empty()) {
         email_.emailTextController.set(QString::fromStdString(u.email()));
     }
-    home_.pageIndex.set(PageIndex::bindEmail);
+    home_.goToPage(PageIndex::bindEmail);
 }
 
 void AccountSettingsView::build() {

@@ -9,9 +9,9 @@
 #include "app/pages/views/page_table.h"
 #include "app/pages/views/widgets/glyph.h"
 #include "app/pages/views/widgets/tile.h"
+#include "app/pages/views/widgets/tile_divider.h"
 #include "app/pages/views/widgets/top_bar.h"
 #include "app/pages/views/widgets/widget_style.h"
-#include "app/pages/views/widgets/tile_divider.h"
 #include "app/shared/app_context.h"
 #include "app/shared/consts.h"
 #include "app/shared/detach.h"
@@ -43,15 +43,15 @@ AppSettingsView::AppSettingsView(QWidget* parent)
       home_(controller<HomeController>()),
       system_(controller<SystemController>()),
       users_(controller<UserController>()),
-      widgets_(controller<WidgetController>()) {
+      widgets_(controller<WidgetController>()),
+      permissionHelper_(controller<PermissionHelper>()) {
     setObjectName(QStringLiteral("AppSettingsView"));
     setAutoFillBackground(true);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 16);
     column->setSpacing(0);
     topBar_ = new TopBar(this);
-    connect(topBar_, &TopBar::backPressed, this,
-            [this] { home_.pageIndex.set(PageIndex::account); });
+    connect(topBar_, &TopBar::backPressed, this, [this] { home_.goToPage(PageIndex::account); });
     column->addWidget(topBar_);
     // On the desktop the title stands in the top bar only; an empty box takes the header's place.
     column->addSpacing(8);
@@ -72,7 +72,7 @@ AppSettingsView::AppSettingsView(QWidget* parent)
     arrow->setFixedSize(16, 16);
     row->addWidget(arrow);
     connect(routingRow_, &QAbstractButton::clicked, this,
-            [this] { home_.pageIndex.set(PageIndex::tabletRouting); });
+            [this] { home_.goToPage(PageIndex::tabletRouting); });
     column->addWidget(routingRow_);
     column->addWidget(tabletTileDivider(this, 16));
     column->addStretch(1);
@@ -91,8 +91,7 @@ AppSettingsView::AppSettingsView(QWidget* parent)
             [this] { detach(closeAccount(), QStringLiteral("AppSettingsView.closeAccount")); });
     column->addWidget(closeButton_, 0, Qt::AlignHCenter);
 
-    detach(controller<PermissionHelper>().init(permissions),
-           QStringLiteral("PermissionHelper.init"));
+    detach(permissionHelper_.init(permissions), QStringLiteral("PermissionHelper.init"));
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             &AppSettingsView::onApplicationStateChanged);
 
@@ -103,8 +102,7 @@ AppSettingsView::AppSettingsView(QWidget* parent)
 
 void AppSettingsView::onApplicationStateChanged(Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive) {
-        detach(controller<PermissionHelper>().init(permissions),
-               QStringLiteral("PermissionHelper.init"));
+        detach(permissionHelper_.init(permissions), QStringLiteral("PermissionHelper.init"));
     }
 }
 

@@ -7,6 +7,7 @@
 
 class AssetsController;
 class HomeController;
+class PermissionHelper;
 class SystemController;
 class UserController;
 class WidgetController;
@@ -41,6 +42,7 @@ private:
     SystemController& system_;
     UserController& users_;
     WidgetController& widgets_;
+    PermissionHelper& permissionHelper_;
 
     connection_widgets::TopBar* topBar_ = nullptr;
     connection_widgets::Tile* routingRow_ = nullptr;

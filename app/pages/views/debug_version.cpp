@@ -49,10 +49,10 @@ const QStringList& DebugVersionView::requestModeLabels() {
 DebugVersionView::DebugVersionView(QWidget* parent)
     : QWidget(parent),
       develop_(controller<DevelopController>()),
-      assets_(controller<AssetsController>()) {
+      assets_(controller<AssetsController>()),
+      system_(controller<SystemController>()) {
     setObjectName(QStringLiteral("DebugVersionView"));
-    const theme_default::ThemeColors& c =
-        theme_default::colors(controller<SystemController>().isDark.get());
+    const theme_default::ThemeColors& c = theme_default::colors(system_.isDark.get());
     setStyleSheet(QStringLiteral("#DebugVersionView { background: %1; } QLabel { color: %2; "
                                  "font-size: 12px; } #debugTitle { font-size: 15px; font-weight: "
                                  "600; } #debugDivider { color: %3; }")

@@ -8,6 +8,7 @@
 
 class DevelopController;
 class AssetsController;
+class SystemController;
 class QLabel;
 class QVBoxLayout;
 class QCheckBox;
@@ -35,6 +36,7 @@ private:
 
     DevelopController& develop_;
     AssetsController& assets_;
+    SystemController& system_;
     QList<QLabel*> rows_;
     QWidget* modeList_ = nullptr;
     QList<QCheckBox*> modeBoxes_;

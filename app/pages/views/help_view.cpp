@@ -33,8 +33,7 @@ HelpView::HelpView(const QString& topic, QWidget* parent)
     column->setSpacing(0);
     column->addWidget(bar_);
     column->addWidget(web_, 1);
-    connect(bar_, &PageBar::backPressed, this,
-            [this] { home_.pageIndex.set(PageIndex::helpCentre); });
+    connect(bar_, &PageBar::backPressed, this, [this] { home_.goToPage(PageIndex::helpCentre); });
     bindRefresh(this, {&system_.isDark}, [this] { build(); });
     build();
     // Language, topic and brightness are taken once, as the page opens.

@@ -79,7 +79,7 @@ InboxView::InboxView(QWidget* parent)
     column->addWidget(scroll_, 1);
 
     connect(bar_, &PageBar::backPressed, this,
-            [this] { home_.pageIndex.set(PageIndex::accountSettings); });
+            [this] { home_.goToPage(PageIndex::accountSettings); });
     // The list follows the controller's rows, whoever set them; the count is read with them.
     bindRefresh(this, {&msg_.inboxList, &msg_.unreadCount, &system_.isDark}, [this] { build(); });
     build();

@@ -26,7 +26,10 @@
 
 #include <qcoro/qcorotimer.h>
 
-InitView::InitView(QWidget* parent) : QWidget(parent) {
+InitView::InitView(QWidget* parent)
+    : QWidget(parent),
+      system_(controller<SystemController>()),
+      nodes_(controller<NodeController>()) {
     setObjectName(QStringLiteral("InitView"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 24, 24, 24);
@@ -53,7 +56,7 @@ InitView::InitView(QWidget* parent) : QWidget(parent) {
     timer_->setInterval(1000);
     connect(timer_, &QTimer::timeout, this, [this] { ++secondsOnScreen_; });
     timer_->start();
-    controller<SystemController>().getTheme();
+    system_.getTheme();
 }
 
 InitView::~InitView() = default;
@@ -140,7 +143,7 @@ void InitView::showPlatformError(const QString& code, const QString& message) {
 
 QCoro::Task<> InitView::startNodeWatch() {
     QPointer<InitView> self(this);
-    NodeController& nodes = controller<NodeController>();
+    NodeController& nodes = nodes_;
     bool done = false;
     while (!done) {
         try {

@@ -9,7 +9,9 @@
 
 #include <qcoro/qcorotask.h>
 
+class NodeController;
 class QProgressBar;
+class SystemController;
 class QTimer;
 
 // Shown while the local service finishes its application set-up: a packaged HTML page, and a
@@ -43,6 +45,8 @@ private:
     QCoro::Task<> startNodeWatch();
     void showPlatformError(const QString& code, const QString& message);
 
+    SystemController& system_;
+    NodeController& nodes_;
     std::unique_ptr<engine::WebView> webView_;
     QWidget* card_ = nullptr;
     QProgressBar* progress_ = nullptr;

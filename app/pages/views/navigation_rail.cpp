@@ -1,17 +1,13 @@
 #include "app/pages/views/navigation_rail.h"
 
 #include "app/main/my_app.h"
-#include "app/pages/controllers/assets_controller.h"
 #include "app/pages/controllers/home_controller.h"
-#include "app/pages/controllers/node_controller.h"
-#include "app/pages/controllers/product_controller.h"
-#include "app/pages/controllers/scrolls_controller.h"
 #include "app/pages/controllers/system_controller.h"
 #include "app/pages/controllers/upgrade_controller.h"
 #include "app/pages/controllers/user_controller.h"
 #include "app/pages/controllers/voucher_controller.h"
-#include "app/pages/views/widgets/asset_pixmap.h"
 #include "app/pages/views/home.h"
+#include "app/pages/views/widgets/asset_pixmap.h"
 #include "app/pages/views/widgets/keyboard_focus.h"
 #include "app/pages/views/widgets/pill_button.h"
 #include "app/pages/views/widgets/spinner.h"
@@ -60,11 +56,8 @@ NavRail::NavRail(QWidget* parent)
       upgrade_(controller<UpgradeController>()),
       voucher_(controller<VoucherController>()) {
     setObjectName(QStringLiteral("NavRail"));
-    // The frame works with these too; all must stand in the registry before it opens.
-    controller<ScrollsController>();
-    controller<AssetsController>();
-    controller<ProductController>();
-    controller<NodeController>();
+    // The pages of the frame look up their controllers when they are made; all of them stand in
+    // the registry before (init_controller::fillRegistry), so the frame checks none here.
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -97,8 +90,7 @@ NavRail::NavRail(QWidget* parent)
     collapseTab_->setCursor(Qt::PointingHandCursor);
     keyboard_focus::reachable(collapseTab_);
     collapseTab_->setFixedSize(18, 44);
-    connect(collapseTab_, &QPushButton::clicked, this,
-            [this] { home_.pageIndex.set(PageIndex::home); });
+    connect(collapseTab_, &QPushButton::clicked, this, [this] { home_.goToPage(PageIndex::home); });
 
     loading_ = new TwistingDots(body_);
     loading_->setObjectName(QStringLiteral("loadingIndicator"));
@@ -222,7 +214,7 @@ QWidget* NavRail::buildRail() {
     helpButton_->setObjectName(QStringLiteral("railHelp"));
     helpButton_->setFixedSize(48, 48);
     connect(helpButton_, &QPushButton::clicked, this,
-            [this] { home_.pageIndex.set(PageIndex::helpCentre); });
+            [this] { home_.goToPage(PageIndex::helpCentre); });
     column->addWidget(helpButton_);
     return rail_;
 }
@@ -446,11 +438,11 @@ void NavRail::keyPressEvent(QKeyEvent* event) {
 }
 
 void NavRail::railTap(int item) {
-    voucher_.selectedVoucher.set(nullptr);
+    voucher_.clearVoucher();
     if (item == PageIndex::account && user_.isGuest()) {
         item = PageIndex::register_;  // a guest binds the account on the registration page
     }
-    home_.pageIndex.set(item);
+    home_.goToPage(item);
 }
 
 void NavRail::updateTap() {

@@ -34,7 +34,7 @@ PolicyPage::PolicyPage(packaged_pages::Policy policy, const QString& name, QWidg
     column->setSpacing(0);
     column->addWidget(bar_);
     column->addWidget(web_, 1);
-    connect(bar_, &PageBar::backPressed, this, [this] { home_.pageIndex.set(backTarget()); });
+    connect(bar_, &PageBar::backPressed, this, [this] { home_.goToPage(backTarget()); });
     bindRefresh(this, {&system_.isDark}, [this] { build(); });
     build();
     // Language and brightness are taken once, as the page opens.

@@ -161,8 +161,8 @@ PreAccountView::PreAccountView(QWidget* parent)
     connect(claim_, &QPushButton::clicked, this, [this] {
         detach(vouchers_.refreshVoucherOverview(),
                QStringLiteral("VoucherController.refreshVoucherOverview"));
-        vouchers_.selectMode.set(false);
-        home_.pageIndex.set(PageIndex::voucher);
+        vouchers_.leaveSelectMode();
+        home_.goToPage(PageIndex::voucher);
     });
 
     // Version, update and sign-out, pushed to the bottom.
@@ -239,11 +239,11 @@ void PreAccountView::goNextPage(const QString& title) {
     if (title == s.account()) {
         detach(users_.refreshUserDeviceInfo(),
                QStringLiteral("UserController.refreshUserDeviceInfo"));
-        home_.pageIndex.set(PageIndex::accountSettings);
+        home_.goToPage(PageIndex::accountSettings);
     } else if (title == s.setting()) {
-        home_.pageIndex.set(PageIndex::appSettings);
+        home_.goToPage(PageIndex::appSettings);
     } else {
-        home_.pageIndex.set(PageIndex::tabletAbout);
+        home_.goToPage(PageIndex::tabletAbout);
     }
 }
 

@@ -5,9 +5,9 @@
 #include "app/pages/controllers/user_controller.h"
 #include "app/pages/views/page_table.h"
 #include "app/pages/views/widgets/picture.h"
+#include "app/pages/views/widgets/tile_divider.h"
 #include "app/pages/views/widgets/top_bar.h"
 #include "app/pages/views/widgets/widget_style.h"
-#include "app/pages/views/widgets/tile_divider.h"
 #include "app/shared/app_context.h"
 #include "app/shared/misc.h"
 #include "app/shared/plain_label.h"
@@ -63,7 +63,7 @@ PurchaseHistoryView::PurchaseHistoryView(QWidget* parent)
       system_(controller<SystemController>()) {
     setObjectName(QStringLiteral("PurchaseHistoryView"));
     connect(topBar(), &TopBar::backPressed, this,
-            [this] { home_.pageIndex.set(PageIndex::accountSettings); });
+            [this] { home_.goToPage(PageIndex::accountSettings); });
     bindRefresh(this, {&users_.userOrders, &system_.isDark, &system_.systemLang},
                 [this] { build(); });
     build();

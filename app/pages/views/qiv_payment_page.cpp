@@ -13,7 +13,8 @@ constexpr int kCloseMargin = 12;
 
 }  // namespace
 
-QivPaymentPage::QivPaymentPage(QWidget* parent) : QWidget(parent) {
+QivPaymentPage::QivPaymentPage(QWidget* parent)
+    : QWidget(parent), home_(controller<HomeController>()) {
     setObjectName(QStringLiteral("QivPaymentPage"));
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::white);
@@ -29,8 +30,7 @@ QivPaymentPage::QivPaymentPage(QWidget* parent) : QWidget(parent) {
                                          " border: 1px solid #DADDE3; border-radius: %1px; }"
                                          " QPushButton:focus { border: 2px solid #6C91E9; }")
                               .arg(kCloseSize / 2));
-    connect(close_, &QPushButton::clicked, this,
-            [] { controller<HomeController>().pageIndex.set(PageIndex::vip); });
+    connect(close_, &QPushButton::clicked, this, [this] { home_.goToPage(PageIndex::vip); });
 }
 
 void QivPaymentPage::resizeEvent(QResizeEvent*) {

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class HomeController;
 class QPushButton;
 
 // Page 19, the payment web page. Phone builds show the card checkout in an embedded browser
@@ -19,5 +20,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    HomeController& home_;
     QPushButton* close_;
 };

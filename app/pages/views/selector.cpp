@@ -144,10 +144,10 @@ SelectorView::SelectorView(QWidget* parent)
     setAutoFillBackground(true);
     // Opening: the legend closed, the paid flag taken afresh, Smart Connect marked when no
     // zone is selected.
-    nodes_.showSpeedLegend.set(false);
-    users_.isPaid.set(!freeLevel(users_.user.get()));
+    nodes_.closeSpeedLegend();
+    users_.refreshPaidFlag();
     if (assets_.zoneSelected.get().isEmpty()) {
-        nodes_.smartSelected.set(true);
+        nodes_.markSmartConnect();
     }
 
     auto* column = new QVBoxLayout(this);
@@ -200,7 +200,7 @@ QWidget* SelectorView::buildHeader() {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(widthUnits(16, this), 0, widthUnits(16, this), 0);
     headerText_ = textButton(QStringLiteral("headerText"), header);
-    connect(headerText_, &QPushButton::clicked, this, [this] { nodes_.showSpeedLegend.set(true); });
+    connect(headerText_, &QPushButton::clicked, this, [this] { nodes_.openSpeedLegend(); });
     row->addWidget(headerText_);
     row->addStretch(1);
     return header;
@@ -330,7 +330,7 @@ QWidget* SelectorView::moreInfo() {
     QFont underlined = scaledFont(10, this);
     underlined.setUnderline(true);
     close->setFont(underlined);
-    connect(close, &QPushButton::clicked, this, [this] { nodes_.showSpeedLegend.set(false); });
+    connect(close, &QPushButton::clicked, this, [this] { nodes_.closeSpeedLegend(); });
     actions->addWidget(close);
     actions->addStretch(1);
     auto* upgrade = new QPushButton(s.vipdialogbtn(), bubble);
@@ -442,7 +442,7 @@ void SelectorView::buildList() {
         if (users_.isPaid.get() && listed.size() < 2) {
             listed = nodes_.nodeModel.vipZones.get();
         }
-        nodes_.zoneList.set(listed);
+        nodes_.listZones(listed);
         zones = listed;
     }
     // Rows are kept while the list stays the same, so their state (unfolded, loaded) lives on.
@@ -582,8 +582,8 @@ bool SelectorView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void SelectorView::onScroll(int value) {
-    nodes_.selectorScrollOffset.set(value);
-    scrolls_.selectorScrollEnd.set(value == list_->verticalScrollBar()->maximum());
+    nodes_.noteSelectorScroll(value);
+    scrolls_.noteSelectorAtEnd(value == list_->verticalScrollBar()->maximum());
     fillView();
     for (GroupItemWidget* row : std::as_const(rows_)) {
         if (row == nullptr) {

@@ -6,8 +6,8 @@
 #include "app/pages/views/page_table.h"
 #include "app/pages/views/widgets/glyph.h"
 #include "app/pages/views/widgets/page_bar.h"
-#include "app/pages/views/widgets/widget_style.h"
 #include "app/pages/views/widgets/tile_divider.h"
+#include "app/pages/views/widgets/widget_style.h"
 #include "app/shared/app_context.h"
 #include "app/shared/observable.h"
 #include "app/theme/fixed_colours.h"
@@ -44,7 +44,7 @@ TabletAboutView::TabletAboutView(QWidget* parent)
     column->addWidget(tabletTileDivider(this, 34));
     column->addWidget(terms_);
     column->addStretch(1);
-    connect(bar_, &PageBar::backPressed, this, [this] { home_.pageIndex.set(PageIndex::account); });
+    connect(bar_, &PageBar::backPressed, this, [this] { home_.goToPage(PageIndex::account); });
     bindRefresh(this, {&system_.isDark}, [this] { build(); });
     build();
 }
@@ -72,8 +72,8 @@ QPushButton* TabletAboutView::buildListTile(const QString& name) {
 }
 
 void TabletAboutView::openRow(const QString& label) {
-    home_.pageIndex.set(label == S::of(this).privacyPolicy() ? PageIndex::privacyPolicy
-                                                             : PageIndex::termsOfService);
+    home_.goToPage(label == S::of(this).privacyPolicy() ? PageIndex::privacyPolicy
+                                                        : PageIndex::termsOfService);
 }
 
 void TabletAboutView::build() {

@@ -46,7 +46,7 @@ TabletDevicesView::TabletDevicesView(QWidget* parent)
       app_(AppModel::instance()) {
     setObjectName(QStringLiteral("TabletDevicesView"));
     connect(topBar(), &TopBar::backPressed, this,
-            [this] { home_.pageIndex.set(PageIndex::accountSettings); });
+            [this] { home_.goToPage(PageIndex::accountSettings); });
     bindRefresh(this, {&users_.userDevices, &system_.isDark}, [this] { build(); });
     build();
 }

@@ -95,6 +95,9 @@ void TabletPasswordView::changePassword() {
 QCoro::Task<> TabletPasswordView::send() {
     QPointer<TabletPasswordView> self(this);
     PasswordController& passwords = passwords_;
+    // The card may outlive the page and its controllers: it asks them only while they stand.
+    QPointer<UserController> users(&users_);
+    QPointer<HomeController> home(&home_);
     bool accepted = false;
     try {
         auto change = passwords.changePassword();
@@ -112,10 +115,13 @@ QCoro::Task<> TabletPasswordView::send() {
     }
     // The card's button and its close mark both renew the account data (empty inputs here and
     // in the e-mail form) and lead to the account settings.
-    const auto leave = [] {
-        detach(controller<UserController>().refreshUserDeviceInfo(),
+    const auto leave = [users, home] {
+        if (!users || !home) {
+            return;
+        }
+        detach(users->refreshUserDeviceInfo(),
                QStringLiteral("UserController.refreshUserDeviceInfo"));
-        controller<HomeController>().goToPage(PageIndex::accountSettings);
+        home->goToPage(PageIndex::accountSettings);
     };
     QivDialog::TabletActions actions;
     actions.onPositiveButtonPressed = leave;

@@ -7,9 +7,9 @@
 #include "app/pages/controllers/widget_controller.h"
 #include "app/pages/views/two_choice_page.h"
 #include "app/pages/views/widgets/radio_row.h"
+#include "app/pages/views/widgets/tile_divider.h"
 #include "app/pages/views/widgets/top_bar.h"
 #include "app/pages/views/widgets/widget_style.h"
-#include "app/pages/views/widgets/tile_divider.h"
 #include "app/shared/app_context.h"
 #include "app/shared/detach.h"
 #include "app/theme/theme_default.h"
@@ -38,7 +38,7 @@ TabletRoutingView::TabletRoutingView(QWidget* parent)
     globalRow_ = new RadioRow(kGlobal, this);
     two_choice_page::layOut(this, topBar_, autoRow_, globalRow_);
     connect(topBar_, &TopBar::backPressed, this,
-            [this] { home_.pageIndex.set(PageIndex::appSettings); });
+            [this] { home_.goToPage(PageIndex::appSettings); });
     connect(autoRow_, &QAbstractButton::clicked, this, [this] { choose(kAuto); });
     connect(globalRow_, &QAbstractButton::clicked, this, [this] { choose(kGlobal); });
     bindRefresh(this, {&system_.isDark}, [this] { build(); });

@@ -34,7 +34,7 @@ TabletThemingView::TabletThemingView(QWidget* parent)
     darkRow_ = new RadioRow(kDark, this);
     two_choice_page::layOut(this, topBar_, lightRow_, darkRow_);
     connect(topBar_, &TopBar::backPressed, this,
-            [this] { home_.pageIndex.set(PageIndex::appSettings); });
+            [this] { home_.goToPage(PageIndex::appSettings); });
     connect(lightRow_, &QAbstractButton::clicked, this, [this] { choose(false); });
     connect(darkRow_, &QAbstractButton::clicked, this, [this] { choose(true); });
     bindRefresh(this, {&system_.isDark}, [this] { build(); });

@@ -117,18 +117,10 @@ QString discountBadgeText(const money::Decimal& discount) {
 
 VIPView::VIPView(QWidget* parent)
     : QWidget(parent),
-      products_(controller<ProductController>()),
-      orders_(controller<OrderController>()),
-      users_(controller<UserController>()),
-      vouchers_(controller<VoucherController>()),
-      system_(controller<SystemController>()),
-      home_(controller<HomeController>()),
-      widgets_(controller<WidgetController>()),
       scrolls_(controller<ScrollsController>()),
       develop_(controller<DevelopController>()),
-      state_(new VIPWigget({products_, orders_, users_, vouchers_, system_, home_, widgets_,
-                            controller<GoogleAnalytics>()},
-                           this)) {
+      state_(new VIPWigget(VIPWigget::Controllers::lookUp(), this)),
+      c_(state_->controllers()) {
     setObjectName(QStringLiteral("VIPView"));
     setAutoFillBackground(true);
     auto* column = new QVBoxLayout(this);
@@ -143,14 +135,14 @@ VIPView::VIPView(QWidget* parent)
 
     auto* refresh =
         bindRefresh(this,
-                    {&products_.productsLoaded, &products_.products, &products_.curProduct,
-                     &products_.payGathers, &products_.curPayMethod, &products_.isPromotion,
-                     &products_.promotionEnd, &products_.expandedTiles, &products_.tileKeys,
-                     &vouchers_.selectedVoucher, &users_.hasUser, &users_.user, &system_.systemLang,
-                     &system_.isDark, &state_->awaitingWebPayment},
+                    {&c_.products.productsLoaded, &c_.products.products, &c_.products.curProduct,
+                     &c_.products.payGathers, &c_.products.curPayMethod, &c_.products.isPromotion,
+                     &c_.products.promotionEnd, &c_.products.expandedTiles, &c_.products.tileKeys,
+                     &c_.vouchers.selectedVoucher, &c_.users.hasUser, &c_.users.user,
+                     &c_.system.systemLang, &c_.system.isDark, &state_->awaitingWebPayment},
                     [this] { build(); });
     connect(state_, &VIPWigget::payingChanged, refresh, &CoalescedRefresh::schedule);
-    connect(&products_.now, &ObservableBase::changed, this, &VIPView::updateCountdown);
+    connect(&c_.products.now, &ObservableBase::changed, this, &VIPView::updateCountdown);
     connect(state_, &VIPWigget::scrollToEndRequested, this, &VIPView::scrollToEnd);
 
     state_->initState();
@@ -163,7 +155,7 @@ VIPView::~VIPView() {
 
 void VIPView::build() {
     ++builds_;
-    const theme_default::ThemeColors& colours = coloursOf(system_);
+    const theme_default::ThemeColors& colours = coloursOf(c_.system);
     QPalette p = palette();
     p.setColor(QPalette::Window, colours.background);
     p.setColor(QPalette::WindowText, colours.text);
@@ -201,8 +193,8 @@ void VIPView::build() {
 void VIPView::buildContent(QVBoxLayout* column) {
     QWidget* parent = column->parentWidget();
     const S& s = S::of(this);
-    const theme_default::ThemeColors& colours = coloursOf(system_);
-    if (!products_.productsLoaded.get()) {
+    const theme_default::ThemeColors& colours = coloursOf(c_.system);
+    if (!c_.products.productsLoaded.get()) {
         auto* spinner = new Spinner(parent);
         spinner->setObjectName(QStringLiteral("loading"));
         spinner->setColour(colours.primary);
@@ -211,7 +203,7 @@ void VIPView::buildContent(QVBoxLayout* column) {
         column->addWidget(spinner, 0, Qt::AlignCenter);
         return;
     }
-    if (products_.products.get().isEmpty()) {
+    if (c_.products.products.get().isEmpty()) {
         column->addStretch(1);
         auto* pic = picture(QStringLiteral("assets/no_connection.webp"), parent);
         pic->setFixedSize(160, 120);
@@ -228,7 +220,7 @@ void VIPView::buildContent(QVBoxLayout* column) {
     }
     state_->updatePromotion();
     column->addWidget(privileges(parent));
-    if (products_.isPromotion.get()) {
+    if (c_.products.isPromotion.get()) {
         column->addWidget(limitedCountDown(parent));
     }
     auto* title = label(s.buyvipdesktop(), parent, 18, colours.text, true);
@@ -236,13 +228,13 @@ void VIPView::buildContent(QVBoxLayout* column) {
     title->setWordWrap(true);
     column->addWidget(title);
     column->addWidget(stepTitle(QStringLiteral("1"), s.selectyoursubscription(), parent));
-    const QList<Product>& list = products_.cachedProducts;
+    const QList<Product>& list = c_.products.cachedProducts;
     int position = 1;
     for (int i = int(list.size()) - 1; i >= 0; --i, ++position) {
         column->addWidget(productCard(position, i, parent));
     }
     column->addWidget(stepTitle(QStringLiteral("2"), s.selectpreferredpayment(), parent));
-    const int gathers = int(products_.payGathers.get().size());
+    const int gathers = int(c_.products.payGathers.get().size());
     for (int i = 0; i < gathers; ++i) {
         column->addWidget(paymentTile(i, parent));
     }
@@ -250,7 +242,7 @@ void VIPView::buildContent(QVBoxLayout* column) {
 
 QWidget* VIPView::privileges(QWidget* parent) {
     const S& s = S::of(this);
-    const theme_default::ThemeColors& colours = coloursOf(system_);
+    const theme_default::ThemeColors& colours = coloursOf(c_.system);
     auto* bar = new QWidget(parent);
     bar->setObjectName(QStringLiteral("privileges"));
     // Two by two: the page stands beside the home panel and has little width.
@@ -331,15 +323,15 @@ QWidget* VIPView::limitedCountDown(QWidget* parent) {
 void VIPView::updateCountdown() {
     for (const QPointer<QLabel>& digits : countdownDigits_) {
         if (digits) {
-            const int value = products_.getBlockTime(this, products_.promotionEnd.get(),
-                                                     digits->property("unit").toString());
+            const int value = c_.products.getBlockTime(this, c_.products.promotionEnd.get(),
+                                                       digits->property("unit").toString());
             digits->setText(QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')));
         }
     }
 }
 
 QWidget* VIPView::stepTitle(const QString& number, const QString& text, QWidget* parent) {
-    const theme_default::ThemeColors& colours = coloursOf(system_);
+    const theme_default::ThemeColors& colours = coloursOf(c_.system);
     auto* box = new QWidget(parent);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 8, 0, 0);
@@ -355,9 +347,9 @@ QWidget* VIPView::stepTitle(const QString& number, const QString& text, QWidget*
 
 QWidget* VIPView::productCard(int position, int productIndex, QWidget* parent) {
     const S& s = S::of(this);
-    const theme_default::ThemeColors& colours = coloursOf(system_);
-    const Product& product = products_.cachedProducts[productIndex];
-    const bool selected = product.id() == products_.curProduct.get().id();
+    const theme_default::ThemeColors& colours = coloursOf(c_.system);
+    const Product& product = c_.products.cachedProducts[productIndex];
+    const bool selected = product.id() == c_.products.curProduct.get().id();
     const auto ext = [&](const char* key) {
         const auto it = product.extends().find(key);
         return it == product.extends().end() ? QString() : QString::fromStdString(it->second);
@@ -373,7 +365,7 @@ QWidget* VIPView::productCard(int position, int productIndex, QWidget* parent) {
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(16, 10, 16, 10);
     auto* left = new QVBoxLayout;
-    auto* plan = label(products_.getCurPlanItem(this, product), card, 15, colours.text, true);
+    auto* plan = label(c_.products.getCurPlanItem(this, product), card, 15, colours.text, true);
     plan->setObjectName(QStringLiteral("plan"));
     left->addWidget(plan);
     if (discounted) {
@@ -451,14 +443,14 @@ QWidget* VIPView::productCard(int position, int productIndex, QWidget* parent) {
 
 QWidget* VIPView::paymentTile(int index, QWidget* parent) {
     const S& s = S::of(this);
-    const theme_default::ThemeColors& colours = coloursOf(system_);
-    const vuraze::types::PayGather gather = products_.payGathers.get()[index];
+    const theme_default::ThemeColors& colours = coloursOf(c_.system);
+    const vuraze::types::PayGather gather = c_.products.payGathers.get()[index];
     std::optional<PayMethod> first;
     if (!gather.pay_methods().empty()) {
         first = static_cast<PayMethod>(gather.pay_methods(0));
     }
-    const bool selected = first && *first == products_.curPayMethod.get();
-    const QList<bool> expandedTiles = products_.expandedTiles.get();
+    const bool selected = first && *first == c_.products.curPayMethod.get();
+    const QList<bool> expandedTiles = c_.products.expandedTiles.get();
     const bool expanded = index < expandedTiles.size() && expandedTiles[index];
 
     auto* box = new QWidget(parent);
@@ -506,10 +498,10 @@ QWidget* VIPView::paymentTile(int index, QWidget* parent) {
 
 QWidget* VIPView::orderSummary(QWidget* parent) {
     const S& s = S::of(this);
-    const theme_default::ThemeColors& colours = coloursOf(system_);
-    const Product& product = products_.curProduct.get();
+    const theme_default::ThemeColors& colours = coloursOf(c_.system);
+    const Product& product = c_.products.curProduct.get();
     const QString currency = state_->getCurrency();
-    const bool showVoucherBar = users_.hasUser.get() && !users_.isGuest();
+    const bool showVoucherBar = c_.users.hasUser.get() && !c_.users.isGuest();
     if (showVoucherBar) {
         state_->updateVoucherBar();
     }
@@ -523,11 +515,11 @@ QWidget* VIPView::orderSummary(QWidget* parent) {
     column->addWidget(divider(box, colours.divider));
 
     auto* productRow = new QHBoxLayout;
-    QString plan = products_.getCurPlanItem(this, product);
+    QString plan = c_.products.getCurPlanItem(this, product);
     if (product.presenter_time_period().num() != 0) {
         vuraze::types::Product presenter;
         *presenter.mutable_normal_time_period() = product.presenter_time_period();
-        plan += u' ' + s.Free() + u' ' + products_.getCurPlanItem(this, presenter);
+        plan += u' ' + s.Free() + u' ' + c_.products.getCurPlanItem(this, presenter);
     }
     auto* planLabel = label(plan, box, 13, colours.text);
     planLabel->setObjectName(QStringLiteral("summaryPlan"));

@@ -1,23 +1,17 @@
 #pragma once
 
+#include "app/pages/views/vip_wigget.h"
+
 #include <QList>
 #include <QPointer>
 #include <QWidget>
 
 class DevelopController;
-class HomeController;
-class OrderController;
-class ProductController;
 class QLabel;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 class ScrollsController;
-class SystemController;
-class UserController;
-class VIPWigget;
-class VoucherController;
-class WidgetController;
 
 // The subscription page (desktop page 1): privileges, the limited-offer banner with its
 // countdown, the product cards, the payment tiles with the order summary of the selected one,
@@ -45,16 +39,11 @@ private:
     void updateCountdown();
     void scrollToEnd();
 
-    ProductController& products_;
-    OrderController& orders_;
-    UserController& users_;
-    VoucherController& vouchers_;
-    SystemController& system_;
-    HomeController& home_;
-    WidgetController& widgets_;
     ScrollsController& scrolls_;
     DevelopController& develop_;
     VIPWigget* state_;
+    // The controllers the page shares with its state.
+    const VIPWigget::Controllers& c_;
 
     QScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr;

@@ -44,17 +44,15 @@ bool isStoreMethod(PayMethod method) {
 
 }  // namespace
 
-VIPWigget::VIPWigget(Controllers c, QWidget* page)
-    : QObject(page),
-      products_(c.products),
-      orders_(c.orders),
-      users_(c.users),
-      vouchers_(c.vouchers),
-      system_(c.system),
-      home_(c.home),
-      widgets_(c.widgets),
-      analytics_(c.analytics),
-      page_(page) {}
+VIPWigget::Controllers VIPWigget::Controllers::lookUp() {
+    return {controller<ProductController>(), controller<OrderController>(),
+            controller<UserController>(),    controller<VoucherController>(),
+            controller<SystemController>(),  controller<HomeController>(),
+            controller<WidgetController>(),  controller<GoogleAnalytics>(),
+            controller<IAPController>()};
+}
+
+VIPWigget::VIPWigget(Controllers c, QWidget* page) : QObject(page), c_(c), page_(page) {}
 
 VIPWigget::~VIPWigget() {
     dispose();
@@ -65,10 +63,10 @@ void VIPWigget::initState() {
         manager->addListener(this);
         listening_ = true;
     }
-    detach(users_.getUser(false), QStringLiteral("VIPWigget.getUser"));
-    detach(system_.getSystemLang(), QStringLiteral("VIPWigget.getSystemLang"));
-    products_.initGetProduct();
-    products_.initGetPaymentMethod();
+    detach(c_.users.getUser(false), QStringLiteral("VIPWigget.getUser"));
+    detach(c_.system.getSystemLang(), QStringLiteral("VIPWigget.getSystemLang"));
+    c_.products.initGetProduct();
+    c_.products.initGetPaymentMethod();
     // The page's own request for the payment gathers; its answer also rebuilds the tiles.
     QPointer<VIPWigget> self(this);
     auto ownRequest = [](QPointer<VIPWigget> self, OrderController& orders,
@@ -91,11 +89,11 @@ void VIPWigget::initState() {
         products.expandedTiles.set(expanded);
         products.tileKeys.set(keys);
     };
-    detach(ownRequest(self, orders_, products_), QStringLiteral("VIPWigget.getPaymentMethod"));
+    detach(ownRequest(self, c_.orders, c_.products), QStringLiteral("VIPWigget.getPaymentMethod"));
     // A payment web page saw the provider's return page: the purchase is confirmed once, after
     // the page has been drawn, and only while it is still on screen.
-    if (orders_.purchaseFinished) {
-        orders_.purchaseFinished = false;
+    if (c_.orders.purchaseFinished) {
+        c_.orders.purchaseFinished = false;
         QTimer::singleShot(0, this, [this] {
             if (page_ != nullptr && page_->isVisible()) {
                 purchaseSuccessUserCheck();
@@ -117,7 +115,7 @@ void VIPWigget::dispose() {
 // ---- prices -------------------------------------------------------------------------------
 
 QString VIPWigget::getCurrency() const {
-    return checkout::pageCurrency(products_.curPayMethod.get(), system_.systemLang.get());
+    return checkout::pageCurrency(c_.products.curPayMethod.get(), c_.system.systemLang.get());
 }
 
 std::optional<money::Cents> VIPWigget::priceOf(const Product& product) const {
@@ -128,11 +126,11 @@ std::optional<money::Cents> VIPWigget::priceOf(const Product& product) const {
 }
 
 const vuraze::types::Price* VIPWigget::cardPriceOf(const Product& product) const {
-    return pricing::priceExactly(product, checkout::cardCurrency(system_.systemLang.get()));
+    return pricing::priceExactly(product, checkout::cardCurrency(c_.system.systemLang.get()));
 }
 
 std::optional<money::Decimal> VIPWigget::discountOf(const Product& product) const {
-    if (!products_.isPromotion.get()) {
+    if (!c_.products.isPromotion.get()) {
         return std::nullopt;
     }
     const auto found = product.extends().find("discount");
@@ -148,7 +146,7 @@ std::optional<money::Decimal> VIPWigget::discountOf(const Product& product) cons
 
 void VIPWigget::updatePromotion() {
     // Cards run from the last product to the first, so the earliest discounted one decides.
-    const QList<Product>& list = products_.cachedProducts;
+    const QList<Product>& list = c_.products.cachedProducts;
     for (auto it = list.crbegin(); it != list.crend(); ++it) {
         const auto found = it->extends().find("discount");
         if (found == it->extends().end()) {
@@ -156,15 +154,15 @@ void VIPWigget::updatePromotion() {
         }
         const auto percent = money::parseDecimal(QString::fromStdString(found->second));
         if (percent && percent->isPositive()) {
-            products_.setIsPromotion(*it);
+            c_.products.setIsPromotion(*it);
         }
     }
 }
 
 void VIPWigget::updateVoucherBar() {
     const S& s = S::of(page_);
-    const VoucherPtr voucher = vouchers_.selectedVoucher.get();
-    const PayMethod method = products_.curPayMethod.get();
+    const VoucherPtr voucher = c_.vouchers.selectedVoucher.get();
+    const PayMethod method = c_.products.curPayMethod.get();
     if (!voucher) {
         voucherText_ = QStringLiteral("  ") + s.SelectVoucher();
         return;
@@ -175,7 +173,7 @@ void VIPWigget::updateVoucherBar() {
         voucherApplied_ = false;
         return;
     }
-    if (vouchers_.verifyProduct(*voucher, products_.curProduct.get())) {
+    if (c_.vouchers.verifyProduct(*voucher, c_.products.curProduct.get())) {
         QString amount;
         QString currency;
         if (const vuraze::types::Price* price = voucher->priceFor(getCurrency())) {
@@ -194,10 +192,10 @@ void VIPWigget::updateVoucherBar() {
 }
 
 checkout::Summary VIPWigget::summary() const {
-    const Product& product = products_.curProduct.get();
+    const Product& product = c_.products.curProduct.get();
     std::optional<money::Cents> voucher;
     if (voucherApplied_) {
-        if (const VoucherPtr selected = vouchers_.selectedVoucher.get()) {
+        if (const VoucherPtr selected = c_.vouchers.selectedVoucher.get()) {
             voucher = selected->deductionFor(getCurrency());
         }
     }
@@ -212,25 +210,25 @@ QString VIPWigget::buildPaymentText() const {
 // ---- choices ------------------------------------------------------------------------------
 
 void VIPWigget::selectProduct(const Product& product) {
-    products_.curProduct.set(product);
-    vouchers_.pickBestVoucher();
+    c_.products.curProduct.set(product);
+    c_.vouchers.pickBestVoucher();
 }
 
 void VIPWigget::toggleInitiallyExpanded(int index) {
-    const QList<vuraze::types::PayGather> gathers = products_.payGathers.get();
+    const QList<vuraze::types::PayGather> gathers = c_.products.payGathers.get();
     if (index < 0 || index >= gathers.size()) {
         return;
     }
     const auto& gather = gathers[index];
     if (!gather.pay_methods().empty()) {
-        products_.curPayMethod.set(static_cast<PayMethod>(gather.pay_methods(0)));
+        c_.products.curPayMethod.set(static_cast<PayMethod>(gather.pay_methods(0)));
     }
-    products_.curOrderVendor.set(gather.order_vendor());
+    c_.products.curOrderVendor.set(gather.order_vendor());
     QList<bool> expanded;
     for (int i = 0; i < gathers.size(); ++i) {
         expanded << (i == index);
     }
-    products_.expandedTiles.set(expanded);
+    c_.products.expandedTiles.set(expanded);
     // Brings the order summary into view once the tile has opened.
     QPointer<VIPWigget> self(this);
     QTimer::singleShot(250, this, [self] {
@@ -245,7 +243,7 @@ void VIPWigget::remainExpanded(int) {
 }
 
 void VIPWigget::openVoucherPage() {
-    widgets_.goToVoucherPage(page_, BottomNavIndex::vip);
+    c_.widgets.goToVoucherPage(page_, BottomNavIndex::vip);
 }
 
 // ---- Pay ----------------------------------------------------------------------------------
@@ -265,13 +263,13 @@ void VIPWigget::failPurchase(const QString& reason) {
 }
 
 QCoro::Task<> VIPWigget::_pay() {
-    const QString userId = QString::fromStdString(users_.user.get().user_id());
+    const QString userId = QString::fromStdString(c_.users.user.get().user_id());
     if (userId.isEmpty() || userId == QLatin1String("-1")) {
-        home_.pageIndex.set(PageIndex::account);
+        c_.home.goToPage(PageIndex::account);
         co_return;
     }
-    if (users_.isGuest()) {
-        home_.pageIndex.set(PageIndex::register_);
+    if (c_.users.isGuest()) {
+        c_.home.goToPage(PageIndex::register_);
         co_return;
     }
     if (paying_) {
@@ -280,16 +278,16 @@ QCoro::Task<> VIPWigget::_pay() {
     setPaying(true);
     std::optional<int> voucherId;
     if (voucherApplied_) {
-        if (const VoucherPtr selected = vouchers_.selectedVoucher.get()) {
+        if (const VoucherPtr selected = c_.vouchers.selectedVoucher.get()) {
             voucherId = selected->id;
         }
     }
-    const PayMethod method = products_.curPayMethod.get();
-    const vuraze::types::OrderVendor vendor = products_.curOrderVendor.get();
-    const QString systemLang = system_.systemLang.get();
+    const PayMethod method = c_.products.curPayMethod.get();
+    const vuraze::types::OrderVendor vendor = c_.products.curOrderVendor.get();
+    const QString systemLang = c_.system.systemLang.get();
     QPointer<VIPWigget> self(this);
-    auto creating = orders_.createOrder(products_.curProduct.get().id(), method, vendor,
-                                        checkout::orderCurrency(systemLang), voucherId);
+    auto creating = c_.orders.createOrder(c_.products.curProduct.get().id(), method, vendor,
+                                          checkout::orderCurrency(systemLang), voucherId);
     const std::optional<Order> order = co_await std::move(creating);
     if (!self) {
         co_return;
@@ -298,7 +296,7 @@ QCoro::Task<> VIPWigget::_pay() {
         setPaying(false);
         co_return;
     }
-    const QString payingSrc = analytics_.payingSrc;
+    const QString payingSrc = c_.analytics.payingSrc;
     if (payingSrc == QLatin1String("vip_expired_extend_now") ||
         payingSrc == QLatin1String("vip_expiring_extend_now")) {
         detach(googleAnalyticsHelper::sensorPageHomeVipPayying(
@@ -320,13 +318,13 @@ QCoro::Task<> VIPWigget::_pay() {
         failPurchase(QStringLiteral("the pay URL is not an absolute http or https address"));
         co_return;
     }
-    orders_.checkoutUrl = url;
+    c_.orders.checkoutUrl = url;
     PrefsStore* prefs = prefsStore();
     if (prefs == nullptr || !prefs->setString(kOrderIdKey, QString::number(order->id()))) {
         failPurchase(QStringLiteral("the order id could not be stored"));
         co_return;
     }
-    if (!orders_.toVureSite()) {
+    if (!c_.orders.toVureSite()) {
         failPurchase(QStringLiteral("no browser could open the checkout"));
         co_return;
     }
@@ -337,8 +335,8 @@ QCoro::Task<> VIPWigget::_pay() {
 }
 
 QCoro::Task<> VIPWigget::storePurchase(PayMethod method, Order order) {
-    IAPController& store = controller<IAPController>();
-    const QString storeProduct = QString::fromStdString(products_.curProduct.get().vendorid());
+    IAPController& store = c_.store;
+    const QString storeProduct = QString::fromStdString(c_.products.curProduct.get().vendorid());
     QPointer<VIPWigget> self(this);
     auto onVerified = [self] {
         if (self) {
@@ -368,7 +366,7 @@ QCoro::Task<> VIPWigget::storePurchase(PayMethod method, Order order) {
                        describeError(failure));
     // Only the one store's failure has a card of its own; the other leaves the page as it was.
     if (method == vuraze::types::IAPGOOGLE) {
-        users_.showPurchageFailure(page_);
+        c_.users.showPurchageFailure(page_);
     }
 }
 
@@ -378,7 +376,7 @@ void VIPWigget::onWindowFocus() {
     if (awaitingWebPayment.get() && !checkRunning_) {
         detach(checkPurchase(), QStringLiteral("VIPWigget.checkPurchase"));
     }
-    detach(system_.getSystemLang(), QStringLiteral("VIPWigget.getSystemLang"));
+    detach(c_.system.getSystemLang(), QStringLiteral("VIPWigget.getSystemLang"));
 }
 
 QCoro::Task<> VIPWigget::checkPurchase() {
@@ -400,13 +398,13 @@ QCoro::Task<> VIPWigget::checkPurchase() {
             console::printLine(QStringLiteral("purchase fail error ") +
                                (stored ? QStringLiteral("the stored order id is not a number")
                                        : QStringLiteral("no order id is stored")));
-            users_.showPurchageFailure(page_);
+            c_.users.showPurchageFailure(page_);
             co_return;
         }
         orderId = parsed;
     }
     QPointer<VIPWigget> self(this);
-    auto asking = orders_.getOrder(*orderId);
+    auto asking = c_.orders.getOrder(*orderId);
     const std::optional<Order> order = co_await std::move(asking);
     if (!self) {
         co_return;
@@ -424,16 +422,16 @@ QCoro::Task<> VIPWigget::checkPurchase() {
     awaitingWebPayment.set(false);
     purchaseSuccessUserCheck();
     BranchHelper::sendPurchaseEvent(QString::number(order->id()), order->price().amount(),
-                                    QString::fromStdString(users_.user.get().user_id()));
+                                    QString::fromStdString(c_.users.user.get().user_id()));
 }
 
 void VIPWigget::purchaseSuccessUserCheck() {
     const S& s = S::of(page_);
-    UserController* users = &users_;
+    UserController* users = &c_.users;
     QivDialog::TabletActions actions;
     QString message;
     QString button;
-    if (users_.hasUser.get()) {
+    if (c_.users.hasUser.get()) {
         message = s.purchage();
         button = s.gohome();
         actions.onPositiveButtonPressed = [users] {
@@ -442,8 +440,8 @@ void VIPWigget::purchaseSuccessUserCheck() {
     } else {
         message = s.purchagenouser();
         button = s.loginButton();
-        HomeController* home = &home_;
-        actions.onPositiveButtonPressed = [home] { home->pageIndex.set(PageIndex::account); };
+        HomeController* home = &c_.home;
+        actions.onPositiveButtonPressed = [home] { home->goToPage(PageIndex::account); };
     }
     detach(QivDialog::showQivTabletDialog(page_, QStringLiteral("assets/icon.webp"), message,
                                           button, s.purchasesuccess(), actions),

@@ -21,6 +21,7 @@
 
 class GoogleAnalytics;
 class HomeController;
+class IAPController;
 class OrderController;
 class ProductController;
 class SystemController;
@@ -34,6 +35,8 @@ class WidgetController;
 class VIPWigget : public QObject, public engine::WindowListener {
     Q_OBJECT
 public:
+    // The controllers of the subscription page, looked up once when the page is made; the page
+    // reads them through its state.
     struct Controllers {
         ProductController& products;
         OrderController& orders;
@@ -43,11 +46,16 @@ public:
         HomeController& home;
         WidgetController& widgets;
         GoogleAnalytics& analytics;
+        IAPController& store;
+
+        static Controllers lookUp();
     };
 
     // `page` is the screen the cards of this flow stand over.
     VIPWigget(Controllers controllers, QWidget* page);
     ~VIPWigget() override;
+
+    const Controllers& controllers() const { return c_; }
 
     // Listens to the window's focus and starts the refreshes the page needs.
     void initState();
@@ -113,14 +121,7 @@ private:
     // store, shown in the failure card.
     QCoro::Task<> storePurchase(vuraze::types::PayMethod method, vuraze::types::Order order);
 
-    ProductController& products_;
-    OrderController& orders_;
-    UserController& users_;
-    VoucherController& vouchers_;
-    SystemController& system_;
-    HomeController& home_;
-    WidgetController& widgets_;
-    GoogleAnalytics& analytics_;
+    const Controllers c_;
     QPointer<QWidget> page_;
     bool listening_ = false;
     bool paying_ = false;

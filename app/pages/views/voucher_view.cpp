@@ -146,7 +146,7 @@ void VoucherView::buildCards(const QList<VoucherPtr>& list, QVBoxLayout* column)
             v,
             [self, v] {
                 if (self) {
-                    detach(controller<VoucherController>().doVoucherAction(self, v),
+                    detach(self->vouchers_.doVoucherAction(self, v),
                            QStringLiteral("VoucherController.doVoucherAction"));
                 }
             },
@@ -171,10 +171,10 @@ QWidget* VoucherView::buildConfirmButton(bool anyUsable) {
                               .arg(theme_default::cssColor(colours.primary)));
     connect(button, &QPushButton::clicked, this, [this, anyUsable] {
         if (anyUsable) {
-            home_.pageIndex.set(PageIndex::vip);
+            home_.goToPage(PageIndex::vip);
             return;
         }
-        vouchers_.selectMode.set(false);
+        vouchers_.leaveSelectMode();
         detach(vouchers_.refreshAllPromotions(),
                QStringLiteral("VoucherController.refreshAllPromotions"));
     });
@@ -186,9 +186,9 @@ QWidget* VoucherView::buildConfirmButton(bool anyUsable) {
 
 void VoucherView::back() {
     if (vouchers_.selectMode.get()) {
-        vouchers_.selectedVoucher.set(nullptr);
-        home_.pageIndex.set(PageIndex::vip);
+        vouchers_.clearVoucher();
+        home_.goToPage(PageIndex::vip);
     } else {
-        home_.pageIndex.set(PageIndex::account);
+        home_.goToPage(PageIndex::account);
     }
 }

@@ -182,10 +182,7 @@ QWidget* VoucherCard::buildCardBody() {
     row->addLayout(actionBox_, 1);
     body_ = body;
     buildCardActionContent();
-    connect(body, &QAbstractButton::clicked, this, [this] {
-        vouchers_.selectedVoucher.set(vouchers_.selectedVoucher.get() == voucher ? nullptr
-                                                                                 : voucher);
-    });
+    connect(body, &QAbstractButton::clicked, this, [this] { vouchers_.toggleVoucher(voucher); });
     return body;
 }
 
@@ -233,7 +230,7 @@ void VoucherCard::buildCardActionContent() {
                         .arg(css(kOrange),
                              isSelected ? css(kOrange) : QStringLiteral("transparent")));
                 connect(button, &QPushButton::clicked, this, [this, isSelected] {
-                    vouchers_.selectedVoucher.set(isSelected ? nullptr : voucher);
+                    vouchers_.selectVoucher(isSelected ? nullptr : voucher);
                 });
             } else {
                 auto* box = new PlainLabel(s.notApplicable(), body_);

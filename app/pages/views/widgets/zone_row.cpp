@@ -410,7 +410,7 @@ QCoro::Task<> GroupItemWidget::tap() {
         co_return;
     }
     home.restartInNewZone();
-    home.bottomNavIndex.set(0);
+    home.goToHomeTab();
     nodes.chooseZone(QString::fromStdString(zone.id()));
 }
 
