@@ -21,6 +21,7 @@
 #include "app/shared/dialogs.h"
 #include "tests/state_user/scene.h"
 #include "tests/support/cards.h"
+#include "tests/support/test_env.h"
 #include "tools/devservice/demo_data.h"
 
 #include <QAbstractButton>
@@ -585,5 +586,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPages)
+ZENT_TEST_MAIN(TestPages)
 #include "test_pages.moc"

@@ -143,6 +143,9 @@ QCoro::Task<> NodeModel::startWatchNodeConf() {
         } catch (...) {
             reportCallFailure(QStringLiteral("watch node conf error "), QString());
         }
+        if (!cell) {
+            co_return;  // the owner is gone: nothing to resubscribe for
+        }
         co_await QCoro::sleepFor(2s);
     }
 }
