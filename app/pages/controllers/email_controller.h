@@ -23,6 +23,18 @@ public:
 
     // A new, empty address input (at start-up and whenever the page is made).
     void onInit();
+    // The bind-e-mail page is entered afresh: the link may be sent and no outcome is shown.
+    void startFreshBinding() {
+        canSendLink.set(true);
+        verifyStatus.set(QString());
+    }
+    // A link request is under way: the button is not offered until its outcome is shown.
+    void beginLinkRequest() { canSendLink.set(false); }
+    // Shows the outcome of an attempt and whether the link may be sent again.
+    void showLinkOutcome(const QString& status, bool canSendAgain) {
+        verifyStatus.set(status);
+        canSendLink.set(canSendAgain);
+    }
 
     // The account requests' language: "zhs" for every Chinese locale, else "en".
     static QString getLanguage();

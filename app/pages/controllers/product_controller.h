@@ -40,6 +40,21 @@ public:
     Observable<QDateTime> now;
     Observable<QList<bool>> expandedTiles;
     Observable<QList<int>> tileKeys;
+    // The buyer's choices on the VIP page.
+    void chooseProduct(const vuraze::types::Product& product) { curProduct.set(product); }
+    // The gather's first method (when it has one) and its vendor.
+    void chooseGather(const vuraze::types::PayGather& gather) {
+        if (!gather.pay_methods().empty()) {
+            curPayMethod.set(static_cast<vuraze::types::PayMethod>(gather.pay_methods(0)));
+        }
+        curOrderVendor.set(gather.order_vendor());
+    }
+    void expandTiles(const QList<bool>& expanded) { expandedTiles.set(expanded); }
+    // New gather tiles: which are open, and keys that make the page build them afresh.
+    void renewTiles(const QList<bool>& expanded, const QList<int>& keys) {
+        expandedTiles.set(expanded);
+        tileKeys.set(keys);
+    }
     // The home page marks here that the list holds a one-month plan; nothing reads it.
     Observable<bool> productsAvailable{false};
 

@@ -46,6 +46,8 @@ public:
     Observable<QString> systemLang;
     Observable<bool> isDark{false};
     Observable<bool> autoTheme{true};
+    // The user picked a theme by hand: the platform's mode no longer decides it.
+    void stopAutoTheme() { autoTheme.set(false); }
     Observable<ThemeMode> themeMode{ThemeMode::system};
 
     // Reads "isAutoTheme" ("manual" turns the automatic theme off; any other value leaves it),

@@ -56,6 +56,13 @@ public:
     // Takes isPaid afresh from the user held now.
     void refreshPaidFlag();
     Observable<bool> settingsActionBusy{false};
+    // The settings page's account action (closing the account) runs or has ended.
+    void beginSettingsAction() { settingsActionBusy.set(true); }
+    void endSettingsAction() { settingsActionBusy.set(false); }
+    // Holds the account's devices as just fetched.
+    void holdUserDevices(QList<vuraze::types::AppInfo_Dev> devices) {
+        userDevices.set(std::move(devices));
+    }
     Observable<bool> openAppNotifyShown{false};
     // A tunnel start is under way: the frame covers the window with a loading overlay.
     Observable<bool> connectBusy{false};

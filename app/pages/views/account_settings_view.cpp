@@ -93,8 +93,7 @@ void AccountSettingsView::emailTap() {
     detach(users_.getUser(), QStringLiteral("UserController.getUser"));
     // The user as held now (the fetch just started has not answered): an unverified address.
     const vuraze::types::User& u = users_.user.get();
-    email_.canSendLink.set(true);
-    email_.verifyStatus.set(QString());
+    email_.startFreshBinding();
     if (!u.email().empty()) {
         email_.emailTextController.set(QString::fromStdString(u.email()));
     }

@@ -143,22 +143,22 @@ QCoro::Task<> AppSettingsView::closeAccount() {
     if (users.settingsActionBusy.get()) {
         co_return;
     }
-    users.settingsActionBusy.set(true);
+    users.beginSettingsAction();
     QPointer<AppSettingsView> self(this);
     auto devices = users.getUserDevices();
-    users.userDevices.set(co_await std::move(devices));
+    users.holdUserDevices(co_await std::move(devices));
     // No card can come up (the page went, or another card is open): nothing may keep the
     // button loading for ever.
     if (!self || QivDialog::isDialogShowing) {
-        users.settingsActionBusy.set(false);
+        users.endSettingsAction();
         co_return;
     }
     const S& s = S::of(this);
     QivDialog::TabletActions actions;
-    actions.onClosebuttonPressed = [&users] { users.settingsActionBusy.set(false); };
+    actions.onClosebuttonPressed = [&users] { users.endSettingsAction(); };
     if (users.isPaid.get()) {
         actions.onPositiveButtonPressed = [&users] {
-            users.settingsActionBusy.set(false);
+            users.endSettingsAction();
             misc::launchUrl(settings::supportUrl());
         };
         auto card = QivDialog::showQivTabletDialog(
@@ -167,7 +167,7 @@ QCoro::Task<> AppSettingsView::closeAccount() {
         co_await std::move(card);
     } else {
         actions.onPositiveButtonPressed = [&users, self] {
-            users.settingsActionBusy.set(false);
+            users.endSettingsAction();
             detach(users.removeUser(self), QStringLiteral("UserController.removeUser"));
         };
         auto card = QivDialog::showQivTabletDialog(this, QStringLiteral("assets/icon.webp"),

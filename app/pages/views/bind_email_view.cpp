@@ -61,8 +61,7 @@ BindEmailView::BindEmailView(EmailController& emails, HomeController& home, User
 void BindEmailView::bindEmail() {
     detach(users_.getUser(), QStringLiteral("UserController.getUser"));
     if (users_.user.get().emailverified()) {
-        emails_.verifyStatus.set(S::current().emailalreadyverified());
-        emails_.canSendLink.set(false);
+        emails_.showLinkOutcome(S::current().emailalreadyverified(), false);
         return;
     }
     if (emails_.canSendLink.get()) {
@@ -74,7 +73,7 @@ QCoro::Task<> BindEmailView::createVerifylink() {
     EmailController& emails = emails_;
     UserController& users = users_;
     QPointer<QObject> alive(&emails.canSendLink);
-    emails.canSendLink.set(false);
+    emails.beginLinkRequest();
     QString result;
     try {
         auto request = emails.createVerifylink(emails.emailTextController.get());
@@ -89,8 +88,7 @@ QCoro::Task<> BindEmailView::createVerifylink() {
     if (!alive) {
         co_return;
     }
-    emails.verifyStatus.set(result);
-    emails.canSendLink.set(result != kSuccess);
+    emails.showLinkOutcome(result, result != kSuccess);
     detach(users.getUser(), QStringLiteral("UserController.getUser"));
 }
 

@@ -45,7 +45,7 @@ void TabletThemingView::choose(bool dark) {
     if ((dark ? kDark : kLight) == selectedTheme_) {
         return;
     }
-    system_.autoTheme.set(false);
+    system_.stopAutoTheme();
     PrefsStore* prefs = AppContext::current().prefs();
     if (prefs == nullptr ||
         !prefs->setString(QStringLiteral("isAutoTheme"), QStringLiteral("manual")) ||

@@ -86,8 +86,7 @@ void VIPWigget::initState() {
             expanded << (i == 0);
             keys << ++nextKey;
         }
-        products.expandedTiles.set(expanded);
-        products.tileKeys.set(keys);
+        products.renewTiles(expanded, keys);
     };
     detach(ownRequest(self, c_.orders, c_.products), QStringLiteral("VIPWigget.getPaymentMethod"));
     // A payment web page saw the provider's return page: the purchase is confirmed once, after
@@ -210,7 +209,7 @@ QString VIPWigget::buildPaymentText() const {
 // ---- choices ------------------------------------------------------------------------------
 
 void VIPWigget::selectProduct(const Product& product) {
-    c_.products.curProduct.set(product);
+    c_.products.chooseProduct(product);
     c_.vouchers.pickBestVoucher();
 }
 
@@ -220,15 +219,12 @@ void VIPWigget::toggleInitiallyExpanded(int index) {
         return;
     }
     const auto& gather = gathers[index];
-    if (!gather.pay_methods().empty()) {
-        c_.products.curPayMethod.set(static_cast<PayMethod>(gather.pay_methods(0)));
-    }
-    c_.products.curOrderVendor.set(gather.order_vendor());
+    c_.products.chooseGather(gather);
     QList<bool> expanded;
     for (int i = 0; i < gathers.size(); ++i) {
         expanded << (i == index);
     }
-    c_.products.expandedTiles.set(expanded);
+    c_.products.expandTiles(expanded);
     // Brings the order summary into view once the tile has opened.
     QPointer<VIPWigget> self(this);
     QTimer::singleShot(250, this, [self] {
