@@ -421,7 +421,7 @@ private slots:
     void devicesWithLogosAndBadges() {
         signIn(makeUser(types::ENABLE, types::COMBO_A),
                {androidDevice("phone", "My phone"), scene->state().appInfo().dev(),
-                bareDevice("mac", "My laptop"), windowsDevice("pc", "Office")});
+                bareDevice("mac", "My laptop"), windowsDevice("pc", "<b>Office</b>")});
         runTask(users->refreshUserDeviceInfo());
         QTRY_COMPARE(users->userDevices.get().size(), 4);
         auto* page = new TabletDevicesView(window.get());
@@ -431,6 +431,12 @@ private slots:
         QCOMPARE(texts(page, QStringLiteral("deviceTitle")),
                  (QStringList{"Device 1", "Device 2", "Device 3", "Device 4"}));
         QCOMPARE(texts(page, QStringLiteral("deviceName")).value(0), QStringLiteral("My phone"));
+        // A device name is the service's text: markup in it shows as written.
+        QCOMPARE(texts(page, QStringLiteral("deviceName")).value(3),
+                 QStringLiteral("<b>Office</b>"));
+        for (auto* name : page->findChildren<QLabel*>(QStringLiteral("deviceName"))) {
+            QCOMPARE(name->textFormat(), Qt::PlainText);
+        }
         QStringList logos;
         for (auto* logo : page->findChildren<Picture*>(QStringLiteral("deviceLogo"))) {
             logos << logo->source();
