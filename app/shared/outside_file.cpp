@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -57,10 +58,17 @@ OutsideFile readOutsideFile(const QString& path, qint64 maxBytes) {
         out.problem = QStringLiteral("larger than %1 bytes").arg(maxBytes);
         return out;
     }
-    // The size seen by fstat may change while reading: the bound holds for what is read.
-    QByteArray bytes(static_cast<qsizetype>(maxBytes) + 1, Qt::Uninitialized);
+    // The size seen by fstat may change while reading: the bound holds for what is read. The
+    // buffer starts at the size seen (one more byte tells a grown file) and grows only while the
+    // file does, so a small file never costs a buffer of the whole bound.
+    const qsizetype limit = static_cast<qsizetype>(maxBytes) + 1;
+    QByteArray bytes(std::min<qsizetype>(static_cast<qsizetype>(info.st_size) + 1, limit),
+                     Qt::Uninitialized);
     qsizetype total = 0;
-    while (total < bytes.size()) {
+    while (total < limit) {
+        if (total == bytes.size()) {
+            bytes.resize(std::min<qsizetype>(bytes.size() * 2, limit));
+        }
         const ssize_t got = ::read(file.fd, bytes.data() + total, size_t(bytes.size() - total));
         if (got < 0 && errno == EINTR) {
             continue;
