@@ -21,18 +21,22 @@ VIPPageReactions::VIPPageReactions(QWidget* page)
       users_(controller<UserController>()),
       vouchers_(controller<VoucherController>()),
       system_(controller<SystemController>()) {
+    // Each runs at once on the change, not at a later turn: the page, which redraws its parts
+    // after the change, then draws the offer with its promotion and banner together and never
+    // a voucher text beside a total of the previous verdict.
+    const auto follow = [this](std::initializer_list<const ObservableBase*> sources,
+                               void (VIPPageReactions::*reaction)()) {
+        for (const ObservableBase* source : sources) {
+            connect(source, &ObservableBase::changed, this, reaction);
+        }
+    };
     // The promotion is judged again whenever the offer or the choice in it changes.
-    bindRefresh(this, {&products_.productsLoaded, &products_.products, &products_.curProduct},
-                [this] { followProducts(); });
-    bindRefresh(this, {&products_.isPromotion}, [this] { followPromotion(); });
-    // The verdict is judged at once, in the same turn as the change: the page, redrawn later
-    // in that turn, never shows a voucher text beside a total of the previous verdict.
-    const std::initializer_list<const ObservableBase*> verdictSources = {
-        &vouchers_.selectedVoucher, &products_.curProduct, &products_.curPayMethod,
-        &system_.systemLang,        &users_.hasUser,       &users_.user};
-    for (const ObservableBase* source : verdictSources) {
-        connect(source, &ObservableBase::changed, this, &VIPPageReactions::judgeVoucher);
-    }
+    follow({&products_.productsLoaded, &products_.products, &products_.curProduct},
+           &VIPPageReactions::followProducts);
+    follow({&products_.isPromotion}, &VIPPageReactions::followPromotion);
+    follow({&vouchers_.selectedVoucher, &products_.curProduct, &products_.curPayMethod,
+            &system_.systemLang, &users_.hasUser, &users_.user},
+           &VIPPageReactions::judgeVoucher);
     followProducts();
     followPromotion();
     judgeVoucher();
@@ -53,7 +57,8 @@ void VIPPageReactions::followProducts() {
         return;
     }
     // Cards run from the last product to the first, so the earliest discounted one decides.
-    const QList<Product>& list = products_.cachedProducts;
+    // The list as it is now: a new answer is judged before the cached copy is replaced.
+    const QList<Product>& list = products_.products.get();
     for (auto it = list.crbegin(); it != list.crend(); ++it) {
         const auto found = it->extends().find("discount");
         if (found == it->extends().end()) {

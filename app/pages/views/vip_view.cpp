@@ -132,6 +132,12 @@ void keepingFocus(QWidget* part, Redraw&& redraw) {
     }
 }
 
+// Adds a widget to a part drawn already: shown at once, so that it can take the keyboard.
+void addShown(QWidget* part, QWidget* widget) {
+    part->layout()->addWidget(widget);
+    widget->show();
+}
+
 // Deletes a part's widgets at once, so that no search finds them any more.
 void clearChildren(QWidget* part) {
     for (QWidget* child : part->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
@@ -414,7 +420,7 @@ void VIPView::updateBanner() {
     const bool shown = c_.products.isPromotion.get();
     auto* banner = bannerSlot_->findChild<QWidget*>(QStringLiteral("limitedOffer"));
     if (shown && banner == nullptr) {
-        bannerSlot_->layout()->addWidget(limitedCountDown(bannerSlot_));
+        addShown(bannerSlot_, limitedCountDown(bannerSlot_));
     } else if (!shown && banner != nullptr) {
         delete banner;
         countdownDigits_.clear();
@@ -440,7 +446,7 @@ void VIPView::updateCards() {
         const QList<Product>& list = c_.products.cachedProducts;
         int position = 1;
         for (int i = int(list.size()) - 1; i >= 0; --i, ++position) {
-            cardsBox_->layout()->addWidget(productCard(position, i, cardsBox_));
+            addShown(cardsBox_, productCard(position, i, cardsBox_));
         }
     });
     updateCardSelection();
@@ -574,7 +580,7 @@ void VIPView::updateTiles() {
         summaryTile_ = -1;
         const int gathers = int(c_.products.payGathers.get().size());
         for (int i = 0; i < gathers; ++i) {
-            tilesBox_->layout()->addWidget(paymentTile(i, tilesBox_));
+            addShown(tilesBox_, paymentTile(i, tilesBox_));
         }
         updateTileSelection();
     });
@@ -604,7 +610,7 @@ void VIPView::updateTileSelection() {
     summaryTile_ = host;
     if (host >= 0) {
         QWidget* box = tiles_[host].box;
-        box->layout()->addWidget(orderSummary(box));
+        addShown(box, orderSummary(box));
         updateSummary();
     }
 }
@@ -747,7 +753,7 @@ void VIPView::updateSummary() {
                   discountRow, 12, colours.error);
         amount->setObjectName(QStringLiteral("summaryDiscountAmount"));
         row->addWidget(amount);
-        discountSlot_->layout()->addWidget(discountRow);
+        addShown(discountSlot_, discountRow);
     }
     discountSlot_->setVisible(summary.discount.has_value());
 
@@ -772,7 +778,7 @@ void VIPView::updateSummary() {
         Tile::showOnly(pic);
         Tile::showOnly(voucherText_);
         connect(bar, &QAbstractButton::clicked, this, [this] { state_->openVoucherPage(); });
-        voucherSlot_->layout()->addWidget(bar);
+        addShown(voucherSlot_, bar);
     } else if (!showVoucherBar && voucherText_ != nullptr) {
         clearChildren(voucherSlot_);
         voucherText_ = nullptr;
