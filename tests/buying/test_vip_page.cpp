@@ -908,6 +908,22 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), again);
     }
 
+    // The summary moves with the selected method, and the keyboard that was on its Pay button
+    // moves with it.
+    void payKeepsTheKeyboardWhenTheSummaryMoves() {
+        Buying b;
+        settled(b);
+        QPushButton* pay = b.payButton();
+        pay->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), pay);
+        b.products.chooseGather(b.products.payGathers.get()[2]);
+        b.products.expandTiles({false, false, true});
+        QTRY_VERIFY(b.view->findChild<QWidget*>(QStringLiteral("payGather_2"))
+                        ->findChild<QPushButton*>(QStringLiteral("payButton")) != nullptr);
+        QCOMPARE(QApplication::focusWidget(), b.payButton());
+        QCOMPARE(labelText(b.view, QStringLiteral("totalText")), QStringLiteral("Pay $30.00 USDT"));
+    }
+
     // The page's rebuilds set nothing off: the promotion is judged and the countdown's clock
     // started by the page's reactions, once, however often the page is redrawn.
     void redrawsSetNothingOff() {

@@ -605,14 +605,16 @@ void VIPView::updateTileSelection() {
     if (host == summaryTile_ && (host < 0 || summary_ != nullptr)) {
         return;
     }
-    // The summary moves to the tile that is now selected and open.
-    delete summary_.data();
-    summaryTile_ = host;
-    if (host >= 0) {
-        QWidget* box = tiles_[host].box;
-        addShown(box, orderSummary(box));
-        updateSummary();
-    }
+    // The summary moves to the tile that is now selected and open, and the keyboard with it.
+    keepingFocus(tilesBox_, [this, host] {
+        delete summary_.data();
+        summaryTile_ = host;
+        if (host >= 0) {
+            QWidget* box = tiles_[host].box;
+            addShown(box, orderSummary(box));
+            updateSummary();
+        }
+    });
 }
 
 QWidget* VIPView::paymentTile(int index, QWidget* parent) {
