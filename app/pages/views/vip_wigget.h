@@ -30,9 +30,10 @@ class UserController;
 class VoucherController;
 class WidgetController;
 
-// The state of one visit of the subscription page: the voucher bar's verdict, the Pay flow (an
-// order created and handed to the browser) and the check, at each focus of the main window,
-// whether the browser payment has completed. Made when the page is shown, gone with it.
+// The state of one visit of the subscription page: its reactions (the voucher bar's verdict
+// among them), the Pay flow (an order created and handed to the browser) and the check, at each
+// focus of the main window, whether the browser payment has completed. Made when the page is
+// shown, gone with it.
 class VIPWigget : public QObject, public engine::WindowListener {
     Q_OBJECT
 public:
