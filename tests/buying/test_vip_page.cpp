@@ -23,8 +23,11 @@
 #include "l10n.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSvgRenderer>
 #include <QVBoxLayout>
 
@@ -172,6 +175,35 @@ bool cardShows(const QString& text) {
         }
     }
     return false;
+}
+
+// The system language the page reads, here and in every later answer of the platform.
+void useLanguage(const QString& name) {
+    SystemController& system = controller<SystemController>();
+    system.setLocaleNameSource([name] { return name; });
+    system.systemLang.set(name);
+}
+
+bool operator==(const VIPView::Redraws& a, const VIPView::Redraws& b) {
+    return a.all == b.all && a.banner == b.banner && a.cards == b.cards &&
+           a.cardSelection == b.cardSelection && a.tiles == b.tiles &&
+           a.tileSelection == b.tileSelection && a.summary == b.summary;
+}
+
+// The page's opening has settled: the answers to its requests have arrived and the redraws they
+// caused have run (nothing has been redrawn for a while).
+void settled(Buying& b) {
+    useLanguage(QStringLiteral("en_US"));
+    VIPView::Redraws last = b.view->redraws();
+    QElapsedTimer quiet;
+    quiet.start();
+    waitUntil([&] {
+        if (!(b.view->redraws() == last)) {
+            last = b.view->redraws();
+            quiet.restart();
+        }
+        return quiet.elapsed() > 200;
+    });
 }
 
 }  // namespace
@@ -738,6 +770,186 @@ private slots:
         QFETCH(int, page);
         QTRY_COMPARE(b.scene.home.pageIndex.get(), page);
         QVERIFY(b.state().awaitingWebPayment.get());
+    }
+
+    // One observable changes: the parts it does not feed keep their widgets, the keyboard stays
+    // on the focused tile and the page where it was scrolled; the part it feeds shows the change.
+    // Nothing draws the whole page again.
+    void partsKeepTheirWidgets_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("cardsKept");
+        QTest::addColumn<bool>("summaryKept");  // the order summary with its Pay button
+        QTest::addColumn<bool>("redrawn");      // some part is redrawn at all
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("voucher selected") << "voucher" << true << true << true << "voucherText"
+                                          << "  5.0 USD OFF";
+        QTest::newRow("user's level") << "level" << true << true << true << "totalText"
+                                      << "Pay $30.00 USD";
+        QTest::newRow("product chosen") << "product" << true << true << true << "summaryPrice"
+                                        << "$12.00 USD";
+        QTest::newRow("payment method") << "method" << true << false << true << "totalText"
+                                        << "Pay $30.00 USDT";
+        QTest::newRow("countdown clock") << "clock" << true << true << false << "countdown3"
+                                         << "59";
+        QTest::newRow("system language") << "language" << false << true << true << "summaryPrice"
+                                         << "¥210.00 RMB";
+        QTest::newRow("voucher counts") << "counts" << true << true << false << "totalText"
+                                        << "Pay $30.00 USD";
+        QTest::newRow("web payment awaited") << "awaiting" << true << true << false << "totalText"
+                                             << "Pay $30.00 USD";
+    }
+    void partsKeepTheirWidgets() {
+        QFETCH(QString, change);
+        QFETCH(bool, cardsKept);
+        QFETCH(bool, summaryKept);
+        QFETCH(bool, redrawn);
+        Buying b;
+        settled(b);
+        b.products.now.set(b.scene.clock.now());
+        // Low enough that the page scrolls.
+        b.window.resize(720, 420);
+        auto* scroll = b.view->findChild<QScrollArea*>(QStringLiteral("vipScroll"));
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 100);
+        scroll->verticalScrollBar()->setValue(80);
+        const auto named = [&](const QString& prefix) {
+            QList<QWidget*> found;
+            for (auto* tile : b.view->findChildren<ActivatableTile*>()) {
+                if (tile->objectName().startsWith(prefix)) {
+                    found << tile;
+                }
+            }
+            return found;
+        };
+        const QList<QWidget*> cards = named(QStringLiteral("productCard_"));
+        const QList<QWidget*> tiles = named(QStringLiteral("payTile_"));
+        QCOMPARE(cards.size(), 3);
+        QCOMPARE(tiles.size(), 3);
+        QWidget* summary = b.view->findChild<QWidget*>(QStringLiteral("orderSummary"));
+        QPushButton* pay = b.payButton();
+        QVERIFY(summary != nullptr && pay != nullptr);
+        tiles[0]->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), tiles[0]);
+        QApplication::processEvents();
+        const VIPView::Redraws before = b.view->redraws();
+
+        if (change == QLatin1String("voucher")) {
+            auto v = std::make_shared<Voucher>();
+            v->id = 77;
+            v->status = VoucherStatus::TOUSE;
+            v->amount = 5;
+            v->currency = QStringLiteral("USD");
+            b.vouchers.selectedVoucher.set(v);
+        } else if (change == QLatin1String("level")) {
+            types::User u = b.scene.users.user.get();
+            u.set_product_level(types::COMBO_C);
+            b.scene.users.user.set(u);
+        } else if (change == QLatin1String("product")) {
+            b.products.chooseProduct(b.products.cachedProducts[0]);
+        } else if (change == QLatin1String("method")) {
+            b.products.chooseGather(b.products.payGathers.get()[2]);
+            b.products.expandTiles({false, false, true});
+        } else if (change == QLatin1String("clock")) {
+            b.scene.clock.advance(6'000);
+            b.products.now.set(b.scene.clock.now());
+        } else if (change == QLatin1String("language")) {
+            useLanguage(QStringLiteral("zh_CN"));
+        } else if (change == QLatin1String("counts")) {
+            b.vouchers.unclaimedOrUsableCount.set(3);
+            b.vouchers.unclaimedCount.set(2);
+        } else if (change == QLatin1String("awaiting")) {
+            b.state().awaitingWebPayment.set(true);
+        }
+        QFETCH(QString, label);
+        QFETCH(QString, shown);
+        QTRY_COMPARE(labelText(b.view, label), shown);
+        QApplication::processEvents();
+        QApplication::processEvents();
+
+        const VIPView::Redraws& after = b.view->redraws();
+        QCOMPARE(after.all, before.all);
+        const bool anyRedraw =
+            after.banner != before.banner || after.cards != before.cards ||
+            after.cardSelection != before.cardSelection || after.tiles != before.tiles ||
+            after.tileSelection != before.tileSelection || after.summary != before.summary;
+        QCOMPARE(anyRedraw, redrawn);
+        QCOMPARE(named(QStringLiteral("payTile_")), tiles);
+        QCOMPARE(named(QStringLiteral("productCard_")) == cards, cardsKept);
+        QCOMPARE(b.view->findChild<QWidget*>(QStringLiteral("orderSummary")) == summary,
+                 summaryKept);
+        QCOMPARE(b.payButton() == pay, summaryKept);
+        QCOMPARE(QApplication::focusWidget(), tiles[0]);
+        QCOMPARE(scroll->verticalScrollBar()->value(), 80);
+    }
+
+    // A card made anew (the card currency follows the system language) takes the keyboard back
+    // where it was; the choice of another product recolours the cards in place.
+    void cardsKeepTheKeyboard() {
+        Buying b;
+        settled(b);
+        auto* card = b.view->findChild<QWidget*>(QStringLiteral("productCard_1"));
+        card->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), card);
+        useLanguage(QStringLiteral("zh_CN"));
+        QTRY_COMPARE(labelText(b.view->findChild<QWidget*>(QStringLiteral("productCard_2")),
+                               QStringLiteral("price")),
+                     QStringLiteral("RMB 210.00"));
+        auto* again = b.view->findChild<QWidget*>(QStringLiteral("productCard_1"));
+        QVERIFY(again != card);
+        QCOMPARE(QApplication::focusWidget(), again);
+
+        const int cardsBefore = b.view->redraws().cards;
+        QTest::keyClick(again, Qt::Key_Return);
+        QTRY_COMPARE(b.products.curProduct.get().id(), 1);
+        QTRY_COMPARE(labelText(b.view, QStringLiteral("summaryPrice")),
+                     QStringLiteral("¥84.00 RMB"));
+        QCOMPARE(b.view->redraws().cards, cardsBefore);
+        QCOMPARE(b.view->findChild<QWidget*>(QStringLiteral("productCard_1")), again);
+        QCOMPARE(QApplication::focusWidget(), again);
+    }
+
+    // The summary moves with the selected method, and the keyboard that was on its Pay button
+    // moves with it.
+    void payKeepsTheKeyboardWhenTheSummaryMoves() {
+        Buying b;
+        settled(b);
+        QPushButton* pay = b.payButton();
+        pay->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), pay);
+        b.products.chooseGather(b.products.payGathers.get()[2]);
+        b.products.expandTiles({false, false, true});
+        QTRY_VERIFY(b.view->findChild<QWidget*>(QStringLiteral("payGather_2"))
+                        ->findChild<QPushButton*>(QStringLiteral("payButton")) != nullptr);
+        QCOMPARE(QApplication::focusWidget(), b.payButton());
+        QCOMPARE(labelText(b.view, QStringLiteral("totalText")), QStringLiteral("Pay $30.00 USDT"));
+    }
+
+    // The page's rebuilds set nothing off: the promotion is judged and the countdown's clock
+    // started by the page's reactions, once, however often the page is redrawn.
+    void redrawsSetNothingOff() {
+        Buying b;
+        settled(b);
+        QVERIFY(b.products.isPromotion.get());
+        int promotionWrites = 0;
+        connect(&b.products.isPromotion, &ObservableBase::changed, b.view,
+                [&] { ++promotionWrites; });
+        connect(&b.products.promotionEnd, &ObservableBase::changed, b.view,
+                [&] { ++promotionWrites; });
+        const int all = b.view->redraws().all;
+        controller<SystemController>().isDark.set(true);
+        QTRY_COMPARE(b.view->redraws().all, all + 1);
+        controller<SystemController>().isDark.set(false);
+        QTRY_COMPARE(b.view->redraws().all, all + 2);
+        b.selectTile(1, types::ALI);
+        QTRY_VERIFY(b.view->findChild<QWidget*>(QStringLiteral("payGather_1"))
+                        ->findChild<QWidget*>(QStringLiteral("orderSummary")) != nullptr);
+        QApplication::processEvents();
+        QCOMPARE(promotionWrites, 0);
+        // The banner still counts down: the clock runs without the page asking for it.
+        QVERIFY(b.view->findChild<QWidget*>(QStringLiteral("limitedOffer")) != nullptr);
+        const QString seconds = labelText(b.view, QStringLiteral("countdown3"));
+        b.scene.clock.advance(1'000);
+        QTRY_VERIFY(labelText(b.view, QStringLiteral("countdown3")) != seconds);
     }
 };
 

@@ -201,9 +201,18 @@ QDateTime ProductController::getTime(qint64 unixSeconds) {
 }
 
 int ProductController::getBlockTime(const QObject* context, qint64 end, const QString& unitLabel) {
+    runCountdown();
+    return blockTime(context, end, unitLabel);
+}
+
+void ProductController::runCountdown() {
     if (!clock_.isActive() && isPromotion.get()) {
         clock_.start();
     }
+}
+
+int ProductController::blockTime(const QObject* context, qint64 end,
+                                 const QString& unitLabel) const {
     const qint64 left = end - now.get().toSecsSinceEpoch();
     if (left <= 0) {
         return 0;

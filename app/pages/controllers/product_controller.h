@@ -89,6 +89,10 @@ public:
     // One block (days, hours, minutes or seconds by its unit label) of the countdown to end;
     // zero once the end has passed. Keeps the one-second clock running while the offer runs.
     int getBlockTime(const QObject* context, qint64 end, const QString& unitLabel);
+    // The same block as of `now`, without touching the clock: what a page draws.
+    int blockTime(const QObject* context, qint64 end, const QString& unitLabel) const;
+    // Starts the one-second clock of `now` while the offer runs; it stops itself at the end.
+    void runCountdown();
 
     // The products of a reply that can be sold: those priced above zero. One without any price
     // is left out on its own.

@@ -7,6 +7,7 @@
 #include "app/pages/controllers/scrolls_controller.h"
 #include "app/pages/controllers/system_controller.h"
 #include "app/pages/controllers/user_controller.h"
+#include "app/pages/controllers/vip_page_reactions.h"
 #include "app/pages/controllers/voucher_controller.h"
 #include "app/pages/controllers/widget_controller.h"
 #include "app/pages/model/google_analytics.h"
@@ -36,6 +37,8 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 using connection_widgets::Picture;
 using connection_widgets::scaledFont;
@@ -113,6 +116,47 @@ QString discountBadgeText(const money::Decimal& discount) {
     return money::shortestText(discount).replace(kTrailingZeros, QString());
 }
 
+// Runs a redraw that makes the widgets of a part anew: the focus stays on the control of the
+// same name.
+template <class Redraw>
+void keepingFocus(QWidget* part, Redraw&& redraw) {
+    QString focused;
+    if (QWidget* f = QApplication::focusWidget(); f && part->isAncestorOf(f)) {
+        focused = f->objectName();
+    }
+    std::forward<Redraw>(redraw)();
+    if (!focused.isEmpty()) {
+        if (auto* again = part->findChild<QWidget*>(focused)) {
+            again->setFocus(Qt::OtherFocusReason);
+        }
+    }
+}
+
+// Adds a widget to a part drawn already: shown at once, so that it can take the keyboard.
+void addShown(QWidget* part, QWidget* widget) {
+    part->layout()->addWidget(widget);
+    widget->show();
+}
+
+// Deletes a part's widgets at once, so that no search finds them any more.
+void clearChildren(QWidget* part) {
+    for (QWidget* child : part->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        delete child;
+    }
+}
+
+// A place in a column for a piece that comes and goes: hidden, and so without spacing, while
+// it holds nothing.
+QWidget* slot(QWidget* parent, const QString& name) {
+    auto* box = new QWidget(parent);
+    box->setObjectName(name);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    box->hide();
+    return box;
+}
+
 }  // namespace
 
 VIPView::VIPView(QWidget* parent)
@@ -133,15 +177,24 @@ VIPView::VIPView(QWidget* parent)
     column->addWidget(scroll_);
     scrolls_.vipScrollController.attach(scroll_);
 
-    auto* refresh =
-        bindRefresh(this,
-                    {&c_.products.productsLoaded, &c_.products.products, &c_.products.curProduct,
-                     &c_.products.payGathers, &c_.products.curPayMethod, &c_.products.isPromotion,
-                     &c_.products.promotionEnd, &c_.products.expandedTiles, &c_.products.tileKeys,
-                     &c_.vouchers.selectedVoucher, &c_.users.hasUser, &c_.users.user,
-                     &c_.system.systemLang, &c_.system.isDark, &state_->awaitingWebPayment},
-                    [this] { build(); });
-    connect(state_, &VIPWigget::payingChanged, refresh, &CoalescedRefresh::schedule);
+    // Each part follows what it shows; the theme colours them all. One redraw per loop turn
+    // takes the parts whose sources changed in it. Whether Pay is busy or a browser payment is
+    // awaited shows nowhere on the page.
+    const VIPPageReactions& reactions = state_->reactions();
+    redraw_ = bindRefresh(this, {}, [this] { redrawDirty(); });
+    follow({&c_.system.isDark}, kAllParts);
+    follow({&c_.products.productsLoaded, &c_.products.products}, kShape);
+    follow({&c_.products.products}, kCards);
+    follow({&c_.products.isPromotion}, kBanner | kCards | kSummary);
+    follow({&c_.products.promotionEnd}, kBanner);
+    follow({&c_.products.curProduct}, kCardSelection | kSummary);
+    follow({&c_.system.systemLang}, kCards | kSummary);
+    follow({&c_.products.payGathers, &c_.products.tileKeys}, kTiles);
+    follow({&c_.products.curPayMethod}, kTileSelection | kSummary);
+    follow({&c_.products.expandedTiles}, kTileSelection);
+    follow({&c_.vouchers.selectedVoucher, &c_.users.hasUser, &c_.users.user, &reactions.voucherText,
+            &reactions.voucherApplied},
+           kSummary);
     connect(&c_.products.now, &ObservableBase::changed, this, &VIPView::updateCountdown);
     connect(state_, &VIPWigget::scrollToEndRequested, this, &VIPView::scrollToEnd);
 
@@ -153,48 +206,94 @@ VIPView::~VIPView() {
     state_->dispose();
 }
 
+void VIPView::follow(std::initializer_list<const ObservableBase*> sources, unsigned parts) {
+    for (const ObservableBase* source : sources) {
+        connect(source, &ObservableBase::changed, redraw_, [this, parts] {
+            dirty_ |= parts;
+            redraw_->schedule();
+        });
+    }
+}
+
+VIPView::Shape VIPView::shape() const {
+    if (!c_.products.productsLoaded.get()) {
+        return Shape::loading;
+    }
+    return c_.products.products.get().isEmpty() ? Shape::noConnection : Shape::offer;
+}
+
+void VIPView::redrawDirty() {
+    const unsigned parts = std::exchange(dirty_, 0u);
+    if (parts == kAllParts || ((parts & kShape) != 0 && shape() != shown_)) {
+        build();
+    } else {
+        redrawParts(parts);
+    }
+}
+
+void VIPView::redrawParts(unsigned parts) {
+    if (shown_ != Shape::offer) {
+        return;  // only the offer has parts of its own
+    }
+    if (parts & kBanner) {
+        updateBanner();
+    }
+    if (parts & kCards) {
+        updateCards();
+    } else if (parts & kCardSelection) {
+        updateCardSelection();
+    }
+    const int summaries = redraws_.summary;
+    if (parts & kTiles) {
+        updateTiles();
+    } else if (parts & kTileSelection) {
+        updateTileSelection();
+    }
+    // A summary just made has already been filled.
+    if ((parts & kSummary) != 0 && redraws_.summary == summaries) {
+        updateSummary();
+    }
+}
+
 void VIPView::build() {
-    ++builds_;
+    ++redraws_.all;
+    shown_ = shape();
     const theme_default::ThemeColors& colours = coloursOf(c_.system);
     QPalette p = palette();
     p.setColor(QPalette::Window, colours.background);
     p.setColor(QPalette::WindowText, colours.text);
     setPalette(p);
 
-    // The focus stays on the control of the same name across the new drawing.
-    QString focused;
-    if (QWidget* f = QApplication::focusWidget(); f && isAncestorOf(f)) {
-        focused = f->objectName();
-    }
-    const int offset = scroll_->verticalScrollBar()->value();
-    countdownDigits_.clear();
-    auto* content = new QWidget(scroll_);
-    content->setObjectName(QStringLiteral("vipContent"));
-    content->setAutoFillBackground(false);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 16, 24, 24);
-    column->setSpacing(12);
-    buildContent(column);
-    column->addStretch(1);
-    if (content_ != nullptr) {
-        content_->deleteLater();
-    }
-    content_ = content;
-    scroll_->setWidget(content);
-    scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->verticalScrollBar()->setValue(offset);
-    if (!focused.isEmpty()) {
-        if (auto* again = content->findChild<QWidget*>(focused)) {
-            again->setFocus(Qt::OtherFocusReason);
+    keepingFocus(this, [this] {
+        const int offset = scroll_->verticalScrollBar()->value();
+        countdownDigits_.clear();
+        tiles_.clear();
+        summaryTile_ = -1;
+        auto* content = new QWidget(scroll_);
+        content->setObjectName(QStringLiteral("vipContent"));
+        content->setAutoFillBackground(false);
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(24, 16, 24, 24);
+        column->setSpacing(12);
+        buildContent(column);
+        column->addStretch(1);
+        content_ = content;
+        scroll_->setWidget(content);  // the scroll area deletes the previous drawing
+        scroll_->viewport()->setAutoFillBackground(false);
+        if (shown_ == Shape::offer) {
+            updateBanner();
+            updateCards();
+            updateTiles();
         }
-    }
+        scroll_->verticalScrollBar()->setValue(offset);
+    });
 }
 
 void VIPView::buildContent(QVBoxLayout* column) {
     QWidget* parent = column->parentWidget();
     const S& s = S::of(this);
     const theme_default::ThemeColors& colours = coloursOf(c_.system);
-    if (!c_.products.productsLoaded.get()) {
+    if (shown_ == Shape::loading) {
         auto* spinner = new Spinner(parent);
         spinner->setObjectName(QStringLiteral("loading"));
         spinner->setColour(colours.primary);
@@ -203,7 +302,7 @@ void VIPView::buildContent(QVBoxLayout* column) {
         column->addWidget(spinner, 0, Qt::AlignCenter);
         return;
     }
-    if (c_.products.products.get().isEmpty()) {
+    if (shown_ == Shape::noConnection) {
         column->addStretch(1);
         auto* pic = picture(QStringLiteral("assets/no_connection.webp"), parent);
         pic->setFixedSize(160, 120);
@@ -218,26 +317,23 @@ void VIPView::buildContent(QVBoxLayout* column) {
         column->addWidget(text);
         return;
     }
-    state_->updatePromotion();
     column->addWidget(privileges(parent));
-    if (c_.products.isPromotion.get()) {
-        column->addWidget(limitedCountDown(parent));
-    }
+    bannerSlot_ = slot(parent, QStringLiteral("bannerSlot"));
+    column->addWidget(bannerSlot_);
     auto* title = label(s.buyvipdesktop(), parent, 18, colours.text, true);
     title->setObjectName(QStringLiteral("vipTitle"));
     title->setWordWrap(true);
     column->addWidget(title);
     column->addWidget(stepTitle(QStringLiteral("1"), s.selectyoursubscription(), parent));
-    const QList<Product>& list = c_.products.cachedProducts;
-    int position = 1;
-    for (int i = int(list.size()) - 1; i >= 0; --i, ++position) {
-        column->addWidget(productCard(position, i, parent));
-    }
+    cardsBox_ = slot(parent, QStringLiteral("productCards"));
+    static_cast<QVBoxLayout*>(cardsBox_->layout())->setSpacing(12);
+    cardsBox_->show();
+    column->addWidget(cardsBox_);
     column->addWidget(stepTitle(QStringLiteral("2"), s.selectpreferredpayment(), parent));
-    const int gathers = int(c_.products.payGathers.get().size());
-    for (int i = 0; i < gathers; ++i) {
-        column->addWidget(paymentTile(i, parent));
-    }
+    tilesBox_ = slot(parent, QStringLiteral("paymentTiles"));
+    static_cast<QVBoxLayout*>(tilesBox_->layout())->setSpacing(12);
+    tilesBox_->show();
+    column->addWidget(tilesBox_);
 }
 
 QWidget* VIPView::privileges(QWidget* parent) {
@@ -316,17 +412,53 @@ QWidget* VIPView::limitedCountDown(QWidget* parent) {
         countdownDigits_ << digits;
     }
     row->addStretch(1);
-    updateCountdown();
     return banner;
+}
+
+void VIPView::updateBanner() {
+    ++redraws_.banner;
+    const bool shown = c_.products.isPromotion.get();
+    auto* banner = bannerSlot_->findChild<QWidget*>(QStringLiteral("limitedOffer"));
+    if (shown && banner == nullptr) {
+        addShown(bannerSlot_, limitedCountDown(bannerSlot_));
+    } else if (!shown && banner != nullptr) {
+        delete banner;
+        countdownDigits_.clear();
+    }
+    bannerSlot_->setVisible(shown);
+    updateCountdown();
 }
 
 void VIPView::updateCountdown() {
     for (const QPointer<QLabel>& digits : countdownDigits_) {
         if (digits) {
-            const int value = c_.products.getBlockTime(this, c_.products.promotionEnd.get(),
-                                                       digits->property("unit").toString());
+            const int value = c_.products.blockTime(this, c_.products.promotionEnd.get(),
+                                                    digits->property("unit").toString());
             digits->setText(QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')));
         }
+    }
+}
+
+void VIPView::updateCards() {
+    ++redraws_.cards;
+    keepingFocus(cardsBox_, [this] {
+        clearChildren(cardsBox_);
+        const QList<Product>& list = c_.products.cachedProducts;
+        int position = 1;
+        for (int i = int(list.size()) - 1; i >= 0; --i, ++position) {
+            addShown(cardsBox_, productCard(position, i, cardsBox_));
+        }
+    });
+    updateCardSelection();
+}
+
+void VIPView::updateCardSelection() {
+    ++redraws_.cardSelection;
+    const theme_default::ThemeColors& colours = coloursOf(c_.system);
+    const qint64 chosen = c_.products.curProduct.get().id();
+    for (auto* card : cardsBox_->findChildren<ActivatableTile*>(Qt::FindDirectChildrenOnly)) {
+        const bool selected = card->property("productId").toLongLong() == chosen;
+        card->setColours(colours.canvas, selected ? colours.primary : colours.divider);
     }
 }
 
@@ -349,7 +481,6 @@ QWidget* VIPView::productCard(int position, int productIndex, QWidget* parent) {
     const S& s = S::of(this);
     const theme_default::ThemeColors& colours = coloursOf(c_.system);
     const Product& product = c_.products.cachedProducts[productIndex];
-    const bool selected = product.id() == c_.products.curProduct.get().id();
     const auto ext = [&](const char* key) {
         const auto it = product.extends().find(key);
         return it == product.extends().end() ? QString() : QString::fromStdString(it->second);
@@ -360,7 +491,7 @@ QWidget* VIPView::productCard(int position, int productIndex, QWidget* parent) {
     auto* card = new ActivatableTile(parent);
     card->setObjectName(QStringLiteral("productCard_") + QString::number(product.id()));
     card->setFocusColour(colours.primary);
-    card->setColours(colours.canvas, selected ? colours.primary : colours.divider);
+    card->setProperty("productId", QVariant::fromValue(qint64(product.id())));
     card->setMinimumHeight(72);
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(16, 10, 16, 10);
@@ -441,136 +572,131 @@ QWidget* VIPView::productCard(int position, int productIndex, QWidget* parent) {
     return card;
 }
 
+void VIPView::updateTiles() {
+    ++redraws_.tiles;
+    keepingFocus(tilesBox_, [this] {
+        clearChildren(tilesBox_);  // the summary goes with its tile
+        tiles_.clear();
+        summaryTile_ = -1;
+        const int gathers = int(c_.products.payGathers.get().size());
+        for (int i = 0; i < gathers; ++i) {
+            addShown(tilesBox_, paymentTile(i, tilesBox_));
+        }
+        updateTileSelection();
+    });
+}
+
+void VIPView::updateTileSelection() {
+    ++redraws_.tileSelection;
+    const theme_default::ThemeColors& colours = coloursOf(c_.system);
+    const QList<bool> expandedTiles = c_.products.expandedTiles.get();
+    int host = -1;
+    for (int i = 0; i < tiles_.size(); ++i) {
+        const PaymentTile& tile = tiles_[i];
+        const bool selected = tile.first && *tile.first == c_.products.curPayMethod.get();
+        const bool expanded = i < expandedTiles.size() && expandedTiles[i];
+        tile.header->setColours(selected ? colours.secondary : colours.canvas,
+                                selected ? colours.primary : colours.divider);
+        tile.mark->set(selected, colours.primary, colours.background);
+        if (selected && expanded && host < 0) {
+            host = i;
+        }
+    }
+    if (host == summaryTile_ && (host < 0 || summary_ != nullptr)) {
+        return;
+    }
+    // The summary moves to the tile that is now selected and open, and the keyboard with it.
+    keepingFocus(tilesBox_, [this, host] {
+        delete summary_.data();
+        summaryTile_ = host;
+        if (host >= 0) {
+            QWidget* box = tiles_[host].box;
+            addShown(box, orderSummary(box));
+            updateSummary();
+        }
+    });
+}
+
 QWidget* VIPView::paymentTile(int index, QWidget* parent) {
     const S& s = S::of(this);
     const theme_default::ThemeColors& colours = coloursOf(c_.system);
     const vuraze::types::PayGather gather = c_.products.payGathers.get()[index];
-    std::optional<PayMethod> first;
+    PaymentTile tile;
     if (!gather.pay_methods().empty()) {
-        first = static_cast<PayMethod>(gather.pay_methods(0));
+        tile.first = static_cast<PayMethod>(gather.pay_methods(0));
     }
-    const bool selected = first && *first == c_.products.curPayMethod.get();
-    const QList<bool> expandedTiles = c_.products.expandedTiles.get();
-    const bool expanded = index < expandedTiles.size() && expandedTiles[index];
 
-    auto* box = new QWidget(parent);
-    box->setObjectName(QStringLiteral("payGather_") + QString::number(index));
-    auto* column = new QVBoxLayout(box);
+    tile.box = new QWidget(parent);
+    tile.box->setObjectName(QStringLiteral("payGather_") + QString::number(index));
+    auto* column = new QVBoxLayout(tile.box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* header = new ActivatableTile(box);
-    header->setObjectName(QStringLiteral("payTile_") + QString::number(index));
-    header->setFocusColour(colours.primary);
-    header->setColours(selected ? colours.secondary : colours.canvas,
-                       selected ? colours.primary : colours.divider);
-    header->setMinimumHeight(52);
-    auto* row = new QHBoxLayout(header);
+    tile.header = new ActivatableTile(tile.box);
+    tile.header->setObjectName(QStringLiteral("payTile_") + QString::number(index));
+    tile.header->setFocusColour(colours.primary);
+    tile.header->setMinimumHeight(52);
+    auto* row = new QHBoxLayout(tile.header);
     row->setContentsMargins(16, 8, 16, 8);
-    auto* mark = new SelectionMark(header);
-    mark->setFixedSize(18, 18);
-    mark->set(selected, colours.primary, colours.background);
-    row->addWidget(mark);
-    const PayLook look = payLook(s, first);
+    tile.mark = new SelectionMark(tile.header);
+    tile.mark->setFixedSize(18, 18);
+    row->addWidget(tile.mark);
+    const PayLook look = payLook(s, tile.first);
     if (!look.picture.isEmpty()) {
-        auto* pic = picture(look.picture, header);
+        auto* pic = picture(look.picture, tile.header);
         pic->setFixedSize(28, 28);
         row->addWidget(pic);
     }
-    auto* title = label(look.title, header, 14, colours.text, true);
+    auto* title = label(look.title, tile.header, 14, colours.text, true);
     title->setObjectName(QStringLiteral("payTitle"));
     row->addWidget(title, 1);
-    for (QWidget* child : header->findChildren<QWidget*>()) {
+    for (QWidget* child : tile.header->findChildren<QWidget*>()) {
         Tile::showOnly(child);
     }
-    connect(header, &QAbstractButton::clicked, this, [this, index, expanded] {
-        if (expanded) {
+    connect(tile.header, &QAbstractButton::clicked, this, [this, index] {
+        const QList<bool> expandedTiles = c_.products.expandedTiles.get();
+        if (index < expandedTiles.size() && expandedTiles[index]) {
             state_->remainExpanded(index);
         } else {
             state_->toggleInitiallyExpanded(index);
         }
     });
-    column->addWidget(header);
-    if (selected && expanded) {
-        column->addWidget(orderSummary(box));
-    }
-    return box;
+    column->addWidget(tile.header);
+    tiles_ << tile;
+    return tile.box;
 }
 
 QWidget* VIPView::orderSummary(QWidget* parent) {
     const S& s = S::of(this);
     const theme_default::ThemeColors& colours = coloursOf(c_.system);
-    const Product& product = c_.products.curProduct.get();
-    const QString currency = state_->getCurrency();
-    const bool showVoucherBar = c_.users.hasUser.get() && !c_.users.isGuest();
-    if (showVoucherBar) {
-        state_->updateVoucherBar();
-    }
-    const checkout::Summary summary = state_->summary();
 
     auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("orderSummary"));
+    summary_ = box;
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(16, 12, 16, 12);
     column->addWidget(label(s.orderSummary(), box, 14, colours.text, true));
     column->addWidget(divider(box, colours.divider));
 
     auto* productRow = new QHBoxLayout;
-    QString plan = c_.products.getCurPlanItem(this, product);
-    if (product.presenter_time_period().num() != 0) {
-        vuraze::types::Product presenter;
-        *presenter.mutable_normal_time_period() = product.presenter_time_period();
-        plan += u' ' + s.Free() + u' ' + c_.products.getCurPlanItem(this, presenter);
-    }
-    auto* planLabel = label(plan, box, 13, colours.text);
-    planLabel->setObjectName(QStringLiteral("summaryPlan"));
-    productRow->addWidget(planLabel, 1);
-    auto* priceLabel = label(checkout::amountText(summary.price, currency), box, 13, colours.text);
-    priceLabel->setObjectName(QStringLiteral("summaryPrice"));
-    productRow->addWidget(priceLabel);
+    summaryPlan_ = label(QString(), box, 13, colours.text);
+    summaryPlan_->setObjectName(QStringLiteral("summaryPlan"));
+    productRow->addWidget(summaryPlan_, 1);
+    summaryPrice_ = label(QString(), box, 13, colours.text);
+    summaryPrice_->setObjectName(QStringLiteral("summaryPrice"));
+    productRow->addWidget(summaryPrice_);
     column->addLayout(productRow);
-
-    if (summary.discount) {
-        auto* discountRow = new QHBoxLayout;
-        auto* chip = label(s.discount() + u' ' + money::shortestText(*summary.discount) + u'%', box,
-                           12, colours.error, true);
-        chip->setObjectName(QStringLiteral("summaryDiscount"));
-        discountRow->addWidget(chip, 1);
-        auto* amount =
-            label(QStringLiteral("- ") + checkout::amountText(summary.discountAmount, currency),
-                  box, 12, colours.error);
-        amount->setObjectName(QStringLiteral("summaryDiscountAmount"));
-        discountRow->addWidget(amount);
-        column->addLayout(discountRow);
-    }
-
-    if (showVoucherBar) {
-        auto* bar = new ActivatableTile(box);
-        bar->setObjectName(QStringLiteral("voucherBar"));
-        bar->setFocusColour(colours.primary);
-        bar->setColours(colours.canvas, colours.divider);
-        bar->setMinimumHeight(40);
-        auto* row = new QHBoxLayout(bar);
-        row->setContentsMargins(12, 4, 12, 4);
-        auto* pic = picture(QStringLiteral("assets/voucher.svg"), bar);
-        pic->setFixedSize(20, 20);
-        row->addWidget(pic);
-        auto* text = label(state_->voucherText(), bar, 12, colours.text);
-        text->setObjectName(QStringLiteral("voucherText"));
-        text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        text->setWordWrap(true);
-        row->addWidget(text, 1);
-        Tile::showOnly(pic);
-        Tile::showOnly(text);
-        connect(bar, &QAbstractButton::clicked, this, [this] { state_->openVoucherPage(); });
-        column->addWidget(bar);
-    }
+    discountSlot_ = slot(box, QStringLiteral("discountSlot"));
+    column->addWidget(discountSlot_);
+    voucherSlot_ = slot(box, QStringLiteral("voucherSlot"));
+    voucherText_ = nullptr;
+    column->addWidget(voucherSlot_);
 
     column->addWidget(divider(box, colours.divider));
     auto* totalRow = new QHBoxLayout;
     totalRow->addWidget(label(s.total(), box, 14, colours.text, true), 1);
-    auto* total = label(state_->buildPaymentText(), box, 14, colours.text, true);
-    total->setObjectName(QStringLiteral("totalText"));
-    totalRow->addWidget(total);
+    total_ = label(QString(), box, 14, colours.text, true);
+    total_->setObjectName(QStringLiteral("totalText"));
+    totalRow->addWidget(total_);
     column->addLayout(totalRow);
     column->addWidget(divider(box, colours.divider));
 
@@ -592,6 +718,78 @@ QWidget* VIPView::orderSummary(QWidget* parent) {
     });
     column->addWidget(pay);
     return box;
+}
+
+void VIPView::updateSummary() {
+    if (summary_ == nullptr) {
+        return;
+    }
+    ++redraws_.summary;
+    const S& s = S::of(this);
+    const theme_default::ThemeColors& colours = coloursOf(c_.system);
+    const Product& product = c_.products.curProduct.get();
+    const QString currency = state_->getCurrency();
+    const checkout::Summary summary = state_->summary();
+
+    QString plan = c_.products.getCurPlanItem(this, product);
+    if (product.presenter_time_period().num() != 0) {
+        vuraze::types::Product presenter;
+        *presenter.mutable_normal_time_period() = product.presenter_time_period();
+        plan += u' ' + s.Free() + u' ' + c_.products.getCurPlanItem(this, presenter);
+    }
+    summaryPlan_->setText(plan);
+    summaryPrice_->setText(checkout::amountText(summary.price, currency));
+
+    // The discount line stands only while a discount runs: no search finds it otherwise.
+    clearChildren(discountSlot_);
+    if (summary.discount) {
+        auto* discountRow = new QWidget(discountSlot_);
+        auto* row = new QHBoxLayout(discountRow);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* chip = label(s.discount() + u' ' + money::shortestText(*summary.discount) + u'%',
+                           discountRow, 12, colours.error, true);
+        chip->setObjectName(QStringLiteral("summaryDiscount"));
+        row->addWidget(chip, 1);
+        auto* amount =
+            label(QStringLiteral("- ") + checkout::amountText(summary.discountAmount, currency),
+                  discountRow, 12, colours.error);
+        amount->setObjectName(QStringLiteral("summaryDiscountAmount"));
+        row->addWidget(amount);
+        addShown(discountSlot_, discountRow);
+    }
+    discountSlot_->setVisible(summary.discount.has_value());
+
+    // The voucher bar keeps its widget (and the keyboard) while it stays; only its text changes.
+    const bool showVoucherBar = state_->reactions().showsVoucherBar();
+    if (showVoucherBar && voucherText_ == nullptr) {
+        auto* bar = new ActivatableTile(voucherSlot_);
+        bar->setObjectName(QStringLiteral("voucherBar"));
+        bar->setFocusColour(colours.primary);
+        bar->setColours(colours.canvas, colours.divider);
+        bar->setMinimumHeight(40);
+        auto* row = new QHBoxLayout(bar);
+        row->setContentsMargins(12, 4, 12, 4);
+        auto* pic = picture(QStringLiteral("assets/voucher.svg"), bar);
+        pic->setFixedSize(20, 20);
+        row->addWidget(pic);
+        voucherText_ = label(QString(), bar, 12, colours.text);
+        voucherText_->setObjectName(QStringLiteral("voucherText"));
+        voucherText_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        voucherText_->setWordWrap(true);
+        row->addWidget(voucherText_, 1);
+        Tile::showOnly(pic);
+        Tile::showOnly(voucherText_);
+        connect(bar, &QAbstractButton::clicked, this, [this] { state_->openVoucherPage(); });
+        addShown(voucherSlot_, bar);
+    } else if (!showVoucherBar && voucherText_ != nullptr) {
+        clearChildren(voucherSlot_);
+        voucherText_ = nullptr;
+    }
+    if (voucherText_ != nullptr) {
+        voucherText_->setText(state_->voucherText());
+    }
+    voucherSlot_->setVisible(showVoucherBar);
+    total_->setText(state_->buildPaymentText());
 }
 
 void VIPView::scrollToEnd() {

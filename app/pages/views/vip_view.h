@@ -6,6 +6,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <initializer_list>
+#include <optional>
+
+class ActivatableTile;
+class CoalescedRefresh;
 class DevelopController;
 class QLabel;
 class QPushButton;
@@ -13,10 +18,19 @@ class QScrollArea;
 class QVBoxLayout;
 class ScrollsController;
 
+namespace connection_widgets {
+class SelectionMark;
+}
+
 // The subscription page (desktop page 1): privileges, the limited-offer banner with its
 // countdown, the product cards, the payment tiles with the order summary of the selected one,
-// the voucher bar, the total and Pay. Drawn anew whenever what it shows changes; what it does
-// belongs to its page state.
+// the voucher bar, the total and Pay. Each part follows only the observables it shows and is
+// redrawn at most once per event-loop turn after they change: a new selection recolours the
+// cards and tiles in place, a voucher or a user changes the summary's lines and nothing else,
+// the countdown's clock its digits. The cards are made anew only for a new list, promotion or
+// card currency, the tiles only for new gathers; the theme and the page's shape (loading, no
+// connection, the offer) draw it all anew. What the page sets off besides drawing is its state's
+// VIPPageReactions'.
 class VIPView : public QWidget {
     Q_OBJECT
 public:
@@ -24,10 +38,37 @@ public:
     ~VIPView() override;
 
     VIPWigget& state() { return *state_; }
-    // How often the page was drawn anew.
-    int builds() const { return builds_; }
+    // How often each part was redrawn: `all` counts the drawings of the whole page.
+    struct Redraws {
+        int all = 0;
+        int banner = 0;
+        int cards = 0;
+        int cardSelection = 0;
+        int tiles = 0;
+        int tileSelection = 0;
+        int summary = 0;
+    };
+    const Redraws& redraws() const { return redraws_; }
 
 private:
+    // The parts of the page, each redrawn on its own.
+    enum Part : unsigned {
+        kShape = 1,  // loading, no connection or the offer: a new shape draws it all
+        kBanner = 2,
+        kCards = 4,
+        kCardSelection = 8,
+        kTiles = 16,
+        kTileSelection = 32,
+        kSummary = 64,
+        kAllParts = 127,
+    };
+    enum class Shape { loading, noConnection, offer };
+    // The parts redrawn when one of the sources changes.
+    void follow(std::initializer_list<const ObservableBase*> sources, unsigned parts);
+    void redrawDirty();
+    void redrawParts(unsigned parts);
+    Shape shape() const;
+
     void build();
     void buildContent(QVBoxLayout* column);
     QWidget* privileges(QWidget* parent);
@@ -36,6 +77,12 @@ private:
     QWidget* productCard(int position, int productIndex, QWidget* parent);
     QWidget* paymentTile(int index, QWidget* parent);
     QWidget* orderSummary(QWidget* parent);
+    void updateBanner();
+    void updateCards();
+    void updateCardSelection();
+    void updateTiles();
+    void updateTileSelection();
+    void updateSummary();
     void updateCountdown();
     void scrollToEnd();
 
@@ -45,8 +92,32 @@ private:
     // The controllers the page shares with its state.
     const VIPWigget::Controllers& c_;
 
+    Redraws redraws_;
+    CoalescedRefresh* redraw_ = nullptr;
+    unsigned dirty_ = 0;  // the parts to redraw at the next redraw
+    std::optional<Shape> shown_;
+
     QScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr;
     QList<QPointer<QLabel>> countdownDigits_;
-    int builds_ = 0;
+    // The parts of the offer; none while the page shows another shape.
+    QPointer<QWidget> bannerSlot_;
+    QPointer<QWidget> cardsBox_;
+    QPointer<QWidget> tilesBox_;
+    struct PaymentTile {
+        QWidget* box = nullptr;
+        ActivatableTile* header = nullptr;
+        connection_widgets::SelectionMark* mark = nullptr;
+        std::optional<vuraze::types::PayMethod> first;
+    };
+    QList<PaymentTile> tiles_;
+    // The order summary in the selected, expanded tile, and its lines that change.
+    QPointer<QWidget> summary_;
+    int summaryTile_ = -1;
+    QLabel* summaryPlan_ = nullptr;
+    QLabel* summaryPrice_ = nullptr;
+    QWidget* discountSlot_ = nullptr;
+    QWidget* voucherSlot_ = nullptr;
+    QLabel* voucherText_ = nullptr;
+    QLabel* total_ = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "app/pages/controllers/product_controller.h"
 #include "app/pages/controllers/system_controller.h"
 #include "app/pages/controllers/user_controller.h"
+#include "app/pages/controllers/vip_page_reactions.h"
 #include "app/pages/controllers/voucher_controller.h"
 #include "app/pages/controllers/widget_controller.h"
 #include "app/pages/global/google_analytics_helper.h"
@@ -52,7 +53,8 @@ VIPWigget::Controllers VIPWigget::Controllers::lookUp() {
             controller<IAPController>()};
 }
 
-VIPWigget::VIPWigget(Controllers c, QWidget* page) : QObject(page), c_(c), page_(page) {}
+VIPWigget::VIPWigget(Controllers c, QWidget* page)
+    : QObject(page), c_(c), page_(page), reactions_(new VIPPageReactions(page)) {}
 
 VIPWigget::~VIPWigget() {
     dispose();
@@ -114,7 +116,15 @@ void VIPWigget::dispose() {
 // ---- prices -------------------------------------------------------------------------------
 
 QString VIPWigget::getCurrency() const {
-    return checkout::pageCurrency(c_.products.curPayMethod.get(), c_.system.systemLang.get());
+    return reactions_->pageCurrency();
+}
+
+bool VIPWigget::voucherApplied() const {
+    return reactions_->voucherApplied.get();
+}
+
+QString VIPWigget::voucherText() const {
+    return reactions_->voucherText.get();
 }
 
 std::optional<money::Cents> VIPWigget::priceOf(const Product& product) const {
@@ -143,57 +153,10 @@ std::optional<money::Decimal> VIPWigget::discountOf(const Product& product) cons
     return percent;
 }
 
-void VIPWigget::updatePromotion() {
-    // Cards run from the last product to the first, so the earliest discounted one decides.
-    const QList<Product>& list = c_.products.cachedProducts;
-    for (auto it = list.crbegin(); it != list.crend(); ++it) {
-        const auto found = it->extends().find("discount");
-        if (found == it->extends().end()) {
-            continue;
-        }
-        const auto percent = money::parseDecimal(QString::fromStdString(found->second));
-        if (percent && percent->isPositive()) {
-            c_.products.setIsPromotion(*it);
-        }
-    }
-}
-
-void VIPWigget::updateVoucherBar() {
-    const S& s = S::of(page_);
-    const VoucherPtr voucher = c_.vouchers.selectedVoucher.get();
-    const PayMethod method = c_.products.curPayMethod.get();
-    if (!voucher) {
-        voucherText_ = QStringLiteral("  ") + s.SelectVoucher();
-        return;
-    }
-    if (method == vuraze::types::APPLE || method == vuraze::types::GOOGLE ||
-        isStoreMethod(method)) {
-        voucherText_ = s.voucherPaymentsReject();
-        voucherApplied_ = false;
-        return;
-    }
-    if (c_.vouchers.verifyProduct(*voucher, c_.products.curProduct.get())) {
-        QString amount;
-        QString currency;
-        if (const vuraze::types::Price* price = voucher->priceFor(getCurrency())) {
-            amount = money::shortestText(price->amount());
-            currency = QString::fromStdString(price->currency());
-        } else {
-            amount = money::shortestText(voucher->amount);
-            currency = voucher->currency.value_or(QString());
-        }
-        voucherText_ = QStringLiteral("  ") + amount + u' ' + currency + u' ' + s.voucherOff();
-        voucherApplied_ = true;
-        return;
-    }
-    voucherText_ = s.voucherRejectDesc();
-    voucherApplied_ = false;
-}
-
 checkout::Summary VIPWigget::summary() const {
     const Product& product = c_.products.curProduct.get();
     std::optional<money::Cents> voucher;
-    if (voucherApplied_) {
+    if (voucherApplied()) {
         if (const VoucherPtr selected = c_.vouchers.selectedVoucher.get()) {
             voucher = selected->deductionFor(getCurrency());
         }
@@ -273,7 +236,7 @@ QCoro::Task<> VIPWigget::_pay() {
     }
     setPaying(true);
     std::optional<int> voucherId;
-    if (voucherApplied_) {
+    if (voucherApplied()) {
         if (const VoucherPtr selected = c_.vouchers.selectedVoucher.get()) {
             voucherId = selected->id;
         }

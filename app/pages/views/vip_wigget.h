@@ -21,6 +21,7 @@
 
 class GoogleAnalytics;
 class HomeController;
+class VIPPageReactions;
 class IAPController;
 class OrderController;
 class ProductController;
@@ -29,9 +30,10 @@ class UserController;
 class VoucherController;
 class WidgetController;
 
-// The state of one visit of the subscription page: the voucher bar's verdict, the Pay flow (an
-// order created and handed to the browser) and the check, at each focus of the main window,
-// whether the browser payment has completed. Made when the page is shown, gone with it.
+// The state of one visit of the subscription page: its reactions (the voucher bar's verdict
+// among them), the Pay flow (an order created and handed to the browser) and the check, at each
+// focus of the main window, whether the browser payment has completed. Made when the page is
+// shown, gone with it.
 class VIPWigget : public QObject, public engine::WindowListener {
     Q_OBJECT
 public:
@@ -68,9 +70,12 @@ public:
     Observable<bool> awaitingWebPayment{false};
     // The order that browser checkout pays, once it is stored and the browser open.
     std::optional<qint64> pendingOrderId() const { return pendingOrderId_; }
+    // What the page sets off besides drawing: the promotion, its countdown clock and the
+    // voucher bar's verdict.
+    VIPPageReactions& reactions() const { return *reactions_; }
     // The selected voucher applies to the selected product and payment method.
-    bool voucherApplied() const { return voucherApplied_; }
-    QString voucherText() const { return voucherText_; }
+    bool voucherApplied() const;
+    QString voucherText() const;
     // How long after a completed purchase the user is fetched again.
     std::chrono::milliseconds userRefreshDelay{5000};
 
@@ -83,10 +88,6 @@ public:
     // The product's discount while the promotion runs (a number strictly between 0 and 100 in
     // its "discount" entry); nothing otherwise.
     std::optional<money::Decimal> discountOf(const vuraze::types::Product& product) const;
-    // The promotion follows the discounted product that comes earliest in the service's list.
-    void updatePromotion();
-    // Recomputes the voucher bar's text and whether the selected voucher applies.
-    void updateVoucherBar();
     // The selected product's prices in the page currency.
     checkout::Summary summary() const;
     // "Pay $9.60 USD".
@@ -125,8 +126,7 @@ private:
     QPointer<QWidget> page_;
     bool listening_ = false;
     bool paying_ = false;
-    bool voucherApplied_ = false;
-    QString voucherText_;
+    VIPPageReactions* reactions_;
     std::optional<qint64> pendingOrderId_;
     bool checkRunning_ = false;
     int checksStarted_ = 0;
