@@ -14,9 +14,6 @@ struct FirstFrameState {
 FirstFrameState& frameState() {
     return AppContext::current().state<FirstFrameState>();
 }
-}  // namespace
-
-namespace {
 
 // Watches one window for its first paint; deletes itself once then has run.
 class PaintWatch final : public QObject {
