@@ -2,8 +2,13 @@
 
 #include <QtGui/qguiapplication_platform.h>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QFutureWatcher>
 #include <QGuiApplication>
+#include <QPromise>
+#include <QThreadPool>
+#include <QTimer>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -18,7 +23,6 @@ const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kSettings = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kNamespace = QStringLiteral("org.freedesktop.appearance");
 const QString kKey = QStringLiteral("color-scheme");
-constexpr int kReadTimeoutMs = 1000;
 
 // The portal wraps the value in one variant or, in older versions, two.
 QVariant unwrap(QVariant value) {
@@ -26,6 +30,18 @@ QVariant unwrap(QVariant value) {
         value = qvariant_cast<QDBusVariant>(value).variant();
     }
     return value;
+}
+
+std::optional<bool> prefersDarkIn(const QDBusMessage& reply) {
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const uint scheme = unwrap(reply.arguments().constFirst()).toUInt(&ok);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return scheme == 1;  // 1 prefers dark, 2 prefers light, 0 has no preference
 }
 
 xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
@@ -41,33 +57,51 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
 }
 }  // namespace
 
-SystemTheme::SystemTheme(QDBusConnection bus, QObject* parent)
-    : QObject(parent), bus_(std::move(bus)) {
+SystemTheme::SystemTheme(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(QString()) {
     // The slot's argument type must be known by name before the bus can call it.
     qRegisterMetaType<QDBusVariant>();
+    setBus(std::move(bus));
+}
+
+SystemTheme* SystemTheme::onSessionBus(QObject* parent) {
+    auto* theme = new SystemTheme(QDBusConnection(QString()), parent);
+    auto promise = std::make_shared<QPromise<QDBusConnection>>();
+    auto* connected = new QFutureWatcher<QDBusConnection>(theme);
+    connect(connected, &QFutureWatcherBase::finished, theme, [theme, connected] {
+        connected->deleteLater();
+        theme->setBus(connected->result());
+        emit theme->changed();
+    });
+    connected->setFuture(promise->future());
+    promise->start();
+    QThreadPool::globalInstance()->start([promise] {
+        promise->addResult(QDBusConnection::sessionBus());
+        promise->finish();
+    });
+    return theme;
+}
+
+void SystemTheme::setBus(QDBusConnection bus) {
+    bus_ = std::move(bus);
     if (bus_.isConnected()) {
         bus_.connect(kPortal, kPortalPath, kSettings, QStringLiteral("SettingChanged"), this,
                      SLOT(onSettingChanged(QString, QString, QDBusVariant)));
     }
 }
 
-std::optional<bool> SystemTheme::prefersDark() const {
+void SystemTheme::readPrefersDark(std::function<void(std::optional<bool>)> done) {
     if (!bus_.isConnected()) {
-        return std::nullopt;
+        QTimer::singleShot(0, this, [done = std::move(done)] { done(std::nullopt); });
+        return;
     }
     QDBusMessage read =
         QDBusMessage::createMethodCall(kPortal, kPortalPath, kSettings, QStringLiteral("Read"));
     read.setArguments({kNamespace, kKey});
-    const QDBusMessage reply = bus_.call(read, QDBus::Block, kReadTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        return std::nullopt;
-    }
-    bool ok = false;
-    const uint scheme = unwrap(reply.arguments().constFirst()).toUInt(&ok);
-    if (!ok) {
-        return std::nullopt;
-    }
-    return scheme == 1;  // 1 prefers dark, 2 prefers light, 0 has no preference
+    auto* answer = new QDBusPendingCallWatcher(bus_.asyncCall(read, kReadTimeoutMs), this);
+    connect(answer, &QDBusPendingCallWatcher::finished, this, [answer, done = std::move(done)] {
+        answer->deleteLater();
+        done(prefersDarkIn(answer->reply()));
+    });
 }
 
 void SystemTheme::onSettingChanged(const QString& ns, const QString& key, const QDBusVariant&) {

@@ -37,7 +37,7 @@ int scale(int logical, double factor) {
 }  // namespace
 
 Win32Window::Win32Window(SystemTheme* theme)
-    : theme_(theme != nullptr ? theme : new SystemTheme(QDBusConnection::sessionBus(), this)) {
+    : theme_(theme != nullptr ? theme : SystemTheme::onSessionBus(this)) {
     connect(theme_, &SystemTheme::changed, this, &Win32Window::applySystemTheme);
 }
 
@@ -106,16 +106,19 @@ bool Win32Window::showWindow() {
 }
 
 void Win32Window::applySystemTheme() {
-    const std::optional<bool> dark = theme_->prefersDark();
-    if (!dark) {
-        return;
-    }
-    darkTitleBar_ = dark;
-    // The request goes to the native window; one that does not exist yet gets it when it is
-    // shown (creating it here would fix its visual before the application chose one).
-    if (windowHandle() != nullptr) {
-        SystemTheme::setDarkTitleBar(this, *dark);
-    }
+    // The answer may come after the window was shown: it applies then.
+    QPointer<Win32Window> self(this);
+    theme_->readPrefersDark([self](std::optional<bool> dark) {
+        if (self == nullptr || !dark) {
+            return;
+        }
+        self->darkTitleBar_ = dark;
+        // The request goes to the native window; one that does not exist yet gets it when it
+        // is shown (creating it here would fix its visual before the application chose one).
+        if (self->windowHandle() != nullptr) {
+            SystemTheme::setDarkTitleBar(self, *dark);
+        }
+    });
 }
 
 bool Win32Window::event(QEvent* event) {

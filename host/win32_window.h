@@ -31,8 +31,9 @@ public:
     void setQuitWhenClosed(bool quit) { quitOnClose_ = quit; }
     // Shows the window in its normal state; answers whether it was visible before.
     bool showWindow();
-    // Follows the desktop's colour scheme with a dark or light title bar; leaves the title bar
-    // as it is when the desktop gives no answer.
+    // Follows the desktop's colour scheme with a dark or light title bar once the desktop has
+    // answered (the start does not wait for it); leaves the title bar as it is when the desktop
+    // gives no answer.
     void applySystemTheme();
     // The title bar's last applied mode; empty until the desktop answered once.
     std::optional<bool> darkTitleBar() const { return darkTitleBar_; }

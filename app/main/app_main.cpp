@@ -22,6 +22,35 @@ namespace {
 struct RootState {
     QPointer<MyApp> root;
 };
+
+// Steps 9 to 13 of the start-up, in the frame host of the held frame.
+QCoro::Task<> buildApplication(QPointer<QWidget> frameHost) {
+    if (!frameHost) {
+        co_return;  // the view went away before
+    }
+    // 9. The registry and the start-up calls; registration runs without a wait, so every
+    // controller stands before any screen is built.
+    detach(init_controller::initApp(), QStringLiteral("init_controller.initApp"));
+
+    // 10. The licence of the packaged fonts, read when the licences are first listed.
+    licences::addLicence(&licences::packagedFonts);
+
+    // 11. The platform's light or dark mode.
+    platform_brightness::installListener(frameHost);
+
+    // 12. Sent before the catalogue loads, so the locale name is always the default one.
+    detach(googleAnalyticsHelper::sendEvent(QStringLiteral("sys_lang_en_US")),
+           QStringLiteral("sys_lang"));
+
+    // 13. The outer frame with the application root.
+    auto* app = new MyApp();
+    AppContext::current().state<RootState>().root = app;
+    auto* frame = new AppFrame(app, frameHost);
+    auto* frameLayout = new QVBoxLayout(frameHost);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+    frameLayout->addWidget(frame);
+    co_return;
+}
 }  // namespace
 
 namespace main_app {
@@ -51,6 +80,8 @@ QCoro::Task<> _main(engine::EngineHost* host) {
     // 5. The window size.
     theme_default::initWindowSize(host->view);
 
+    // Whether the window manager's show is still to come.
+    auto showQueued = std::make_shared<bool>(false);
     // 6, 7. Window options once the window can be shown, then the flags.
     if (wm != nullptr) {
         engine::WindowOptions options;
@@ -60,7 +91,9 @@ QCoro::Task<> _main(engine::EngineHost* host) {
         options.skipTaskbar = false;
         options.titleBarStyle = QStringLiteral("normal");
         options.windowButtonVisibility = true;
-        wm->waitUntilReadyToShow(options, [wm] {
+        *showQueued = true;
+        wm->waitUntilReadyToShow(options, [wm, showQueued] {
+            *showQueued = false;
             wm->setAsFrameless();
             wm->show();
             wm->focus();
@@ -89,28 +122,16 @@ QCoro::Task<> _main(engine::EngineHost* host) {
         }
     });
 
-    // 9. The registry and the start-up calls; registration runs without a wait, so every
-    // controller stands before any screen is built.
-    detach(init_controller::initApp(), QStringLiteral("init_controller.initApp"));
-
-    // 10. The licence of the packaged fonts, read when the licences are first listed.
-    licences::addLicence(&licences::packagedFonts);
-
-    // 11. The platform's light or dark mode.
-    platform_brightness::installListener(frameHost);
-
-    // 12. Sent before the catalogue loads, so the locale name is always the default one.
-    detach(googleAnalyticsHelper::sendEvent(QStringLiteral("sys_lang_en_US")),
-           QStringLiteral("sys_lang"));
-
-    // 13. The outer frame with the application root.
-    auto* app = new MyApp();
-    ctx.state<RootState>().root = app;
-    auto* frame = new AppFrame(app, frameHost);
-    auto* frameLayout = new QVBoxLayout(frameHost);
-    frameLayout->setContentsMargins(0, 0, 0, 0);
-    frameLayout->addWidget(frame);
-    co_return;
+    // 9 to 13 build nothing the held frame shows: a window about to be shown paints that frame
+    // first. One that is not (no window manager; a window shown only at the release) goes on
+    // at once.
+    if (*showQueued || host->view->isVisible()) {
+        first_frame::afterFirstPaint(host->view, [shownFrame] {
+            detach(buildApplication(shownFrame), QStringLiteral("main"));
+        });
+    } else {
+        co_await buildApplication(shownFrame);
+    }
 }
 
 }  // namespace main_app

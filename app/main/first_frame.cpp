@@ -2,6 +2,10 @@
 
 #include "app/shared/app_context.h"
 
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+
 namespace {
 struct FirstFrameState {
     std::function<void()> onRelease;
@@ -10,6 +14,48 @@ struct FirstFrameState {
 FirstFrameState& frameState() {
     return AppContext::current().state<FirstFrameState>();
 }
+
+// Watches one window for its first paint; deletes itself once then has run.
+class PaintWatch final : public QObject {
+public:
+    PaintWatch(QWidget* view, std::function<void()> then)
+        : QObject(view), window_(view->window()), then_(std::move(then)) {
+        window_->installEventFilter(this);
+        QTimer::singleShot(0, this, [this] {
+            if (!window_->isVisible()) {
+                finish();
+                return;
+            }
+            QTimer::singleShot(first_frame::kPaintWaitMs, this, [this] { finish(); });
+        });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::Paint && !painted_) {
+            painted_ = true;
+            // Not from inside the paint: the frame is flushed to the screen once it returns.
+            QTimer::singleShot(0, this, [this] { finish(); });
+        }
+        return false;
+    }
+
+private:
+    void finish() {
+        if (!then_) {
+            return;
+        }
+        window_->removeEventFilter(this);
+        auto run = std::move(then_);
+        then_ = nullptr;
+        deleteLater();
+        run();
+    }
+
+    QWidget* window_;
+    std::function<void()> then_;
+    bool painted_ = false;
+};
+
 }  // namespace
 
 namespace first_frame {
@@ -34,6 +80,10 @@ void release() {
 
 bool held() {
     return frameState().held;
+}
+
+void afterFirstPaint(QWidget* view, std::function<void()> then) {
+    new PaintWatch(view, std::move(then));
 }
 
 }  // namespace first_frame

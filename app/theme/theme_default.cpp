@@ -110,8 +110,12 @@ void initWindowSize(double viewLogicalWidth, const QSizeF& screen) {
         screen);
     windowWidth = size.width();
     windowHeight = size.height();
-    if (prefs != nullptr) {
+    // Written back only when they differ from the stored ones: each write replaces the file and
+    // waits for the disk, on the way to the window's first frame.
+    if (prefs != nullptr && storedWidth != windowWidth) {
         prefs->setDouble(kWidthKey, windowWidth);
+    }
+    if (prefs != nullptr && storedHeight != windowHeight) {
         prefs->setDouble(kHeightKey, windowHeight);
     }
 }

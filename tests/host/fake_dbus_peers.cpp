@@ -58,6 +58,12 @@ QString FakeSystemdUnit::activeState() const {
 }
 
 QDBusVariant FakePortalSettings::Read(const QString& ns, const QString& key) {
+    int delayMs = 0;
+    {
+        QMutexLocker lock(&state_.mutex);
+        delayMs = state_.delayMs;
+    }
+    QThread::msleep(static_cast<unsigned long>(delayMs));  // the peers' own thread
     QMutexLocker lock(&state_.mutex);
     if (!state_.answers || ns != QLatin1String("org.freedesktop.appearance") ||
         key != QLatin1String("color-scheme")) {

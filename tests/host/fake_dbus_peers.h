@@ -1,6 +1,8 @@
 #pragma once
 
+#include "host/system_theme.h"
 #include "tests/host/host_fixtures.h"
+#include "tests/support/test_env.h"
 
 #include <QDBusContext>
 #include <QDBusObjectPath>
@@ -59,6 +61,7 @@ struct PortalState {
     bool answers = true;
     bool doubleWrapped = true;  // older portals wrap the value in a second variant
     uint colorScheme = 0;
+    int delayMs = 0;  // how long Read takes before it answers
 };
 
 class FakePortalSettings : public QObject, protected QDBusContext {
@@ -92,6 +95,18 @@ private:
     FakeSystemdUnit* unit_ = nullptr;
     FakePortalSettings* settings_ = nullptr;
 };
+
+// The portal's answer through the theme, waited for.
+inline std::optional<bool> readPrefersDarkNow(host::SystemTheme& theme) {
+    bool answered = false;
+    std::optional<bool> dark;
+    theme.readPrefersDark([&](std::optional<bool> read) {
+        answered = true;
+        dark = read;
+    });
+    testing_support::waitUntil([&] { return answered; }, 3 * host::SystemTheme::kReadTimeoutMs);
+    return dark;
+}
 
 inline constexpr char kUnitObjectPath[] = "/org/freedesktop/systemd1/unit/zent_2dservice_2eservice";
 

@@ -212,7 +212,7 @@ private slots:
         peers.portal.doubleWrapped = doubleWrapped;
         peers.portal.colorScheme = scheme;
         host::SystemTheme theme(bus_->connection());
-        const std::optional<bool> dark = theme.prefersDark();
+        const std::optional<bool> dark = readPrefersDarkNow(theme);
         QFETCH(int, expected);
         QCOMPARE(dark.has_value(), expected >= 0);
         if (dark) {
@@ -222,9 +222,9 @@ private slots:
 
     void noPortal() {
         host::SystemTheme theme(bus_->connection());
-        QCOMPARE(theme.prefersDark(), std::nullopt);
+        QCOMPARE(readPrefersDarkNow(theme), std::nullopt);
         host::SystemTheme noBus(QDBusConnection(QStringLiteral("none")));
-        QCOMPARE(noBus.prefersDark(), std::nullopt);
+        QCOMPARE(readPrefersDarkNow(noBus), std::nullopt);
     }
 
     void colourSchemeChanges() {
@@ -233,7 +233,7 @@ private slots:
         QSignalSpy changed(&theme, &host::SystemTheme::changed);
         peers.announceColorScheme(1);
         QVERIFY(changed.wait(5000));
-        QCOMPARE(theme.prefersDark(), std::optional<bool>(true));
+        QCOMPARE(readPrefersDarkNow(theme), std::optional<bool>(true));
     }
 
 private:

@@ -185,7 +185,7 @@ private slots:
         host::SystemTheme theme(bus.connection());
         host::QivWindow window(app_->project(), &theme);
         QVERIFY(window.create(QStringLiteral("Zent"), QPoint(10, 10), QSize(640, 480)));
-        QCOMPARE(window.darkTitleBar(), std::optional<bool>(true));
+        QVERIFY(testing_support::waitUntil([&] { return window.darkTitleBar() == true; }));
         peers->announceColorScheme(2);
         QVERIFY(testing_support::waitUntil([&] { return window.darkTitleBar() == false; }));
         {
@@ -193,7 +193,27 @@ private slots:
             peers->portal.answers = false;
         }
         window.applySystemTheme();
+        readPrefersDarkNow(theme);  // answered after the window's own question
         QCOMPARE(window.darkTitleBar(), std::optional<bool>(false));
+    }
+
+    // A slow portal does not hold the window: it is created and shown before the answer, which
+    // applies when it comes.
+    void lateColourSchemeStillApplies() {
+        PrivateBus bus;
+        if (!bus.isUp()) {
+            QSKIP("dbus-daemon is not installed");
+        }
+        auto peers = std::make_unique<DBusPeers>(bus, false, true);
+        peers->portal.colorScheme = 1;
+        peers->portal.delayMs = 300;
+        host::SystemTheme theme(bus.connection());
+        host::QivWindow window(app_->project(), &theme);
+        QVERIFY(window.create(QStringLiteral("Zent"), QPoint(10, 10), QSize(640, 480)));
+        window.showWindow();
+        QCOMPARE(window.darkTitleBar(), std::nullopt);
+        QVERIFY(testing_support::waitUntil([&] { return window.darkTitleBar() == true; }));
+        QVERIFY(window.isVisible());
     }
 
     void noColourSchemeLeavesTheTitleBar() {

@@ -1,6 +1,8 @@
 // The library entry as the host calls it: window set-up through the window manager, the held
 // first frame, the registry, the start-up event and the guarded preference store.
 
+#include "app/main/app_frame.h"
+#include "app/main/first_frame.h"
 #include "app/main/init_controller.h"
 #include "app/routes/router.h"
 #include "app/shared/app_context.h"
@@ -19,6 +21,31 @@
 #include <memory>
 
 extern "C" bool zent_app_entry(engine::EngineHost* host);
+
+namespace {
+
+// Counts the paints of a widget and notes what stood at the first one.
+class PaintProbe final : public QObject {
+public:
+    explicit PaintProbe(QWidget* watched) : QObject(watched) { watched->installEventFilter(this); }
+    int paints = 0;
+    std::function<void()> atFirstPaint;
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && ++paints == 1 && atFirstPaint) {
+            atFirstPaint();
+        }
+        return false;
+    }
+};
+
+// Eats every paint of the widgets it watches.
+class PaintSwallower final : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Paint; }
+};
+
+}  // namespace
 
 class ShellEntryTest : public QObject {
     Q_OBJECT
@@ -42,6 +69,59 @@ class ShellEntryTest : public QObject {
 
 private slots:
     void cleanup() { QFile::remove(PrefsStore::defaultPath()); }
+
+    // Runs before the cases that start the application: its start-up would go on in this one.
+    // When the work waiting for the first paint runs.
+    void afterFirstPaint_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<bool>("runs");
+        QTest::addColumn<int>("paintsBefore");  // -1: any
+        QTest::newRow("hidden: the next turn") << "hidden" << true << 0;
+        QTest::newRow("shown next turn: after its first paint") << "shown later" << true << 1;
+        QTest::newRow("shown, never painted: after the longest wait") << "unpainted" << true << 0;
+        QTest::newRow("gone before: never") << "deleted" << false << 0;
+    }
+
+    void afterFirstPaint() {
+        QFETCH(QString, window);
+        QFETCH(bool, runs);
+        QFETCH(int, paintsBefore);
+        auto top = std::make_unique<QWidget>();
+        top->resize(200, 100);
+        auto* view = new QWidget(top.get());
+        auto* probe = new PaintProbe(top.get());
+        if (window != "hidden" && window != "deleted") {
+            // Queued before the call, like the window manager's show.
+            QTimer::singleShot(0, top.get(), [&] { top->show(); });
+        }
+        int ran = 0;
+        int paintsAtRun = -1;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 ranAfterMs = -1;
+        first_frame::afterFirstPaint(view, [&] {
+            ++ran;
+            paintsAtRun = probe->paints;
+            ranAfterMs = clock.elapsed();
+        });
+        QCOMPARE(ran, 0);  // never before the call returns
+        PaintSwallower unmapped;  // a window the window manager does not map is never painted
+        if (window == "unpainted") {
+            top->installEventFilter(&unmapped);
+        } else if (window == "deleted") {
+            top.reset();
+        }
+        QCoreApplication::processEvents();
+        QTest::qWait(2 * first_frame::kPaintWaitMs);
+        QCOMPARE(ran, runs ? 1 : 0);
+        if (!runs) {
+            return;
+        }
+        QCOMPARE(paintsAtRun, paintsBefore);
+        if (window == "unpainted") {
+            QVERIFY(ranAfterMs >= first_frame::kPaintWaitMs);
+        }
+    }
 
     void startUpSetsUpTheWindowAndHoldsTheFirstFrame() {
         testing_support::ConsoleCapture console;
@@ -126,6 +206,31 @@ private slots:
         QVERIFY(init_controller::sharedPref().path().isEmpty());
         QVERIFY(init_controller::sharedPref().getDouble("window_width").has_value());
         QDir(path).removeRecursively();
+    }
+
+    // A desktop's window manager shows the window a turn after the options are in: the empty
+    // held frame is painted before any controller or screen is built, and the start-up goes on
+    // from there in its own order.
+    void heldFramePaintsBeforeTheApplicationIsBuilt() {
+        auto s = start();
+        s->plugins.windowManager.readyLater = true;
+        s->plugins.windowManager.window = s->view.get();
+        auto* probe = new PaintProbe(s->view.get());
+        int controllersAtPaint = -1;
+        int framesAtPaint = -1;
+        probe->atFirstPaint = [&] {
+            controllersAtPaint = registry().size();
+            framesAtPaint = int(s->view->findChildren<AppFrame*>().size());
+        };
+        QVERIFY(zent_app_entry(&s->host));
+        QCOMPARE(registry().size(), 0);
+        QVERIFY(testing_support::waitUntil([&] { return probe->paints > 0; }));
+        QCOMPARE(controllersAtPaint, 0);
+        QCOMPARE(framesAtPaint, 0);
+        QVERIFY(testing_support::waitUntil([&] { return s->framesShown == 1; }));
+        QCOMPARE(registry().names(), init_controller::registryOrder());
+        QCOMPARE(s->view->findChildren<AppFrame*>().size(), 1);
+        QVERIFY(init_controller::appInitialized().get());
     }
 
     void noHostViewIsRefused() {

@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 
+#include <sys/stat.h>
+
 using testing_support::TempDataHome;
 using testing_support::waitUntil;
 
@@ -173,10 +175,18 @@ private slots:
         theme_default::initWindowSize(&view);
         QCOMPARE(QSizeF(theme_default::windowWidth, theme_default::windowHeight), QSizeF(768, 576));
 
-        // A later start on another display keeps the stored size.
+        // A later start on another display keeps the stored size, and does not write the file
+        // again for it (every write replaces the file: a new one has another inode).
+        const auto inode = [&path] {
+            struct stat st {};
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+        };
+        const ino_t written = inode();
+        QVERIFY(written != 0);
         context->setPrefs(PrefsStore::open(path));
         theme_default::initWindowSize(1920.0, QSizeF(1920, 1080));
         QCOMPARE(QSizeF(theme_default::windowWidth, theme_default::windowHeight), QSizeF(768, 576));
+        QCOMPARE(inode(), written);
 
         // Without a store the defaults hold and nothing is written.
         context->setPrefs(nullptr);

@@ -4,7 +4,9 @@
 #include "engine/plugins.h"
 
 #include <QMap>
+#include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -169,6 +171,10 @@ public:
     bool visible = false;
     bool focused = false;
     bool preventClose = false;
+    // Like a desktop's window manager: the window is ready a turn after the options came in.
+    bool readyLater = false;
+    // The widget show() shows and hide() hides; none by default.
+    QPointer<QWidget> window;
     QSizeF currentSize{800, 600};
     std::vector<engine::WindowListener*> listeners;
 
@@ -179,7 +185,9 @@ public:
         if (o.size) {
             currentSize = *o.size;
         }
-        if (then) {
+        if (then && readyLater) {
+            QTimer::singleShot(0, [then] { then(); });
+        } else if (then) {
             then();
         }
     }
@@ -187,10 +195,16 @@ public:
     void show() override {
         calls << QStringLiteral("show");
         visible = true;
+        if (window) {
+            window->show();
+        }
     }
     void hide() override {
         calls << QStringLiteral("hide");
         visible = false;
+        if (window) {
+            window->hide();
+        }
     }
     void focus() override {
         calls << QStringLiteral("focus");
