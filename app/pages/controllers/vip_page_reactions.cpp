@@ -30,8 +30,13 @@ VIPPageReactions::VIPPageReactions(QWidget* page)
             connect(source, &ObservableBase::changed, this, reaction);
         }
     };
-    // The promotion is judged again whenever the offer or the choice in it changes.
-    follow({&products_.productsLoaded, &products_.products, &products_.curProduct},
+    // The promotion is judged again on every change the page shows (the offer, the choice in
+    // it, the payment, the voucher, the user, the language and the theme), so a discount window
+    // that opens while the page stays up shows at the next change, whichever it is.
+    follow({&products_.productsLoaded, &products_.products, &products_.curProduct,
+            &products_.payGathers, &products_.curPayMethod, &products_.expandedTiles,
+            &products_.tileKeys, &vouchers_.selectedVoucher, &users_.hasUser, &users_.user,
+            &system_.systemLang, &system_.isDark},
            &VIPPageReactions::followProducts);
     follow({&products_.isPromotion}, &VIPPageReactions::followPromotion);
     follow({&vouchers_.selectedVoucher, &products_.curProduct, &products_.curPayMethod,
