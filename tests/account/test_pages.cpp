@@ -19,7 +19,7 @@
 #include "app/pages/views/widgets/top_bar.h"
 #include "app/shared/detach.h"
 #include "app/shared/dialogs.h"
-#include "tests/state_user/scene.h"
+#include "tests/support/app_scene.h"
 #include "tests/support/cards.h"
 #include "tests/support/test_env.h"
 #include "tools/devservice/demo_data.h"
@@ -32,7 +32,7 @@
 #include <QPushButton>
 #include <QTest>
 
-using state_user_testing::Scene;
+using testing_support::AppScene;
 using testing_support::cardText;
 using testing_support::pressCardButton;
 using testing_support::runTask;
@@ -92,41 +92,29 @@ QStringList texts(QWidget* root, const QString& name) {
 class TestPages : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Scene> scene;
+    std::unique_ptr<AppScene> scene;
     UserController* users = nullptr;
     HomeController* home = nullptr;
-    std::unique_ptr<QWidget> window;
+    testing_support::PageWindow* window = nullptr;  // the scene's main window
     QString thisDevice;
-
-    // An account of the service, signed in on it and mirrored by the client through the user
-    // stream.
-    QString signIn(types::User u, std::vector<types::AppInfo::Dev> devices = {}) {
-        const QString id = scene->state().addAccount(u, QString(), std::move(devices));
-        scene->state().setCurrentUser(id);
-        detach(users->init(), QStringLiteral("UserController::init"));
-        testing_support::waitUntil(
-            [&] { return QString::fromStdString(users->user.get().user_id()) == id; });
-        return id;
-    }
 
 private slots:
     void init() {
-        scene = std::make_unique<Scene>();
+        scene = std::make_unique<AppScene>(
+            AppScene::Options{.locale = QStringLiteral("en_US"), .nobodySignedIn = true});
         // The service publishes the running version: no update card comes up over the pages.
         scene->state().setAppVersion(devservice::demo::appVersion(false));
         users = &controller<UserController>();
         home = &controller<HomeController>();
         AppModel::instance().appInfo = scene->state().appInfo();
         thisDevice = QString::fromStdString(scene->state().appInfo().dev().id());
-        window = std::make_unique<QWidget>();
-        window->resize(900, 700);
+        window = &scene->window;
         QivDialog::isDialogShowing = false;
     }
     void cleanup() {
         while (QDialog* card = testing_support::topCard()) {
             card->reject();
         }
-        window.reset();
         scene.reset();
     }
 
@@ -160,11 +148,11 @@ private slots:
         QFETCH(QString, badge);
         QFETCH(QString, second);
         QFETCH(bool, signOut);
-        const QString id = signIn(u);
+        const QString id = scene->signIn(u);
         QCOMPARE(page_table::screenFor(PageIndex::account, users->hasUser.get(), users->isGuest()),
                  QStringLiteral("PreAccountView"));
-        auto* page = page_table::buildScreen(QStringLiteral("PreAccountView"), window.get());
-        window->show();
+        auto* page = page_table::buildScreen(QStringLiteral("PreAccountView"), window);
+        window->add(page);
         QCOMPARE(page->findChild<Picture*>(QStringLiteral("accountBadge"))->source(), badge);
         QCOMPARE(page->findChild<QLabel*>(QStringLiteral("idLine"))->text(),
                  QStringLiteral("ID: ") + id);
@@ -188,13 +176,13 @@ private slots:
     void guestAndNobodyGetTheSignInPage() {
         // A guest: the sign-in page stands on page 3 (the frame's choice), and the account
         // page, if built, names the guest.
-        signIn(makeUser(types::INITED, types::COMBO_A));
+        scene->signIn(makeUser(types::INITED, types::COMBO_A));
         QVERIFY(users->isGuest());
         QCOMPARE(page_table::screenFor(PageIndex::account, true, true),
                  QStringLiteral("LoginView"));
         QCOMPARE(page_table::screenFor(PageIndex::account, false, false),
                  QStringLiteral("LoginView"));
-        auto* page = new PreAccountView(window.get());
+        auto* page = new PreAccountView(window);
         QVERIFY(page->findChild<QLabel*>(QStringLiteral("idLine"))
                     ->text()
                     .endsWith(QStringLiteral(" (Guest)")));
@@ -203,10 +191,10 @@ private slots:
     }
 
     void accountPageTilesVoucherAndCopy() {
-        const QString id = signIn(makeUser(types::ENABLE, types::COMBO_B, types::VIP),
-                                  {scene->state().appInfo().dev(), androidDevice("p1", "Phone")});
-        auto* page = new PreAccountView(window.get());
-        window->show();
+        const QString id =
+            scene->signIn(makeUser(types::ENABLE, types::COMBO_B, types::VIP),
+                          {scene->state().appInfo().dev(), androidDevice("p1", "Phone")});
+        auto* page = window->place<PreAccountView>();
         auto tile = [&](const char* name) { return page->findChild<AccountTile*>(name); };
         QCOMPARE(tile("accountTile")->title(), QStringLiteral("Account"));
         QCOMPARE(tile("settingTile")->title(), QStringLiteral("Setting"));
@@ -252,11 +240,10 @@ private slots:
     }
 
     void updateNowLowersItsFlagsInEveryOutcome() {
-        signIn(makeUser(types::ENABLE, types::COMBO_B, types::VIP));
+        scene->signIn(makeUser(types::ENABLE, types::COMBO_B, types::VIP));
         UpgradeController& upgrade = controller<UpgradeController>();
         upgrade.isNewest.set(false);
-        auto* page = new PreAccountView(window.get());
-        window->show();
+        auto* page = window->place<PreAccountView>();
         auto* button = page->findChild<QPushButton*>(QStringLiteral("updateNowButton"));
         QVERIFY(button->isVisible());
         QVERIFY(!page->findChild<QLabel*>(QStringLiteral("upToDate"))->isVisible());
@@ -275,13 +262,13 @@ private slots:
     }
 
     void signOutFromTheAccountPage() {
-        const QString id = signIn(makeUser(types::ENABLE, types::COMBO_A, {}, "a@example.com"),
-                                  {scene->state().appInfo().dev(), androidDevice("p1", "Phone")});
+        const QString id =
+            scene->signIn(makeUser(types::ENABLE, types::COMBO_A, {}, "a@example.com"),
+                          {scene->state().appInfo().dev(), androidDevice("p1", "Phone")});
         home->pageIndex.set(PageIndex::account);
         runTask(users->refreshUserDeviceInfo());
         QTRY_COMPARE(users->userDevices.get().size(), 2);
-        auto* page = new PreAccountView(window.get());
-        window->show();
+        auto* page = window->place<PreAccountView>();
         auto* signOut = page->findChild<QPushButton*>(QStringLiteral("signOutButton"));
         QCOMPARE(signOut->text(), QStringLiteral("Sign Out"));
         signOut->click();
@@ -290,10 +277,10 @@ private slots:
         QVERIFY(cardText(card).contains(QStringLiteral(
             "Before you sign out, you are advise to bind your email address, for your "
             "convenience")));
-        QCOMPARE(scene->service().callCount(QStringLiteral("Logout")), 0);
+        QCOMPARE(scene->service.callCount(QStringLiteral("Logout")), 0);
         QVERIFY(pressCardButton(card, QStringLiteral("Sign Out")));
         QTRY_COMPARE(scene->shownToast(), QStringLiteral("logged out"));
-        QCOMPARE(scene->service().callCount(QStringLiteral("Logout")), 1);
+        QCOMPARE(scene->service.callCount(QStringLiteral("Logout")), 1);
         QVERIFY(!users->hasUser.get());
         QVERIFY(users->userDevices.get().isEmpty());
         QCOMPARE(home->pageIndex.get(), int(PageIndex::account));
@@ -303,11 +290,10 @@ private slots:
     }
 
     void signOutRefusedShowsTheSubscriptionPage() {
-        signIn(makeUser(types::ENABLE, types::COMBO_A));
+        scene->signIn(makeUser(types::ENABLE, types::COMBO_A));
         home->pageIndex.set(PageIndex::account);
-        auto* page = new PreAccountView(window.get());
-        window->show();
-        scene->service().failNext(QStringLiteral("Logout"), 14, QStringLiteral("down"));
+        auto* page = window->place<PreAccountView>();
+        scene->service.failNext(QStringLiteral("Logout"), 14, QStringLiteral("down"));
         page->findChild<QPushButton*>(QStringLiteral("signOutButton"))->click();
         QTRY_VERIFY(testing_support::topCard() != nullptr);
         QVERIFY(pressCardButton(testing_support::topCard(), QStringLiteral("Sign Out")));
@@ -323,13 +309,13 @@ private slots:
     }
     void accountDeletion() {
         QFETCH(bool, refused);
-        const QString id = signIn(makeUser(types::ENABLE, types::COMBO_A, {}, "gone@example.com"));
+        const QString id =
+            scene->signIn(makeUser(types::ENABLE, types::COMBO_A, {}, "gone@example.com"));
         scene->prefs().setString(QStringLiteral("user.userid"), id);
         home->pageIndex.set(PageIndex::appSettings);
-        auto* page = new AppSettingsView(window.get());
-        window->show();
+        auto* page = window->place<AppSettingsView>();
         if (refused) {
-            scene->service().failNext(QStringLiteral("DeleteUser"), 13, QStringLiteral("no"));
+            scene->service.failNext(QStringLiteral("DeleteUser"), 13, QStringLiteral("no"));
         }
         page->findChild<QPushButton*>(QStringLiteral("closeAccountButton"))->click();
         QTRY_VERIFY(testing_support::topCard() != nullptr);
@@ -374,12 +360,11 @@ private slots:
         QFETCH(QString, email);
         QFETCH(QString, password);
         QFETCH(bool, history);
-        signIn(u);
+        scene->signIn(u);
         users->userDevices.set({});
         auto& emails = controller<EmailController>();
         emails.emailTextController.set(QStringLiteral("left over"));
-        auto* page = new AccountSettingsView(window.get());
-        window->show();
+        auto* page = window->place<AccountSettingsView>();
         // Entry: a fresh input holding the user's own address.
         QCOMPARE(emails.emailTextController.get(), QString::fromStdString(u.email()));
         auto tile = [&](const char* name) { return page->findChild<AccountTile*>(name); };
@@ -419,13 +404,12 @@ private slots:
     }
 
     void devicesWithLogosAndBadges() {
-        signIn(makeUser(types::ENABLE, types::COMBO_A),
-               {androidDevice("phone", "My phone"), scene->state().appInfo().dev(),
-                bareDevice("mac", "My laptop"), windowsDevice("pc", "<b>Office</b>")});
+        scene->signIn(makeUser(types::ENABLE, types::COMBO_A),
+                      {androidDevice("phone", "My phone"), scene->state().appInfo().dev(),
+                       bareDevice("mac", "My laptop"), windowsDevice("pc", "<b>Office</b>")});
         runTask(users->refreshUserDeviceInfo());
         QTRY_COMPARE(users->userDevices.get().size(), 4);
-        auto* page = new TabletDevicesView(window.get());
-        window->show();
+        auto* page = window->place<TabletDevicesView>();
         QCOMPARE(texts(page, QStringLiteral("devicesNote")),
                  QStringList{QStringLiteral("Current account supports 5 devices to connect")});
         QCOMPARE(texts(page, QStringLiteral("deviceTitle")),
@@ -465,13 +449,12 @@ private slots:
     }
 
     void unbindTakesTheTappedDevice() {
-        signIn(makeUser(types::ENABLE, types::COMBO_B, types::VIP),
-               {scene->state().appInfo().dev(), androidDevice("phone", "My phone"),
-                windowsDevice("pc", "Office")});
+        scene->signIn(makeUser(types::ENABLE, types::COMBO_B, types::VIP),
+                      {scene->state().appInfo().dev(), androidDevice("phone", "My phone"),
+                       windowsDevice("pc", "Office")});
         runTask(users->refreshUserDeviceInfo());
         QTRY_COMPARE(users->userDevices.get().size(), 3);
-        auto* page = new TabletDevicesView(window.get());
-        window->show();
+        auto* page = window->place<TabletDevicesView>();
         auto rows = page->findChildren<QWidget*>(QStringLiteral("deviceRow"));
         // The badge of "phone", the second row.
         rows[1]->findChild<QPushButton*>(QStringLiteral("unbindBadge"))->click();
@@ -486,7 +469,7 @@ private slots:
         QVERIFY(pressCardButton(card, QStringLiteral("Confirm")));
         QVERIFY(scene->waitForCalls(QStringLiteral("UnbindDevice"), 1));
         const auto sent =
-            scene->service().requests<api::UnbindDevice_Request>(QStringLiteral("UnbindDevice"));
+            scene->service.requests<api::UnbindDevice_Request>(QStringLiteral("UnbindDevice"));
         QCOMPARE(QString::fromStdString(sent[0].dev_id()), QStringLiteral("phone"));
         // The reload after the unbind removes its row.
         QTRY_COMPARE(texts(page, QStringLiteral("deviceName")),
@@ -502,44 +485,43 @@ private slots:
         users->userDevices.set({scene->state().appInfo().dev()});
         QVERIFY(pressCardButton(card, QStringLiteral("Confirm")));
         QVERIFY(scene->waitForCalls(QStringLiteral("UnbindDevice"), 2));
-        QCOMPARE(QString::fromStdString(
-                     scene->service()
-                         .requests<api::UnbindDevice_Request>(QStringLiteral("UnbindDevice"))
-                         .at(1)
-                         .dev_id()),
-                 QStringLiteral("pc"));
+        QCOMPARE(
+            QString::fromStdString(
+                scene->service.requests<api::UnbindDevice_Request>(QStringLiteral("UnbindDevice"))
+                    .at(1)
+                    .dev_id()),
+            QStringLiteral("pc"));
     }
 
     void unbindRefusedOrClosedLeavesTheRow() {
-        signIn(makeUser(types::ENABLE, types::COMBO_A),
-               {scene->state().appInfo().dev(), androidDevice("phone", "My phone")});
+        scene->signIn(makeUser(types::ENABLE, types::COMBO_A),
+                      {scene->state().appInfo().dev(), androidDevice("phone", "My phone")});
         runTask(users->refreshUserDeviceInfo());
         QTRY_COMPARE(users->userDevices.get().size(), 2);
-        auto* page = new TabletDevicesView(window.get());
-        window->show();
+        auto* page = window->place<TabletDevicesView>();
         // The close mark unbinds nothing.
         page->findChild<QPushButton*>(QStringLiteral("unbindBadge"))->click();
         QTRY_VERIFY(testing_support::topCard() != nullptr);
         testing_support::topCard()->reject();
         QTRY_VERIFY(testing_support::topCard() == nullptr);
-        QCOMPARE(scene->service().callCount(QStringLiteral("UnbindDevice")), 0);
+        QCOMPARE(scene->service.callCount(QStringLiteral("UnbindDevice")), 0);
         // A refused unbind answers false and the list stays.
-        scene->service().failNext(QStringLiteral("UnbindDevice"), 5, QStringLiteral("gone"));
+        scene->service.failNext(QStringLiteral("UnbindDevice"), 5, QStringLiteral("gone"));
         QVERIFY(!runTask(users->unbindDevice(QStringLiteral("phone"))));
-        QCOMPARE(scene->service().callCount(QStringLiteral("GetUserDevices")), 1);
+        QCOMPARE(scene->service.callCount(QStringLiteral("GetUserDevices")), 1);
         QCOMPARE(users->userDevices.get().size(), 2);
         QVERIFY(runTask(users->unbindDevice(QStringLiteral("phone"))));
         QTRY_COMPARE(users->userDevices.get().size(), 1);
     }
 
     void deviceLoadFollowsTheLevelAndTheAccount() {
-        signIn(makeUser(types::ENABLE, types::COMBO_C, types::SVIP),
-               {scene->state().appInfo().dev(), androidDevice("phone", "P")});
+        scene->signIn(makeUser(types::ENABLE, types::COMBO_C, types::SVIP),
+                      {scene->state().appInfo().dev(), androidDevice("phone", "P")});
         users->userDevices.set({bareDevice("kept", "K")});
         runTask(users->refreshUserDeviceInfo());
         QVERIFY(scene->waitForCalls(QStringLiteral("GetUser"), 2));
         QTest::qWait(100);
-        QCOMPARE(scene->service().callCount(QStringLiteral("GetUserDevices")), 0);
+        QCOMPARE(scene->service.callCount(QStringLiteral("GetUserDevices")), 0);
         QCOMPARE(users->userDevices.get().size(), 1);
 
         // A load that answers after a sign-out leaves the emptied list alone.
@@ -547,12 +529,12 @@ private slots:
         free.set_product_level(types::COMBO_A);
         scene->state().updateAccount(free);
         QTRY_COMPARE(users->user.get().product_level(), types::COMBO_A);
-        scene->service().hold(QStringLiteral("GetUserDevices"));
+        scene->service.hold(QStringLiteral("GetUserDevices"));
         runTask(users->refreshUserDeviceInfo());
         QVERIFY(scene->waitForCalls(QStringLiteral("GetUserDevices"), 1));
         scene->state().setCurrentUser(QString());
         QTRY_VERIFY(!users->hasUser.get());
-        scene->service().release(QStringLiteral("GetUserDevices"));
+        scene->service.release(QStringLiteral("GetUserDevices"));
         QTest::qWait(200);
         QVERIFY(users->userDevices.get().isEmpty());
 
@@ -567,7 +549,8 @@ private slots:
     }
 
     void tabReachesEveryControlInOrder() {
-        signIn(makeUser(types::ENABLE, types::COMBO_B, types::VIP), {androidDevice("p", "P")});
+        scene->signIn(makeUser(types::ENABLE, types::COMBO_B, types::VIP),
+                      {androidDevice("p", "P")});
         users->userDevices.set({androidDevice("p", "P"), scene->state().appInfo().dev()});
         auto names = [](QWidget* page) {
             QStringList out;
@@ -576,16 +559,15 @@ private slots:
             }
             return out;
         };
-        auto* account = new PreAccountView(window.get());
-        window->show();
+        auto* account = window->place<PreAccountView>();
         QCOMPARE(names(account), (QStringList{"copyIdButton", "accountTile", "settingTile",
                                               "aboutTile", "claimVoucherButton", "signOutButton"}));
-        auto* settings = new AccountSettingsView(window.get());
+        auto* settings = new AccountSettingsView(window);
         settings->show();
         const QStringList settingsChain = names(settings);
         QCOMPARE(settingsChain.mid(1),
                  (QStringList{"emailTile", "passwordTile", "devicesTile", "purchaseHistoryTile"}));
-        auto* devices = new TabletDevicesView(window.get());
+        auto* devices = new TabletDevicesView(window);
         devices->show();
         QCOMPARE(names(devices).filter(QStringLiteral("unbindBadge")).size(), 1);
         QCOMPARE(names(devices).last(), QStringLiteral("unbindBadge"));

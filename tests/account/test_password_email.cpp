@@ -1,6 +1,7 @@
 // The password page, the set-password reminder and the bind-e-mail page with their requests,
 // against the stand-in service over TLS, with the widgets on the offscreen platform driven by
 // keys and clicks.
+#include "app/l10n/app_locale.h"
 #include "app/pages/controllers/email_controller.h"
 #include "app/pages/controllers/home_controller.h"
 #include "app/pages/controllers/password_controller.h"
@@ -16,8 +17,10 @@
 #include "app/shared/dialogs.h"
 #include "app/shared/plain_label.h"
 #include "tests/account/account_testing.h"
-#include "tests/state_user/scene.h"
+#include "tests/support/app_scene.h"
 #include "tests/support/cards.h"
+
+#include "l10n.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -30,7 +33,7 @@
 #include <QTest>
 
 using account_testing::type;
-using state_user_testing::Scene;
+using testing_support::AppScene;
 using testing_support::cardText;
 using testing_support::ConsoleCapture;
 using testing_support::runTask;
@@ -66,12 +69,12 @@ types::User account(types::State state, types::ProductLevel level, const char* e
 class TestPasswordEmail : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Scene> scene;
+    std::unique_ptr<AppScene> scene;
     UserController* users = nullptr;
     HomeController* home = nullptr;
     PasswordController* passwords = nullptr;
     EmailController* emails = nullptr;
-    std::unique_ptr<QWidget> window;
+    testing_support::PageWindow* window = nullptr;  // the scene's main window
 
     // An account at the service, current there and mirrored here (no user stream runs, so the
     // mirror changes only through what the client does itself).
@@ -84,28 +87,25 @@ class TestPasswordEmail : public QObject {
 
     TabletPasswordView* passwordPage() {
         passwords->resetInfo();  // as the account settings page does on its way here
-        auto* view = new TabletPasswordView(window.get());
-        view->resize(window->size());
-        window->show();
+        auto* view = window->place<TabletPasswordView>();
         return view;
     }
 
 private slots:
     void init() {
-        scene = std::make_unique<Scene>();
+        scene = std::make_unique<AppScene>(
+            AppScene::Options{.locale = QStringLiteral("en_US"), .nobodySignedIn = true});
         users = &controller<UserController>();
         home = &controller<HomeController>();
         passwords = &controller<PasswordController>();
         emails = &controller<EmailController>();
-        window = std::make_unique<QWidget>();
-        window->resize(900, 700);
+        window = &scene->window;
         QivDialog::isDialogShowing = false;
     }
     void cleanup() {
         for (QDialog* card : testing_support::openCards()) {
             card->reject();
         }
-        window.reset();
         scene.reset();
     }
 
@@ -114,9 +114,9 @@ private slots:
                  QStringLiteral("BindEmailView"));
         QCOMPARE(page_table::screenFor(PageIndex::tabletPassword, true, false),
                  QStringLiteral("TabletPasswordView"));
-        std::unique_ptr<QWidget> email(page_table::buildScreen("BindEmailView", window.get()));
+        std::unique_ptr<QWidget> email(page_table::buildScreen("BindEmailView", window));
         QVERIFY(qobject_cast<BindEmailView*>(email.get()) != nullptr);
-        std::unique_ptr<QWidget> pwd(page_table::buildScreen("TabletPasswordView", window.get()));
+        std::unique_ptr<QWidget> pwd(page_table::buildScreen("TabletPasswordView", window));
         QVERIFY(qobject_cast<TabletPasswordView*>(pwd.get()) != nullptr);
     }
 
@@ -189,18 +189,18 @@ private slots:
         }
         auto* view = passwordPage();
         QCOMPARE(view->oldInput()->isHidden(), state == types::INITED);
-        scene->service().failNext(QStringLiteral("UpdatePassword"), 16,
-                                  QStringLiteral("password_incorrect"));
+        scene->service.failNext(QStringLiteral("UpdatePassword"), 16,
+                                QStringLiteral("password_incorrect"));
         passwords->oldPasswordController.set(oldText);
         passwords->newPasswordController.set(newText);
         passwords->confirmPasswordController.set(confirmText);
         view->saveButton()->click();
         QTRY_COMPARE(scene->shownToast(), toast);
         const bool sent = toast == QStringLiteral("Failed to change password");
-        QCOMPARE(scene->service().callCount(QStringLiteral("UpdatePassword")), sent ? 1 : 0);
+        QCOMPARE(scene->service.callCount(QStringLiteral("UpdatePassword")), sent ? 1 : 0);
         if (sent) {
             // The texts as typed are hashed; trimming only decides the lengths.
-            const auto request = scene->service().requests<api::UpdatePassword_Request>(
+            const auto request = scene->service.requests<api::UpdatePassword_Request>(
                 QStringLiteral("UpdatePassword"))[0];
             QCOMPARE(QString::fromStdString(request.new_password()),
                      account_forms::passwordDigest(newText));
@@ -228,8 +228,8 @@ private slots:
         connect(&users->user, &ObservableBase::changed, this, [&] { ++userChanges; });
         QTest::keyClick(view->confirmInput()->edit(), Qt::Key_Return);
         QTRY_VERIFY(testing_support::topCard() != nullptr);
-        const auto sent = scene->service().requests<api::UpdatePassword_Request>(
-            QStringLiteral("UpdatePassword"));
+        const auto sent =
+            scene->service.requests<api::UpdatePassword_Request>(QStringLiteral("UpdatePassword"));
         QCOMPARE(sent.size(), 1);
         QVERIFY(sent[0].old_password().empty());
         QCOMPARE(QString::fromStdString(sent[0].new_password()),
@@ -264,20 +264,20 @@ private slots:
         type(view->oldInput(), kOldPassword);
         type(view->newInput(), kNewPassword);
         type(view->confirmInput(), kNewPassword);
-        scene->service().hold(QStringLiteral("UpdatePassword"));
+        scene->service.hold(QStringLiteral("UpdatePassword"));
         view->saveButton()->click();
         QVERIFY(passwords->isChanging.get());
         QTRY_VERIFY(view->saveButton()->busy());
         QVERIFY(view->newInput()->edit()->isReadOnly());
         view->saveButton()->click();
         QTest::keyClick(view->confirmInput()->edit(), Qt::Key_Return);
-        scene->service().release(QStringLiteral("UpdatePassword"));
+        scene->service.release(QStringLiteral("UpdatePassword"));
         QTRY_VERIFY(testing_support::topCard() != nullptr);
         QTRY_VERIFY(!passwords->isChanging.get());
         QTRY_VERIFY(!view->saveButton()->busy());
-        QCOMPARE(scene->service().callCount(QStringLiteral("UpdatePassword")), 1);
-        const auto sent = scene->service().requests<api::UpdatePassword_Request>(
-            QStringLiteral("UpdatePassword"));
+        QCOMPARE(scene->service.callCount(QStringLiteral("UpdatePassword")), 1);
+        const auto sent =
+            scene->service.requests<api::UpdatePassword_Request>(QStringLiteral("UpdatePassword"));
         QCOMPARE(QString::fromStdString(sent[0].old_password()),
                  account_forms::passwordDigest(kOldPassword));
         QVERIFY(scene->shownToast().isEmpty());
@@ -305,7 +305,7 @@ private slots:
     void tabRingCoversTheShownInputs() {
         users->setUser(account(types::INITED, types::COMBO_B));
         auto* view = passwordPage();
-        QApplication::setActiveWindow(window.get());
+        QApplication::setActiveWindow(window);
         view->saveButton()->setFocus();
         QTest::keyClick(view->saveButton(), Qt::Key_Tab);
         QVERIFY(view->newInput()->edit()->hasFocus());
@@ -332,10 +332,9 @@ private slots:
     // the dialog service; Settings leads to the password page, the close mark frees the guard.
     void setPasswordReminder() {
         signIn(account(types::INITED, types::COMBO_B), QString());
-        window->show();
         users->settingsActionBusy.set(true);
         QivDialog::isDialogShowing = true;  // a card of the service is up: the sheet still shows
-        users->showGoSetPWDDialog(window.get());
+        users->showGoSetPWDDialog(window);
         QTRY_VERIFY(testing_support::topCard(QStringLiteral("setPasswordSheet")) != nullptr);
         QDialog* sheet = testing_support::topCard(QStringLiteral("setPasswordSheet"));
         QVERIFY(cardText(sheet).contains(QStringLiteral("Important Reminder")));
@@ -350,7 +349,7 @@ private slots:
         QVERIFY(!QivDialog::isDialogShowing);
 
         passwords->newPasswordController.set(QStringLiteral("left over"));
-        users->showGoSetPWDDialog(window.get());
+        users->showGoSetPWDDialog(window);
         QTRY_VERIFY(testing_support::topCard(QStringLiteral("setPasswordSheet")) != nullptr);
         sheet = testing_support::topCard(QStringLiteral("setPasswordSheet"));
         cardButton(sheet, QStringLiteral("Settings"))->click();
@@ -361,7 +360,7 @@ private slots:
         QVERIFY(scene->waitForCalls(QStringLiteral("GetUserDevices"), 1));
         // Page 12 shows the form to set the first password.
         std::unique_ptr<QWidget> page(page_table::buildScreen(
-            page_table::screenFor(home->pageIndex.get(), true, false), window.get()));
+            page_table::screenFor(home->pageIndex.get(), true, false), window));
         auto* form = qobject_cast<TabletPasswordView*>(page.get());
         QVERIFY(form != nullptr);
         QVERIFY(form->oldInput()->isHidden());
@@ -370,7 +369,7 @@ private slots:
     void bindEmailLines() {
         signIn(account(types::ENABLE, types::COMBO_A), kOldPassword);
         emails->emailTextController.set(QStringLiteral("typed before"));
-        auto view = std::make_unique<BindEmailView>(window.get());
+        auto view = std::make_unique<BindEmailView>(window);
         QCOMPARE(view->bar()->title()->text(), QStringLiteral("Bind Email"));
         QCOMPARE(view->introLine()->text(), QStringLiteral("Bind a new email and verify"));
         QVERIFY(view->emailInput()->edit()->text().isEmpty());
@@ -380,7 +379,7 @@ private slots:
         QCOMPARE(view->sendButton()->text(), QStringLiteral("Send Verification Link"));
         view.reset();
         users->user.update([](types::User& u) { u.set_email("me@example.com"); });
-        view = std::make_unique<BindEmailView>(window.get());
+        view = std::make_unique<BindEmailView>(window);
         QVERIFY(view->introLine()->text().startsWith(QStringLiteral("Please check your email")));
         QCOMPARE(view->emailInput()->edit()->text(), QStringLiteral("me@example.com"));
         view->bar()->back()->click();
@@ -424,23 +423,22 @@ private slots:
                                   account_forms::passwordDigest(kOldPassword));
         signIn(account(types::ENABLE, types::COMBO_A), kOldPassword);
         if (!failure.isEmpty()) {
-            scene->service().failNext(QStringLiteral("CreateVerifylink"), 13, failure);
+            scene->service.failNext(QStringLiteral("CreateVerifylink"), 13, failure);
         }
-        auto* view = new BindEmailView(window.get());
-        window->show();
+        auto* view = window->place<BindEmailView>();
         type(view->emailInput(), address);
-        scene->service().hold(QStringLiteral("CreateVerifylink"));
+        scene->service.hold(QStringLiteral("CreateVerifylink"));
         QTest::keyClick(view->emailInput()->edit(), Qt::Key_Return);
         QVERIFY(!emails->canSendLink.get());
         QTRY_VERIFY(view->sendButton()->busy());
         QVERIFY(view->sendButton()->isVisible());
         // Enter while the request runs sends nothing more.
         QTest::keyClick(view->emailInput()->edit(), Qt::Key_Return);
-        scene->service().release(QStringLiteral("CreateVerifylink"));
+        scene->service.release(QStringLiteral("CreateVerifylink"));
         QTRY_COMPARE(view->statusLine()->text(), status);
         QVERIFY(view->statusLine()->isVisible());
-        QCOMPARE(scene->service().callCount(QStringLiteral("CreateVerifylink")), 1);
-        const auto sent = scene->service().requests<api::CreateVerifylink_Request>(
+        QCOMPARE(scene->service.callCount(QStringLiteral("CreateVerifylink")), 1);
+        const auto sent = scene->service.requests<api::CreateVerifylink_Request>(
             QStringLiteral("CreateVerifylink"));
         QCOMPARE(QString::fromStdString(sent[0].email()), address);
         QCOMPARE(QString::fromStdString(sent[0].language()), QStringLiteral("en"));
@@ -451,7 +449,7 @@ private slots:
             // No second link from this visit.
             view->bindEmail();
             QTest::qWait(50);
-            QCOMPARE(scene->service().callCount(QStringLiteral("CreateVerifylink")), 1);
+            QCOMPARE(scene->service.callCount(QStringLiteral("CreateVerifylink")), 1);
         }
     }
 
@@ -459,22 +457,20 @@ private slots:
         types::User me = account(types::ENABLE, types::COMBO_A, "me@example.com");
         me.set_emailverified(true);
         signIn(me, kOldPassword);
-        auto* view = new BindEmailView(window.get());
-        window->show();
+        auto* view = window->place<BindEmailView>();
         QVERIFY(view->sendButton()->isHidden());
         view->bindEmail();
         QTRY_COMPARE(view->statusLine()->text(), QStringLiteral("Your email has been verified."));
         QVERIFY(!emails->canSendLink.get());
         QVERIFY(scene->waitForCalls(QStringLiteral("GetUser"), 1));
-        QCOMPARE(scene->service().callCount(QStringLiteral("CreateVerifylink")), 0);
+        QCOMPARE(scene->service.callCount(QStringLiteral("CreateVerifylink")), 0);
     }
 
     // The stream reports the address verified while the page is shown: the button goes.
     void verificationArrivesOnTheStream() {
         signIn(account(types::ENABLE, types::COMBO_A), kOldPassword);
         detach(users->init(), QStringLiteral("UserController::init"));
-        auto* view = new BindEmailView(window.get());
-        window->show();
+        auto* view = window->place<BindEmailView>();
         type(view->emailInput(), QStringLiteral("mine@example.com"));
         view->sendButton()->click();
         QTRY_COMPARE(view->statusLine()->text(),
@@ -486,7 +482,7 @@ private slots:
         QTRY_VERIFY(view->sendButton()->isHidden());
         QTRY_VERIFY(view->introLine()->text().startsWith(QStringLiteral("Please check")));
         // The demo's "mail" stands in the service's outbox, readable by its owner only.
-        QFile outbox(QDir(scene->service().dataDir()).filePath(QStringLiteral("mail/outbox.txt")));
+        QFile outbox(QDir(scene->service.dataDir()).filePath(QStringLiteral("mail/outbox.txt")));
         QVERIFY(outbox.open(QIODevice::ReadOnly));
         const QByteArray mail = outbox.readAll();
         QVERIFY(mail.contains("To: mine@example.com\nSubject: Zent e-mail verification"));
@@ -506,7 +502,7 @@ private slots:
         S::load(AppLocale::fromSubtags(QStringLiteral("fr"), std::nullopt, QStringLiteral("FR")));
         QCOMPARE(runTask(emails->createVerifylink(QStringLiteral("b@example.com"))),
                  QStringLiteral("success"));
-        const auto sent = scene->service().requests<api::CreateVerifylink_Request>(
+        const auto sent = scene->service.requests<api::CreateVerifylink_Request>(
             QStringLiteral("CreateVerifylink"));
         QCOMPARE(QString::fromStdString(sent[0].language()), QStringLiteral("zhs"));
         QCOMPARE(QString::fromStdString(sent[1].language()), QStringLiteral("en"));

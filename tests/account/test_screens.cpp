@@ -1,5 +1,6 @@
 // The sign-in, password-reset and sign-up screens and their requests, against the stand-in
 // service over TLS, with the widgets on the offscreen platform driven by keys and clicks.
+#include "app/l10n/app_locale.h"
 #include "app/pages/controllers/home_controller.h"
 #include "app/pages/controllers/user_controller.h"
 #include "app/pages/model/account_forms.h"
@@ -15,9 +16,10 @@
 #include "app/shared/dialogs.h"
 #include "app/shared/plain_label.h"
 #include "tests/account/account_testing.h"
-#include "tests/state_user/scene.h"
+#include "tests/support/app_scene.h"
 #include "tests/support/cards.h"
-#include "tests/support/page_window.h"
+
+#include "l10n.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -29,7 +31,7 @@
 #include <QTest>
 
 using account_testing::type;
-using state_user_testing::Scene;
+using testing_support::AppScene;
 using testing_support::CardAnswer;
 using testing_support::cardText;
 using testing_support::ConsoleCapture;
@@ -69,24 +71,24 @@ types::User registered(const char* email) {
 class TestScreens : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Scene> scene;
+    std::unique_ptr<AppScene> scene;
     UserController* users = nullptr;
     HomeController* home = nullptr;
-    std::unique_ptr<testing_support::PageWindow> window;
+    testing_support::PageWindow* window = nullptr;  // the scene's main window
 
 private slots:
     void init() {
-        scene = std::make_unique<Scene>();
+        scene = std::make_unique<AppScene>(
+            AppScene::Options{.locale = QStringLiteral("en_US"), .nobodySignedIn = true});
         users = &controller<UserController>();
         home = &controller<HomeController>();
-        window = std::make_unique<testing_support::PageWindow>(QSize(900, 700));
+        window = &scene->window;
         QivDialog::isDialogShowing = false;
     }
     void cleanup() {
         if (QDialog* card = openCard()) {
             card->reject();
         }
-        window.reset();
         scene.reset();
     }
 
@@ -95,11 +97,10 @@ private slots:
         scene->state().addAccount(registered("someone@example.com"), digest);
         detach(users->init(), QStringLiteral("UserController::init"));
         ConsoleCapture console;
-        auto* view = new LoginView(window.get());
-        window->show();
+        auto* view = window->place<LoginView>();
         type(view->accountInput(), QStringLiteral(" someone@example.com"));
         type(view->passwordInput(), kPassword);
-        scene->service().hold(QStringLiteral("Login"));
+        scene->service.hold(QStringLiteral("Login"));
         QTest::keyClick(view->passwordInput()->edit(), Qt::Key_Return);
         QVERIFY(users->isLoginLoading.get());
         QTRY_VERIFY(view->signInButton()->busy());
@@ -107,9 +108,9 @@ private slots:
         QVERIFY(view->passwordInput()->edit()->isReadOnly());
         // A second Enter while it runs sends nothing.
         QTest::keyClick(view->passwordInput()->edit(), Qt::Key_Return);
-        scene->service().release(QStringLiteral("Login"));
+        scene->service.release(QStringLiteral("Login"));
         QVERIFY(scene->waitForCalls(QStringLiteral("Login"), 1));
-        const auto sent = scene->service().requests<api::Login_Request>(QStringLiteral("Login"));
+        const auto sent = scene->service.requests<api::Login_Request>(QStringLiteral("Login"));
         QCOMPARE(sent.size(), 1);
         // The untrimmed name is refused by the service: the same toast as a wrong password.
         QCOMPARE(QString::fromStdString(sent[0].name()), QStringLiteral(" someone@example.com"));
@@ -165,9 +166,8 @@ private slots:
         QFETCH(QString, password);
         QFETCH(bool, accountError);
         QFETCH(bool, passwordError);
-        scene->service().failNext(QStringLiteral("Login"), 2, QStringLiteral("user_not_found"));
-        auto* view = new LoginView(window.get());
-        window->show();
+        scene->service.failNext(QStringLiteral("Login"), 2, QStringLiteral("user_not_found"));
+        auto* view = window->place<LoginView>();
         users->loginAccountController.set(account);
         users->loginPasswordController.set(password);
         view->login();
@@ -179,7 +179,7 @@ private slots:
         }
         if (accountError || passwordError) {
             QTest::qWait(50);
-            QCOMPARE(scene->service().callCount(QStringLiteral("Login")), 0);
+            QCOMPARE(scene->service.callCount(QStringLiteral("Login")), 0);
         } else {
             QVERIFY(scene->waitForCalls(QStringLiteral("Login"), 1));
             QTRY_VERIFY(!users->isLoginLoading.get());
@@ -204,22 +204,21 @@ private slots:
     void signInRefusals() {
         QFETCH(QString, message);
         QFETCH(QString, toast);
-        scene->service().failNext(QStringLiteral("Login"), 13, message);
+        scene->service.failNext(QStringLiteral("Login"), 13, message);
         users->loginAccountController.set(QStringLiteral("someone"));
         users->loginPasswordController.set(kPassword);
-        runTask(users->login(window.get()));
+        runTask(users->login(window));
         QCOMPARE(scene->shownToast(), toast);
         QVERIFY(!users->isLoginLoading.get());
     }
 
     void deviceLimitIsACard() {
-        scene->service().failNext(QStringLiteral("Login"), 8,
-                                  QStringLiteral("user_device_binding_max_num user_deleted"));
-        window->show();
+        scene->service.failNext(QStringLiteral("Login"), 8,
+                                QStringLiteral("user_device_binding_max_num user_deleted"));
         users->loginAccountController.set(QStringLiteral("someone"));
         users->loginPasswordController.set(kPassword);
         CardAnswer gotIt(QStringLiteral("Got It"));
-        runTask(users->login(window.get()));
+        runTask(users->login(window));
         QTRY_VERIFY(gotIt.answered());
         QVERIFY(gotIt.text().contains(QStringLiteral("Max no. of devices reached")));
         QVERIFY(scene->shownToast().isEmpty());
@@ -230,11 +229,10 @@ private slots:
     // its shortest lines it cut the inputs' hints ("Please enter pa...", "Confirm Passwo...").
     void formsShowTheirHintsWhole() {
         window->resize(350, 600);
-        window->show();
-        for (QWidget* form : {static_cast<QWidget*>(new LoginView(window.get())),
-                              static_cast<QWidget*>(new ForgetPwdView(window.get())),
-                              static_cast<QWidget*>(new TabletPasswordView(window.get())),
-                              static_cast<QWidget*>(new BindEmailView(window.get()))}) {
+        for (QWidget* form : {static_cast<QWidget*>(new LoginView(window)),
+                              static_cast<QWidget*>(new ForgetPwdView(window)),
+                              static_cast<QWidget*>(new TabletPasswordView(window)),
+                              static_cast<QWidget*>(new BindEmailView(window))}) {
             form->setGeometry(window->rect());
             form->show();
             QTRY_VERIFY(form->isVisible());
@@ -251,9 +249,8 @@ private slots:
     }
 
     void tabRingSkipsTheOtherControls() {
-        auto* view = new LoginView(window.get());
-        window->show();
-        QApplication::setActiveWindow(window.get());
+        auto* view = window->place<LoginView>();
+        QApplication::setActiveWindow(window);
         view->accountInput()->edit()->setFocus();
         QTRY_VERIFY(view->accountInput()->edit()->hasFocus());
         QTest::keyClick(view->accountInput()->edit(), Qt::Key_Tab);
@@ -264,7 +261,7 @@ private slots:
         QVERIFY(view->passwordInput()->edit()->hasFocus());
 
         delete view;
-        auto* reset = new ForgetPwdView(window.get());
+        auto* reset = new ForgetPwdView(window);
         reset->show();
         reset->sendButton()->setFocus();
         QTest::keyClick(reset->sendButton(), Qt::Key_Backtab, Qt::ShiftModifier);
@@ -276,8 +273,7 @@ private slots:
     }
 
     void resetMailCountdown() {
-        auto* view = new ForgetPwdView(window.get());
-        window->show();
+        auto* view = window->place<ForgetPwdView>();
         view->resendCode();
         QCOMPARE(view->emailInput()->errorLine()->text(), QStringLiteral("Please enter email"));
         QVERIFY(view->sendEnabled());
@@ -295,7 +291,7 @@ private slots:
         QVERIFY(scene->waitForCalls(QStringLiteral("ResetPassword"), 1));
         QTRY_COMPARE(scene->shownToast(), QStringLiteral("Please enter a valid email!"));
         const auto sent =
-            scene->service().requests<api::ResetPassword_Request>(QStringLiteral("ResetPassword"));
+            scene->service.requests<api::ResetPassword_Request>(QStringLiteral("ResetPassword"));
         QCOMPARE(sent.size(), 1);
         QCOMPARE(QString::fromStdString(sent[0].language()), QStringLiteral("en"));
         for (int left = 4; left >= 0; --left) {
@@ -325,7 +321,7 @@ private slots:
     void resetMailRefusals() {
         QFETCH(QString, message);
         QFETCH(QString, toast);
-        scene->service().failNext(QStringLiteral("ResetPassword"), 9, message);
+        scene->service.failNext(QStringLiteral("ResetPassword"), 9, message);
         users->forgetEmailController.set(QStringLiteral("someone@example.com"));
         runTask(users->resetPwdSendEmail());
         QCOMPARE(scene->shownToast(), toast);
@@ -334,8 +330,7 @@ private slots:
     void resetByMailedId() {
         scene->state().addAccount(registered("someone@example.com"),
                                   account_forms::passwordDigest(kPassword));
-        auto* view = new ForgetPwdView(window.get());
-        window->show();
+        auto* view = window->place<ForgetPwdView>();
         // Empty ID and a 7-unit password confirmed alike: two lines, no mismatch, no request.
         users->newPasswordController.set(QStringLiteral("1234567"));
         users->confirmNewPasswordController.set(QStringLiteral("1234567"));
@@ -358,16 +353,16 @@ private slots:
         const QString typed = kNewPassword + QLatin1Char(' ');
         type(view->newPasswordInput(), typed);
         type(view->confirmInput(), QString(QChar(0xFEFF)) + kNewPassword);
-        scene->service().hold(QStringLiteral("UpdatePassword"));
+        scene->service.hold(QStringLiteral("UpdatePassword"));
         QTest::keyClick(view->confirmInput()->edit(), Qt::Key_Return);
         QVERIFY(users->isResetLoading.get());
         QTRY_VERIFY(view->resetButton()->busy());
         view->resetPassword();  // a second press while busy sends nothing
-        scene->service().release(QStringLiteral("UpdatePassword"));
+        scene->service.release(QStringLiteral("UpdatePassword"));
         QTRY_VERIFY(openCard() != nullptr);
-        QCOMPARE(scene->service().callCount(QStringLiteral("UpdatePassword")), 1);
-        const auto sent = scene->service().requests<api::UpdatePassword_Request>(
-            QStringLiteral("UpdatePassword"));
+        QCOMPARE(scene->service.callCount(QStringLiteral("UpdatePassword")), 1);
+        const auto sent =
+            scene->service.requests<api::UpdatePassword_Request>(QStringLiteral("UpdatePassword"));
         QCOMPARE(QString::fromStdString(sent[0].new_password()),
                  account_forms::passwordDigest(typed));
         QVERIFY(sent[0].old_password().empty());
@@ -379,7 +374,7 @@ private slots:
         QTRY_COMPARE(home->pageIndex.get(), int(PageIndex::account));
 
         // A wrong ID: one toast, whatever the cause.
-        runTask(users->changePassword(window.get()));
+        runTask(users->changePassword(window));
         QCOMPARE(scene->shownToast(),
                  QStringLiteral("Failed to reset password, please try again later!"));
     }
@@ -397,21 +392,20 @@ private slots:
         const QString guestId = QString::fromStdString(users->user.get().user_id());
         QGuiApplication::clipboard()->setText(kClipboard);
         ConsoleCapture console;
-        auto* view = new RegisterView(window.get());
-        window->show();
+        auto* view = window->place<RegisterView>();
         QCOMPARE(users->referralCodeController.get(), QStringLiteral("3D7"));
         QCOMPARE(view->idLine()->text(), QStringLiteral("Your ID: ") + guestId);
         type(view->passwordInput(), kNewPassword);
         type(view->confirmInput(), kNewPassword);
-        scene->service().hold(QStringLiteral("UserBind"));
+        scene->service.hold(QStringLiteral("UserBind"));
         QTest::keyClick(view->confirmInput()->edit(), Qt::Key_Return);
         QVERIFY(users->isRegisterLoading.get());
         QTRY_VERIFY(view->signUpButton()->busy());
         view->submit();  // a second press while busy sends nothing
-        scene->service().release(QStringLiteral("UserBind"));
+        scene->service.release(QStringLiteral("UserBind"));
         QTRY_VERIFY(openCard() != nullptr);
         const auto sent =
-            scene->service().requests<api::UserBind_Request>(QStringLiteral("UserBind"));
+            scene->service.requests<api::UserBind_Request>(QStringLiteral("UserBind"));
         QCOMPARE(sent.size(), 1);
         QCOMPARE(QString::fromStdString(sent[0].refer_code()), QStringLiteral("12345"));
         QCOMPARE(QString::fromStdString(sent[0].user_id()), guestId);
@@ -449,9 +443,9 @@ private slots:
     void registrationRefusals() {
         QFETCH(QString, message);
         QFETCH(QString, toast);
-        scene->service().failNext(QStringLiteral("CreateUser"), 6, message);
+        scene->service.failNext(QStringLiteral("CreateUser"), 6, message);
         users->registerPasswordController.set(kNewPassword);
-        runTask(users->registerUser(window.get(), QStringLiteral("official")));
+        runTask(users->registerUser(window, QStringLiteral("official")));
         QCOMPARE(scene->shownToast(), toast);
         QVERIFY(!users->isRegisterLoading.get());
     }
@@ -491,13 +485,13 @@ private slots:
             language, script.isEmpty() ? std::nullopt : std::optional<QString>(script), country));
         users->registerPasswordController.set(kNewPassword);
         users->forgetEmailController.set(QStringLiteral("someone@example.com"));
-        scene->service().failNext(QStringLiteral("CreateUser"), 13, QStringLiteral("boom"));
-        runTask(users->registerUser(window.get(), QStringLiteral("official")));
+        scene->service.failNext(QStringLiteral("CreateUser"), 13, QStringLiteral("boom"));
+        runTask(users->registerUser(window, QStringLiteral("official")));
         runTask(users->resetPwdSendEmail());
         const auto created =
-            scene->service().requests<api::CreateUser_Request>(QStringLiteral("CreateUser"));
+            scene->service.requests<api::CreateUser_Request>(QStringLiteral("CreateUser"));
         const auto mailed =
-            scene->service().requests<api::ResetPassword_Request>(QStringLiteral("ResetPassword"));
+            scene->service.requests<api::ResetPassword_Request>(QStringLiteral("ResetPassword"));
         QCOMPARE(QString::fromStdString(created.value(0).language()), sent);
         QCOMPARE(QString::fromStdString(mailed.value(0).language()), sent);
         S::load(AppLocale::fromSubtags(QStringLiteral("en"), std::nullopt, QStringLiteral("US")));
@@ -509,22 +503,21 @@ private slots:
         scene->state().setCurrentUser(id);
         detach(users->init(), QStringLiteral("UserController::init"));
         QTRY_VERIFY(users->hasUser.get());
-        window->show();
         home->pageIndex.set(PageIndex::account);
         CardAnswer signOut(QStringLiteral("Sign Out"));
-        detach(users->userLogoutPre(window.get()), QStringLiteral("userLogoutPre"));
+        detach(users->userLogoutPre(window), QStringLiteral("userLogoutPre"));
         QTRY_VERIFY(signOut.answered());
         QVERIFY(signOut.text().contains(QStringLiteral("Before you sign out")));
         QTRY_COMPARE(scene->shownToast(), QStringLiteral("logged out"));
         QVERIFY(!users->hasUser.get());
-        QCOMPARE(scene->service().callCount(QStringLiteral("Logout")), 1);
+        QCOMPARE(scene->service.callCount(QStringLiteral("Logout")), 1);
         QVERIFY(scene->waitForCalls(QStringLiteral("StopTunnel"), 1));
         QCOMPARE(home->pageIndex.get(), int(PageIndex::account));
         QCOMPARE(page_table::screenFor(PageIndex::account, users->hasUser.get(), users->isGuest()),
                  QStringLiteral("LoginView"));
         // The sign-in page offers the id that signed out.
         QCOMPARE(scene->prefs().getString(QStringLiteral("user.userid")).value_or(QString()), id);
-        auto* view = new LoginView(window.get());
+        auto* view = new LoginView(window);
         QCOMPARE(view->accountInput()->edit()->text(), id);
     }
 
@@ -555,9 +548,9 @@ private slots:
         scene->state().setCurrentUser(id);
         detach(users->init(), QStringLiteral("UserController::init"));
         QTRY_VERIFY(users->hasUser.get());
-        scene->service().failNext(QStringLiteral("Logout"), 14, QStringLiteral("down"));
+        scene->service.failNext(QStringLiteral("Logout"), 14, QStringLiteral("down"));
         home->pageIndex.set(PageIndex::account);
-        runTask(users->userLogout(window.get()));
+        runTask(users->userLogout(window));
         QCOMPARE(scene->shownToast(), QStringLiteral("logout failed"));
         QCOMPARE(home->pageIndex.get(), int(PageIndex::vip));
         QVERIFY(users->hasUser.get());
@@ -567,8 +560,7 @@ private slots:
         // No user at all: Sign Up creates an account, with no referral code and the language of
         // every Chinese locale folded into "zhs".
         QGuiApplication::clipboard()->setText(kClipboard);
-        auto* view = new RegisterView(window.get());
-        window->show();
+        auto* view = window->place<RegisterView>();
         users->registerPasswordController.set(kNewPassword);
         users->registerConfirmController.set(kNewPassword.toUpper());
         view->submit();
@@ -583,7 +575,7 @@ private slots:
         QVERIFY(scene->waitForCalls(QStringLiteral("CreateUser"), 1));
         QTRY_VERIFY(!users->isRegisterLoading.get());
         const auto sent =
-            scene->service().requests<api::CreateUser_Request>(QStringLiteral("CreateUser"));
+            scene->service.requests<api::CreateUser_Request>(QStringLiteral("CreateUser"));
         QVERIFY(sent[0].refer_code().empty());
         QCOMPARE(QString::fromStdString(sent[0].email()), QStringLiteral("new@example.com"));
         delete view;

@@ -3,14 +3,14 @@
 #include "app/pages/controllers/user_controller.h"
 #include "app/pages/views/page_table.h"
 #include "app/pages/views/purchase_history_view.h"
-#include "tests/connection/connection_scene.h"
+#include "tests/support/app_scene.h"
 
 #include "l10n.h"
 
+#include <QAbstractButton>
 #include <QLabel>
-#include <QVBoxLayout>
 
-using namespace connection_test;
+using namespace testing_support;
 
 namespace {
 types::Order order(const QString& unit, const QString& usage, const QString& free,
@@ -94,7 +94,7 @@ private slots:
 
     // Opening the page shows it at once and fills it with the completed orders only.
     void pageOverCompletedOrders() {
-        Scene scene;
+        AppScene scene;
         devservice::Timing timing = scene.service.state().timing();
         timing.orderCompleteMs = -1;
         scene.service.state().setTiming(timing);
@@ -112,11 +112,7 @@ private slots:
         QVERIFY(scene.service.state().createOrder(create, &pending).ok());
         QVERIFY(scene.service.state().completeOrder(paid.id()));
 
-        QWidget window;
-        auto* column = new QVBoxLayout(&window);
-        auto* view = new PurchaseHistoryView(&window);
-        column->addWidget(view);
-        window.show();
+        auto* view = scene.window.place<PurchaseHistoryView>();
         scene.users.refreshUserPurchaseInfo();
         QCOMPARE(scene.home.pageIndex.get(), int(PageIndex::purchaseHistory));
         QTRY_COMPARE(scene.users.userOrders.get().size(), 1);
@@ -139,11 +135,8 @@ private slots:
 
     // Rows follow the list; a free order says so and shows no icon.
     void freeOrderRow() {
-        Scene scene;
-        QWidget window;
-        auto* column = new QVBoxLayout(&window);
-        auto* view = new PurchaseHistoryView(&window);
-        column->addWidget(view);
+        AppScene scene;
+        auto* view = scene.window.place<PurchaseHistoryView>();
         types::Order free = order("0", "7", "0", "4");
         free.set_product_id(0);
         free.set_pay_method(types::CARD);

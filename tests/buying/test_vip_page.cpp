@@ -16,7 +16,7 @@
 #include "app/shared/dialogs.h"
 #include "app/shared/misc.h"
 #include "app/shared/prefs_store.h"
-#include "tests/connection/connection_scene.h"
+#include "tests/support/app_scene.h"
 #include "tests/support/cards.h"
 #include "tests/support/page_window.h"
 
@@ -31,7 +31,7 @@
 #include <QSvgRenderer>
 #include <QVBoxLayout>
 
-using namespace connection_test;
+using namespace testing_support;
 using connection_widgets::Picture;
 using testing_support::ConsoleCapture;
 using testing_support::waitUntil;
@@ -80,8 +80,8 @@ QString labelText(QWidget* root, const QString& name) {
 // A signed-in subscriber before the subscription page: three plans (C carries a running 20%
 // promotion, B is the default), the card vendor, a pay page vendor and crypto.
 struct Buying {
-    Scene scene;
-    testing_support::PageWindow window{QSize(720, 900)};
+    AppScene scene{{.window = QSize(720, 900)}};
+    PageWindow& window = scene.window;
     VIPView* view = nullptr;
     ProductController& products = controller<ProductController>();
     VoucherController& vouchers = controller<VoucherController>();

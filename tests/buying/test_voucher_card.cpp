@@ -4,14 +4,14 @@
 #include "app/pages/controllers/product_controller.h"
 #include "app/pages/controllers/voucher_controller.h"
 #include "app/pages/views/widgets/voucher_card.h"
-#include "tests/connection/connection_scene.h"
+#include "tests/support/app_scene.h"
 
 #include "l10n.h"
 
 #include <QLabel>
 #include <QPushButton>
 
-using namespace connection_test;
+using namespace testing_support;
 
 Q_DECLARE_METATYPE(VoucherStatus)
 
@@ -110,7 +110,7 @@ private slots:
         QFETCH(bool, selectMode);
         QFETCH(bool, applies);
         QFETCH(QString, validity);
-        Scene scene;
+        AppScene scene;
         auto& vouchers = controller<VoucherController>();
         auto& products = controller<ProductController>();
         types::Product plan;
@@ -147,7 +147,7 @@ private slots:
         QFETCH(int, type);
         QFETCH(QString, currency);
         QFETCH(double, amount);
-        Scene scene;
+        AppScene scene;
         VoucherPtr v = voucher(VoucherStatus::TOUSE, 7 * 24 * kHour);
         v->type = PromotionType(type);
         v->currency = currency.isEmpty() ? std::nullopt : std::optional<QString>(currency);
@@ -160,7 +160,7 @@ private slots:
     // A tap on the body selects the very voucher and clears it again; Use runs the action; in
     // select mode the round button follows the selected id.
     void tapsAndActions() {
-        Scene scene;
+        AppScene scene;
         auto& vouchers = controller<VoucherController>();
         int actions = 0;
         VoucherPtr v = voucher(VoucherStatus::EXPIRED, 7 * 24 * kHour);

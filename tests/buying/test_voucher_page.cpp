@@ -5,8 +5,7 @@
 #include "app/pages/views/page_table.h"
 #include "app/pages/views/voucher_view.h"
 #include "app/pages/views/widgets/voucher_card.h"
-#include "tests/connection/connection_scene.h"
-#include "tests/support/page_window.h"
+#include "tests/support/app_scene.h"
 
 #include "l10n.h"
 
@@ -14,7 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-using namespace connection_test;
+using namespace testing_support;
 using testing_support::waitUntil;
 
 namespace {
@@ -28,9 +27,9 @@ VoucherPtr voucher(int id, VoucherStatus status) {
 }
 
 struct Page {
-    Scene scene;
+    AppScene scene{{.window = QSize(600, 800)}};
     VoucherController& vouchers = controller<VoucherController>();
-    testing_support::PageWindow window{QSize(600, 800)};
+    PageWindow& window = scene.window;
     VoucherView* view = nullptr;
 
     Page(bool selectMode, QList<VoucherPtr> list) {

@@ -1,42 +1,27 @@
 #pragma once
 
-// A running client against the fixture service for the connection tests: the controllers in
-// their registry order, a clock the test moves, a DNS whose answers the test decides, the user
-// and tunnel mirrors started, and helpers to arrange users and tunnel states.
+// The app scene with what the connection tests add: a DNS whose answers the test decides, the
+// asset and node controllers, and helpers to arrange tunnel states and the network.
 
 #include "app/pages/controllers/assets_controller.h"
-#include "app/pages/controllers/home_controller.h"
 #include "app/pages/controllers/node_controller.h"
-#include "app/pages/controllers/user_controller.h"
-#include "app/shared/app_context.h"
 #include "app/shared/consts.h"
 #include "app/shared/misc_util.h"
 #include "tests/client/client_test_util.h"
-#include "tests/support/cards.h"
-#include "tests/support/fake_plugins.h"
-#include "tests/support/service_fixture.h"
-#include "tests/support/test_env.h"
+#include "tests/support/app_scene.h"
 
 #include <QDialog>
 #include <QPushButton>
 
-#include <memory>
-
 namespace connection_test {
 
-namespace api = vuraze::services::app_local;
-namespace types = vuraze::types;
+namespace api = testing_support::api;
+namespace types = testing_support::types;
 
-inline types::User user(types::ProductLevel level, qint64 expireTime,
-                        types::VipType vip = types::VIP) {
-    types::User u;
-    u.set_product_level(level);
-    u.set_expire_time(expireTime);
-    u.set_vip_type(vip);
-    u.set_state(types::ENABLE);
-    u.set_email("someone@example.com");
-    return u;
-}
+using testing_support::closeCards;
+using testing_support::pressCardButton;
+using testing_support::topCard;
+using testing_support::user;
 
 inline api::TunnelStatus status(api::State state, const QString& node = {},
                                 api::Reason reason = api::None) {
@@ -49,35 +34,22 @@ inline api::TunnelStatus status(api::State state, const QString& node = {},
     return s;
 }
 
-using testing_support::topCard;
-// Clicks a named button of the card on screen; false when there is none.
-bool pressCardButton(const QString& objectName);
-// Closes every card still open (between tests).
-void closeCards();
+// The fake DNS: installed before the scene's client, removed after it.
+struct FakeDns {
+    client_test::ResolverScope dns;
+};
 
-class Scene {
+class Scene : public FakeDns, public testing_support::AppScene {
 public:
     // The registry is filled; nothing is started yet.
     Scene();
-    ~Scene();
 
-    testing_support::ServiceFixture service;
-    client_test::ResolverScope dns;
-    fakes::FakePlugins plugins;
-    AppContext context;
-    ManualClock& clock;
-    HomeController& home;
     AssetsController& assets;
-    UserController& users;
     NodeController& nodes;
 
-    // The user stream and the tunnel mirror (first status and watch), waited for.
-    void startMirrors();
     // Starts the endless node-configuration watch and waits for its first configuration (the
     // start-up's own first fetch pauses 1 s after it, which these tests do not need).
     void followNodeConf();
-    // Signs a new account in and waits until the client has it.
-    void signIn(const types::User& account);
     // Arranges the tunnel in the service and waits until the client mirrors it.
     void setTunnel(const api::TunnelStatus& status);
     bool mirrors(const api::TunnelStatus& status) const;

@@ -6,7 +6,7 @@
 #include "app/pages/views/page_table.h"
 #include "app/pages/views/tablet_about_view.h"
 #include "app/pages/views/widgets/page_bar.h"
-#include "tests/help/help_scene.h"
+#include "tests/support/app_scene.h"
 
 #include "l10n.h"
 
@@ -15,8 +15,8 @@
 #include <QTest>
 #include <QUrlQuery>
 
-using help_test::loadLocale;
-using help_test::Scene;
+using testing_support::AppScene;
+using testing_support::loadLocale;
 
 class HelpCentreAboutTest : public QObject {
     Q_OBJECT
@@ -40,9 +40,9 @@ private slots:
     void tilesInEveryLocale() {
         QFETCH(QString, locale);
         QFETCH(QString, email);
-        Scene scene;
+        AppScene scene;
         loadLocale(locale);
-        auto* page = scene.show<HelpCentreView>();
+        auto* page = scene.window.place<HelpCentreView>();
         QCOMPARE(page->telegramTile()->text(), QStringLiteral("Telegram"));
         QCOMPARE(page->emailTile()->text(), email);
         QCOMPARE(page->findChild<QLabel*>(QStringLiteral("helpCentreHeading"))->text(),
@@ -55,8 +55,8 @@ private slots:
     // Each press opens the link again: no guard against repeated presses.
     void messengerTileOpensTheSupportLink() {
         qputenv("ZENT_SUPPORT_URL", "https://t.me/zent_helpdesk");
-        Scene scene;
-        auto* page = scene.show<HelpCentreView>();
+        AppScene scene;
+        auto* page = scene.window.place<HelpCentreView>();
         page->telegramTile()->click();
         page->telegramTile()->click();
         QCOMPARE(scene.plugins.urls.launched,
@@ -66,8 +66,8 @@ private slots:
 
     void mailTileOpensANewMail() {
         qputenv("ZENT_SUPPORT_EMAIL", "help@zent.example");
-        Scene scene;
-        auto* page = scene.show<HelpCentreView>();
+        AppScene scene;
+        auto* page = scene.window.place<HelpCentreView>();
         page->emailTile()->click();
         QTRY_COMPARE(scene.plugins.urls.launched.size(), 1);
         const QUrl mail = scene.plugins.urls.launched.first();
@@ -82,21 +82,21 @@ private slots:
 
     // Without a mail program the tile does nothing visible; the error ends in the guard's line.
     void mailWithoutAMailProgramIsSilent() {
-        Scene scene;
+        AppScene scene;
         scene.plugins.urls.canOpen = false;
         testing_support::ConsoleCapture console;
-        auto* page = scene.show<HelpCentreView>();
+        auto* page = scene.window.place<HelpCentreView>();
         page->emailTile()->click();
         QTRY_VERIFY(console.contains(QStringLiteral("Could not launch mailto:")));
         QVERIFY(scene.plugins.urls.launched.isEmpty());
-        QVERIFY(help_test::openAlert() == nullptr);
+        QVERIFY(testing_support::openAlert() == nullptr);
     }
 
     // Tab reaches both tiles; Enter presses the one with the focus.
     void tilesByKeyboard() {
-        Scene scene;
-        auto* page = scene.show<HelpCentreView>();
-        scene.root->activateWindow();
+        AppScene scene;
+        auto* page = scene.window.place<HelpCentreView>();
+        scene.window.activateWindow();
         page->telegramTile()->setFocus(Qt::TabFocusReason);
         QTest::keyClick(page->telegramTile(), Qt::Key_Tab);
         QVERIFY(page->emailTile()->hasFocus());
@@ -115,9 +115,9 @@ private slots:
     }
     void aboutRows() {
         QFETCH(QString, locale);
-        Scene scene;
+        AppScene scene;
         loadLocale(locale);
-        auto* page = scene.show<TabletAboutView>();
+        auto* page = scene.window.place<TabletAboutView>();
         QCOMPARE(page->bar()->title()->text(), S::current().about());
         QCOMPARE(page->privacyRow()->findChild<QLabel*>()->text(), S::current().privacyPolicy());
         QCOMPARE(page->termsRow()->findChild<QLabel*>()->text(), S::current().termsofService());
@@ -130,9 +130,9 @@ private slots:
     }
 
     void aboutByKeyboard() {
-        Scene scene;
-        auto* page = scene.show<TabletAboutView>();
-        scene.root->activateWindow();
+        AppScene scene;
+        auto* page = scene.window.place<TabletAboutView>();
+        scene.window.activateWindow();
         page->bar()->back()->setFocus(Qt::TabFocusReason);
         QTest::keyClick(page->bar()->back(), Qt::Key_Tab);
         QVERIFY(page->privacyRow()->hasFocus());
@@ -144,11 +144,11 @@ private slots:
 
     // Pages 9 and 16 of the frame are these pages.
     void frameBuildsThem() {
-        Scene scene;
+        AppScene scene;
         QVERIFY(qobject_cast<HelpCentreView*>(page_table::buildScreen(
-            page_table::screenFor(PageIndex::helpCentre, false, false), scene.root.get())));
+            page_table::screenFor(PageIndex::helpCentre, false, false), &scene.window)));
         QVERIFY(qobject_cast<TabletAboutView*>(page_table::buildScreen(
-            page_table::screenFor(PageIndex::tabletAbout, false, false), scene.root.get())));
+            page_table::screenFor(PageIndex::tabletAbout, false, false), &scene.window)));
     }
 };
 

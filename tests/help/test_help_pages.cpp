@@ -2,6 +2,7 @@
 // address built from the program's folder; the links a page follows, hands to the browser or
 // drops; the web view's set-up, its "Error" alert and the permission alert; the back arrows.
 
+#include "app/pages/controllers/system_controller.h"
 #include "app/pages/global/packaged_pages.h"
 #include "app/pages/views/help_view.h"
 #include "app/pages/views/page_table.h"
@@ -11,23 +12,27 @@
 #include "app/pages/views/widgets/page_bar.h"
 #include "app/shared/misc.h"
 #include "host/plugins/web_view.h"
-#include "tests/help/help_scene.h"
+#include "tests/support/app_scene.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
-using help_test::loadLocale;
-using help_test::openAlert;
-using help_test::Scene;
 using packaged_pages::LinkAction;
 using packaged_pages::Policy;
+using testing_support::AppScene;
+using testing_support::Level;
+using testing_support::loadLocale;
+using testing_support::openAlert;
+
+Q_DECLARE_METATYPE(std::optional<testing_support::Level>)
 
 namespace {
 QString programFile(const QString& relative) {
@@ -112,11 +117,11 @@ private slots:
         QFETCH(bool, dark);
         QFETCH(QString, file);
         QFETCH(QString, title);
-        Scene scene;
+        AppScene scene;
         loadLocale(locale);
-        scene.system.isDark.set(dark);
+        controller<SystemController>().isDark.set(dark);
         testing_support::ConsoleCapture console;
-        auto* page = scene.show<HelpView>(topic);
+        auto* page = scene.window.place<HelpView>(topic);
         QCOMPARE(page->webPage()->assetPath(), file);
         QCOMPARE(page->bar()->title()->text(), title);
         QVERIFY(console.contains(QStringLiteral("filename: ") + file));
@@ -125,7 +130,7 @@ private slots:
         QCOMPARE(scene.lastWebView()->calls, (QStringList{"initialize", "background #00000000",
                                                           "popups 1", "load " + address}));
         // A later theme change leaves the loaded article alone.
-        scene.system.isDark.set(!dark);
+        controller<SystemController>().isDark.set(!dark);
         QCoreApplication::processEvents();
         QCOMPARE(scene.lastWebView()->calls.size(), 4);
     }
@@ -179,11 +184,11 @@ private slots:
         QFETCH(bool, dark);
         QFETCH(QString, privacy);
         QFETCH(QString, terms);
-        Scene scene;
+        AppScene scene;
         loadLocale(locale);
-        scene.system.isDark.set(dark);
-        QCOMPARE(scene.show<PrivayPolicyView>()->webPage()->assetPath(), privacy);
-        QCOMPARE(scene.show<TermofServiceView>()->webPage()->assetPath(), terms);
+        controller<SystemController>().isDark.set(dark);
+        QCOMPARE(scene.window.place<PrivayPolicyView>()->webPage()->assetPath(), privacy);
+        QCOMPARE(scene.window.place<TermofServiceView>()->webPage()->assetPath(), terms);
         // Every file the catalogue's locales reach is packaged beside the program.
         QVERIFY(QFile::exists(misc::assetPath(privacy)));
         QVERIFY(QFile::exists(misc::assetPath(terms)));
@@ -254,10 +259,10 @@ private slots:
 
     // The host's web view shows the packaged article loaded through the page.
     void realViewShowsThePackagedArticle() {
-        Scene scene;
+        AppScene scene;
         host::TextBrowserWebViewFactory factory;
         scene.plugins.registry.add<engine::WebViewFactory>(QStringLiteral("web_view"), &factory);
-        auto* page = scene.show<HelpView>(QString());
+        auto* page = scene.window.place<HelpView>(QString());
         auto* view = dynamic_cast<host::TextBrowserWebView*>(page->webPage()->view());
         QVERIFY(view != nullptr);
         QVERIFY(view->browser()->toPlainText().contains(QStringLiteral("What is Zent?")));
@@ -301,8 +306,8 @@ private slots:
         QFETCH(QString, target);
         QFETCH(bool, inPlace);
         QFETCH(bool, launched);
-        Scene scene;
-        scene.show<HelpView>(QString());
+        AppScene scene;
+        scene.window.place<HelpView>(QString());
         QCOMPARE(scene.lastWebView()->follow(QUrl(target)), inPlace);
         QCOMPARE(scene.plugins.urls.launched.size(), launched ? 1 : 0);
         if (launched) {
@@ -312,10 +317,10 @@ private slots:
 
     // The same rule through the host's web view: a click on a link in the page.
     void realViewFollowsOnlyPackagedLinks() {
-        Scene scene;
+        AppScene scene;
         host::TextBrowserWebViewFactory factory;
         scene.plugins.registry.add<engine::WebViewFactory>(QStringLiteral("web_view"), &factory);
-        auto* page = scene.show<PrivayPolicyView>();
+        auto* page = scene.window.place<PrivayPolicyView>();
         auto* view = dynamic_cast<host::TextBrowserWebView*>(page->webPage()->view());
         QVERIFY(view != nullptr);
         QTextBrowser* browser = view->browser();
@@ -330,7 +335,7 @@ private slots:
         QCOMPARE(browser->source().fileName(), QStringLiteral("windows_termofservice_en.html"));
         // The article links to the policy of its own theme, which the view shows in place.
         loadLocale(QStringLiteral("en"));
-        auto* help = scene.show<HelpView>(QString());
+        auto* help = scene.window.place<HelpView>(QString());
         auto* helpView = dynamic_cast<host::TextBrowserWebView*>(help->webPage()->view());
         emit helpView->browser()->anchorClicked(
             QUrl(QStringLiteral("../privacy/windows_privacypolicy_en.html")));
@@ -338,8 +343,8 @@ private slots:
     }
 
     void loadingBarFollowsTheView() {
-        Scene scene;
-        auto* page = scene.show<TermofServiceView>();
+        AppScene scene;
+        auto* page = scene.window.place<TermofServiceView>();
         fakes::FakeWebView* view = scene.lastWebView();
         view->handler(engine::WebView::LoadingState::loading);
         QVERIFY(page->webPage()->progress()->isVisible());
@@ -357,12 +362,12 @@ private slots:
     }
     void platformErrorShowsTheAlert() {
         QFETCH(int, page);
-        Scene scene;
+        AppScene scene;
         scene.plugins.webViews.initOk = false;
-        scene.setUser(Scene::Who::nobody);
-        PageBar* bar = page == 0   ? scene.show<HelpView>(QString())->bar()
-                       : page == 1 ? scene.show<PrivayPolicyView>()->bar()
-                                   : scene.show<TermofServiceView>()->bar();
+        // Nobody signed in.
+        PageBar* bar = page == 0   ? scene.window.place<HelpView>(QString())->bar()
+                       : page == 1 ? scene.window.place<PrivayPolicyView>()->bar()
+                                   : scene.window.place<TermofServiceView>()->bar();
         QVERIFY(openAlert() == nullptr);  // not before the frame
         QTRY_VERIFY(openAlert() != nullptr);
         QMessageBox* alert = openAlert();
@@ -380,9 +385,9 @@ private slots:
     }
 
     void noAlertForAPageThatHasGone() {
-        Scene scene;
+        AppScene scene;
         scene.plugins.webViews.initOk = false;
-        delete scene.show<HelpView>(QString());
+        delete scene.window.place<HelpView>(QString());
         QTest::qWait(50);  // a few turns: nothing may open
         QVERIFY(openAlert() == nullptr);
     }
@@ -398,8 +403,8 @@ private slots:
     void permissionRequests() {
         QFETCH(QString, press);
         QFETCH(int, decision);
-        Scene scene;
-        scene.show<PrivayPolicyView>();
+        AppScene scene;
+        scene.window.place<PrivayPolicyView>();
         fakes::FakeWebView* view = scene.lastWebView();
         QList<int> answers;
         view->askPermission(QStringLiteral("file:///x"), QStringLiteral("camera"),
@@ -415,24 +420,27 @@ private slots:
         }
         QTRY_COMPARE(answers, QList<int>{decision});
 
-        scene.show<HelpView>(QString());
+        scene.window.place<HelpView>(QString());
         QVERIFY(!scene.lastWebView()->permissionHandler);
     }
 
     void policyBackArrow_data() {
-        QTest::addColumn<int>("who");
+        QTest::addColumn<std::optional<Level>>("who");  // nobody without one
         QTest::addColumn<int>("target");
-        QTest::newRow("nobody signed in") << int(Scene::Who::nobody) << int(PageIndex::account);
-        QTest::newRow("guest") << int(Scene::Who::guest) << int(PageIndex::account);
-        QTest::newRow("member") << int(Scene::Who::member) << int(PageIndex::tabletAbout);
+        QTest::newRow("nobody signed in") << std::optional<Level>() << int(PageIndex::account);
+        QTest::newRow("guest") << std::optional(Level::guest) << int(PageIndex::account);
+        QTest::newRow("member") << std::optional(Level::paid) << int(PageIndex::tabletAbout);
     }
     void policyBackArrow() {
-        QFETCH(int, who);
+        QFETCH(std::optional<Level>, who);
         QFETCH(int, target);
-        Scene scene;
-        scene.setUser(Scene::Who(who));
-        for (PolicyPage* page : {static_cast<PolicyPage*>(scene.show<PrivayPolicyView>()),
-                                 static_cast<PolicyPage*>(scene.show<TermofServiceView>())}) {
+        AppScene scene;
+        if (who) {
+            scene.signIn(*who);
+        }
+        for (PolicyPage* page :
+             {static_cast<PolicyPage*>(scene.window.place<PrivayPolicyView>()),
+              static_cast<PolicyPage*>(scene.window.place<TermofServiceView>())}) {
             scene.home.pageIndex.set(PageIndex::home);
             // By keyboard: the arrow takes the focus and Enter presses it.
             page->bar()->back()->setFocus();
@@ -442,20 +450,20 @@ private slots:
     }
 
     void titlesFollowTheCatalogue() {
-        Scene scene;
+        AppScene scene;
         loadLocale(QStringLiteral("zh_Hant_HK"));
-        QCOMPARE(scene.show<PrivayPolicyView>()->bar()->title()->text(),
+        QCOMPARE(scene.window.place<PrivayPolicyView>()->bar()->title()->text(),
                  QStringLiteral("隱私政策"));
         loadLocale(QStringLiteral("en"));
-        QCOMPARE(scene.show<TermofServiceView>()->bar()->title()->text(),
+        QCOMPARE(scene.window.place<TermofServiceView>()->bar()->title()->text(),
                  QStringLiteral("Terms of Service"));
     }
 
     // The frame builds the help page with the user's help topic; the route's page has none.
     void frameGivesTheHelpTopic() {
-        Scene scene;
+        AppScene scene;
         scene.users.helpTopic.set(QStringLiteral("_android"));
-        QWidget* page = page_table::buildScreen(QStringLiteral("HelpView"), scene.root.get());
+        QWidget* page = page_table::buildScreen(QStringLiteral("HelpView"), &scene.window);
         QCOMPARE(qobject_cast<HelpView*>(page)->topic, QStringLiteral("_android"));
         QCOMPARE(scene.lastWebView()->calls.last(),
                  "load " + packaged_pages::addressFor("assets/faq/windows_en_android.html"));

@@ -2,6 +2,8 @@
 // toast, the read and delete actions (by mouse drag and by keyboard), and service texts shown
 // as plain text.
 
+#include "app/pages/controllers/msg_controller.h"
+#include "app/pages/controllers/system_controller.h"
 #include "app/pages/views/inbox_view.h"
 #include "app/pages/views/page_table.h"
 #include "app/pages/views/widgets/inbox_row.h"
@@ -10,7 +12,7 @@
 #include "app/shared/toasts.h"
 #include "app/theme/theme_default.h"
 #include "app/theme/theme_manager.h"
-#include "tests/help/help_scene.h"
+#include "tests/support/app_scene.h"
 
 #include "l10n.h"
 
@@ -18,7 +20,7 @@
 #include <QPushButton>
 #include <QTest>
 
-using help_test::Scene;
+using testing_support::AppScene;
 using vuraze::types::Notify;
 
 namespace {
@@ -51,13 +53,13 @@ QString toastText() {
 class InboxTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Scene> scene;
+    std::unique_ptr<AppScene> scene;
 
     // The service's list reaches the controller, then the page opens.
     InboxView* open(std::vector<Notify> notes) {
         scene->service.state().setNotifications(std::move(notes));
-        testing_support::runTask(scene->msg.init());
-        auto* page = scene->show<InboxView>();
+        testing_support::runTask(controller<MsgController>().init());
+        auto* page = scene->window.place<InboxView>();
         QCoreApplication::processEvents();
         return page;
     }
@@ -72,7 +74,7 @@ class InboxTest : public QObject {
     }
 
 private slots:
-    void init() { scene = std::make_unique<Scene>(); }
+    void init() { scene = std::make_unique<AppScene>(); }
     void cleanup() { scene.reset(); }
 
     void rowsAndUnreadCount() {
@@ -101,7 +103,7 @@ private slots:
     }
 
     void darkThemeUnreadColour() {
-        scene->system.isDark.set(true);
+        controller<SystemController>().isDark.set(true);
         InboxView* page = open({inboxNote("a", "T", "C")});
         QTRY_COMPARE(page->rows().size(), 1);
         QCOMPARE(panelColour(page->rows().first()), ThemeDynamic::darkColor().unreadCardColor);
@@ -164,7 +166,7 @@ private slots:
         QCOMPARE(scene->context.prefs()->getBool(QStringLiteral("a_isDelete")),
                  std::optional(true));
         // The service sends it again: it stays deleted.
-        testing_support::runTask(scene->msg.init());
+        testing_support::runTask(controller<MsgController>().init());
         QCoreApplication::processEvents();
         QCOMPARE(page->rows().size(), 1);
         QCOMPARE(page->rows().first()->row.id, QStringLiteral("b"));
@@ -175,7 +177,7 @@ private slots:
     void readByKeyboard() {
         InboxView* page = open({inboxNote("a", "T", "C"), inboxNote("b", "U", "D")});
         QTRY_COMPARE(page->rows().size(), 2);
-        scene->root->activateWindow();
+        scene->window.activateWindow();
         page->bar()->back()->setFocus(Qt::TabFocusReason);
         QTest::keyClick(page->bar()->back(), Qt::Key_Tab);
         InboxRow* row = rowOf(page, "a");
@@ -218,7 +220,7 @@ private slots:
         InboxView* page = open({inboxNote("a", "T", "C")});
         QTRY_COMPARE(page->rows().size(), 1);
         scene->service.state().setNotifications({inboxNote("z", "New", "Text")});
-        testing_support::runTask(scene->msg.init());
+        testing_support::runTask(controller<MsgController>().init());
         QTRY_COMPARE(page->rows().size(), 1);
         QTRY_COMPARE(page->rows().first()->row.id, QStringLiteral("z"));
         QCOMPARE(page->unreadLabel()->text(), QStringLiteral("1 Unread"));
@@ -231,7 +233,7 @@ private slots:
     }
 
     void chineseTexts() {
-        help_test::loadLocale(QStringLiteral("zh_Hans_CN"));
+        testing_support::loadLocale(QStringLiteral("zh_Hans_CN"));
         InboxView* page = open({inboxNote("a", "T", "C")});
         QTRY_COMPARE(page->rows().size(), 1);
         QCOMPARE(page->unreadLabel()->text(), QStringLiteral("1 未读"));

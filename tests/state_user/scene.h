@@ -1,77 +1,49 @@
 #pragma once
 
-// A running app for the account and purchase tests: the stand-in service over real TLS, a fresh
-// app context with a clock the test drives, preferences in memory, the English catalogue, a root
-// widget with the toast overlay, and every controller registered as the start-up does it.
+// The app scene as the account and purchase state tests use it: the US English catalogue, nobody
+// signed in at the service, the scene's parts reached through accessors.
 
+// The tests of this area reach the catalogue, the start-up, the clients and the toasts through
+// this header.
 #include "app/l10n/app_locale.h"
 #include "app/main/init_controller.h"
 #include "app/main/ui_services.h"
 #include "app/pages/model/api_client.h"
-#include "app/shared/app_context.h"
 #include "app/shared/channel.h"
 #include "app/shared/misc_util.h"
 #include "app/shared/toasts.h"
-#include "tests/support/service_fixture.h"
-#include "tests/support/test_env.h"
+#include "tests/support/app_scene.h"
 
 #include "l10n.h"
 
 #include <QLabel>
 #include <QWidget>
 
-#include <memory>
-
 namespace state_user_testing {
 
-// 14 November 2023, 22:13:20 UTC.
+// 14 November 2023, 22:13:20 UTC: where the scene's clock starts.
 inline constexpr qint64 kStartMs = 1'700'000'000'000;
 
 class Scene {
 public:
-    Scene() : clock_(new ManualClock(kStartMs)), context_(std::unique_ptr<Clock>(clock_)) {
-        context_.setPrefs(PrefsStore::inMemory());
-        S::load(AppLocale::fromSubtags(QStringLiteral("en"), std::nullopt, QStringLiteral("US")));
-        init_controller::fillRegistry();
-        service_.state().setCurrentUser(QString());  // the demo starts with a guest signed in
-        ui_services::install();  // for programs that do not start through ZENT_TEST_MAIN
-        toast::ToastOverlay::install(&root_);
-        // The root stands in for the main window, which is on screen: cards without a context
-        // of their own are drawn in it.
-        root_.resize(800, 600);
-        root_.show();
-        // Both client caches, with their channels on the port file, before the test begins.
-        for (auto* cache : {&MiscUtil::getApiClient, &misc::getApiClient}) {
-            auto client = testing_support::runTask(cache());
-            testing_support::waitUntil([&] { return client->channel()->stub() != nullptr; });
-        }
-    }
+    Scene()
+        : app_({.window = QSize(800, 600),
+                .locale = QStringLiteral("en_US"),
+                .nobodySignedIn = true}) {}
 
-    testing_support::ServiceFixture& service() { return service_; }
-    devservice::DevServiceState& state() { return service_.state(); }
-    ManualClock& clock() { return *clock_; }
-    PrefsStore& prefs() { return *context_.prefs(); }
-    qint64 nowSeconds() const { return clock_->wallSeconds(); }
-
-    // Waits until the service has seen `count` calls of method (at least).
+    testing_support::ServiceFixture& service() { return app_.service; }
+    devservice::DevServiceState& state() { return app_.state(); }
+    ManualClock& clock() { return app_.clock; }
+    PrefsStore& prefs() { return app_.prefs(); }
+    qint64 nowSeconds() const { return app_.nowSeconds(); }
     bool waitForCalls(const QString& method, int count, int timeoutMs = 5000) {
-        return testing_support::waitUntil([&] { return service_.callCount(method) >= count; },
-                                          timeoutMs);
+        return app_.waitForCalls(method, count, timeoutMs);
     }
-
-    // The text toast on screen now; empty when none.
-    QString shownToast() const {
-        auto* label = qobject_cast<QLabel*>(toast::ToastOverlay::current()->textToast());
-        return label != nullptr ? label->text() : QString();
-    }
-    // Takes the toast of an earlier step off the screen.
-    void clearToast() { delete toast::ToastOverlay::current()->textToast(); }
+    QString shownToast() const { return app_.shownToast(); }
+    void clearToast() { app_.clearToast(); }
 
 private:
-    testing_support::ServiceFixture service_;  // first: it sets the service's environment
-    ManualClock* clock_;
-    AppContext context_;
-    QWidget root_;
+    testing_support::AppScene app_;
 };
 
 }  // namespace state_user_testing

@@ -9,6 +9,13 @@ PageWindow::PageWindow(QSize size) : column_(new QVBoxLayout(this)) {
     column_->setContentsMargins(0, 0, 0, 0);
 }
 
+void PageWindow::add(QWidget* page) {
+    column_->addWidget(page);
+    if (isVisible()) {
+        page->show();
+    }
+}
+
 bool PageWindow::showOnScreen() {
     show();
     return QTest::qWaitForWindowExposed(this);

@@ -14,13 +14,16 @@ class PageWindow : public QWidget {
 public:
     explicit PageWindow(QSize size);
 
-    // Makes a page filling the window (its parent is the window; further arguments follow).
+    // Makes a page filling the window: the arguments, then the window as its parent. Shown at
+    // once when the window is.
     template <class Page, class... Args>
     Page* place(Args&&... args) {
-        auto* page = new Page(this, std::forward<Args>(args)...);
-        column_->addWidget(page);
+        auto* page = new Page(std::forward<Args>(args)..., this);
+        add(page);
         return page;
     }
+    // Lets a page made elsewhere (with the window as its parent) fill the window.
+    void add(QWidget* page);
 
     // Shows the window and waits until it is on screen; answers whether it came.
     bool showOnScreen();
