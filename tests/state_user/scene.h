@@ -18,6 +18,7 @@
 #include "l10n.h"
 
 #include <QLabel>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -26,6 +27,14 @@ namespace state_user_testing {
 
 // 14 November 2023, 22:13:20 UTC.
 inline constexpr qint64 kStartMs = 1'700'000'000'000;
+
+// Lets the timers that the clock's last move made due fire: they fire on the next event-loop
+// turn, before a zero timer started after the move.
+inline bool turn() {
+    bool turned = false;
+    QTimer::singleShot(0, [&turned] { turned = true; });
+    return testing_support::waitUntil([&turned] { return turned; });
+}
 
 class Scene {
 public:

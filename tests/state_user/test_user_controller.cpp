@@ -13,10 +13,10 @@
 #include <QDialog>
 #include <QLabel>
 #include <QSignalSpy>
-#include <QTimer>
 
 using namespace std::chrono_literals;
 using state_user_testing::Scene;
+using state_user_testing::turn;
 using testing_support::ConsoleCapture;
 using testing_support::runTask;
 using testing_support::topCard;
@@ -60,14 +60,6 @@ QAbstractButton* cardButton(QDialog* card, const QString& buttonText, bool close
         }
     }
     return nullptr;
-}
-
-// Lets the timers that the clock's last move made due fire: they fire on the next event-loop
-// turn, before a zero timer started after the move.
-bool turn() {
-    bool turned = false;
-    QTimer::singleShot(0, [&turned] { turned = true; });
-    return waitUntil([&turned] { return turned; });
 }
 
 }  // namespace
