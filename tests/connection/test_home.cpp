@@ -628,6 +628,36 @@ private slots:
         QCOMPARE(scene.service.callCount(QStringLiteral("GetNotify")), notifyBefore);
     }
 
+    // A paid account without a password is asked to set one 5 s after the home page opens; an
+    // account with a password, or a free one, is not.
+    void setPasswordReminderFiveSecondsAfterOpening_data() {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("paid, no password") << int(types::COMBO_B) << int(types::INITED) << true;
+        QTest::newRow("paid, password") << int(types::COMBO_B) << int(types::ENABLE) << false;
+        QTest::newRow("free, no password") << int(types::COMBO_A) << int(types::INITED) << false;
+    }
+    void setPasswordReminderFiveSecondsAfterOpening() {
+        QFETCH(int, level);
+        QFETCH(int, state);
+        QFETCH(bool, asked);
+        Scene scene;
+        types::User account =
+            user(types::ProductLevel(level), scene.clock.wallSeconds() + days(30));
+        account.set_state(types::State(state));
+        arrange(scene, account);
+        scene.clock.drivePauses();
+        Page page;
+        const QString sheet = QStringLiteral("setPasswordSheet");
+        scene.clock.advance(4999);
+        QVERIFY(turn());
+        QCOMPARE(topCard(sheet), nullptr);
+        scene.clock.advance(1);
+        QVERIFY(turn());
+        QCOMPARE(waitUntil([&] { return topCard(sheet) != nullptr; }, asked ? 5000 : 0), asked);
+    }
+
     // The voucher button, big and with its badge, beside the status line: on the whole page
     // and in the narrow panel beside another page, for a paid user (the remaining days) and a
     // free one (the taller banner); the badge is drawn inside the button, the button inside the
