@@ -76,6 +76,25 @@ class UserControllerTest : public QObject {
         QVERIFY(waitUntil([&] { return scene->service().openStreams("WatchUser") == 1; }));
     }
 
+    // Runs a countdown tick that handles an end: the tunnel stops one second (on the scene's
+    // driving clock) after the account was refreshed, not sooner.
+    void tickThroughTheEnd(int stopsBefore) {
+        scene->clock().drivePauses();
+        auto ended = std::make_shared<bool>(false);
+        auto tick = [](UserController* users, std::shared_ptr<bool> done) -> QCoro::Task<> {
+            co_await users->countdownTick();
+            *done = true;
+        };
+        detach(tick(user, ended), QStringLiteral("countdown tick"));
+        QVERIFY(testing_support::passPause(scene->clock(), 999ms));
+        QVERIFY(turn());
+        QVERIFY(!*ended);
+        QCOMPARE(scene->service().callCount("StopTunnel"), stopsBefore);
+        scene->clock().advance(1);
+        QVERIFY(waitUntil([&] { return *ended; }));
+        QVERIFY(scene->waitForCalls("StopTunnel", stopsBefore + 1));
+    }
+
     // Presses the open card's button and checks that it led to the subscription page, naming
     // its prompt, with or without a refresh of the user.
     void pressForPurchase(const QString& button, const QString& payingSrc, bool refreshesUser) {
@@ -332,10 +351,9 @@ private slots:
         QCOMPARE(user->vipSecondsLeft.get(), 1);
 
         scene->clock().advance(2000);  // the second in which all parts read 0 is skipped
-        runTask(user->countdownTick(), 5000);
+        tickThroughTheEnd(0);
         QVERIFY(!user->countdownRunning);
         QVERIFY(user->vipExpired.get());
-        QVERIFY(scene->waitForCalls("StopTunnel", 1));
         QVERIFY(scene->service().callCount("RefreshNode") >= 1);
 
         // A later tick (the home page started the countdown again) does not handle it twice.
@@ -385,10 +403,9 @@ private slots:
             QVERIFY(user->countdownRunning);
             scene->state().setCurrentUser(QString());
             QVERIFY(waitUntil([&] { return !user->hasUser.get(); }));
-            runTask(user->countdownTick(), 5000);
+            tickThroughTheEnd(signOut - 1);
             QVERIFY(!user->countdownRunning);
             QVERIFY(!user->vipExpired.get());  // nobody's VIP ended
-            QVERIFY(scene->waitForCalls("StopTunnel", signOut));
         }
     }
 

@@ -459,7 +459,7 @@ QCoro::Task<> UserController::countdownExpired(qint64 expiry) {
         if (!self) {
             co_return;
         }
-        co_await QCoro::sleepFor(1s);
+        co_await appPause(1s);
         if (!self) {
             co_return;
         }
