@@ -23,11 +23,10 @@
 #include "app/pages/model/google_analytics.h"
 #include "app/pages/model/records/user_model.h"
 #include "app/shared/app_context.h"
+#include "app/shared/clock_timer.h"
 #include "app/shared/detach.h"
 #include "app/shared/logger.h"
 #include "app/shared/misc_util.h"
-
-#include <QTimer>
 
 namespace {
 
@@ -35,8 +34,7 @@ struct InitState {
     Observable<bool> appInitialized{false};
     Observable<int> countdown{3};
     std::optional<bool> firstRunAnswer;
-    QTimer* countdownTimer = nullptr;
-    ~InitState() { delete countdownTimer; }
+    std::unique_ptr<ClockTimer> countdownTimer;
 };
 
 InitState& initState() {
@@ -182,14 +180,14 @@ Observable<int>& countdown() {
 void startCountDown() {
     InitState& state = initState();
     if (state.countdownTimer == nullptr) {
-        state.countdownTimer = new QTimer();
-        state.countdownTimer->setInterval(1000);
-        QObject::connect(state.countdownTimer, &QTimer::timeout, state.countdownTimer, [&state] {
-            state.countdown.set(state.countdown.get() - 1);
-            if (state.countdown.get() <= 0) {
-                state.countdownTimer->stop();
-            }
-        });
+        state.countdownTimer = std::make_unique<ClockTimer>(std::chrono::seconds(1));
+        QObject::connect(state.countdownTimer.get(), &ClockTimer::timeout,
+                         state.countdownTimer.get(), [&state] {
+                             state.countdown.set(state.countdown.get() - 1);
+                             if (state.countdown.get() <= 0) {
+                                 state.countdownTimer->stop();
+                             }
+                         });
     }
     state.countdownTimer->start();
 }

@@ -1,5 +1,7 @@
 #include "app/shared/app_context.h"
 
+#include <QTimer>
+
 #include <qcoro/qcorotimer.h>
 
 #include <stdexcept>
@@ -36,4 +38,12 @@ QCoro::Task<> appPause(std::chrono::milliseconds ms) {
         co_return;
     }
     co_await appClock().pause(ms);
+}
+
+void appSingleShot(std::chrono::milliseconds ms, QObject* context, std::function<void()> fn) {
+    if (!AppContext::exists()) {
+        QTimer::singleShot(ms, context, std::move(fn));
+        return;
+    }
+    appClock().singleShot(ms, context, std::move(fn));
 }

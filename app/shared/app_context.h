@@ -76,6 +76,9 @@ inline Clock& appClock() {
 }
 // A pause of the app's own timing on the current context's clock (real time without a context).
 QCoro::Task<> appPause(std::chrono::milliseconds ms);
+// A timer of the app's own timing on the current context's clock (real time without a context):
+// fn runs once, ms from now, unless context is destroyed first.
+void appSingleShot(std::chrono::milliseconds ms, QObject* context, std::function<void()> fn);
 template <class T>
 T& controller() {
     return registry().find<T>();

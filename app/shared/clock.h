@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QDateTime>
+#include <QObject>
+#include <QPointer>
 #include <QtGlobal>
 
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
 #include <coroutine>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,6 +28,11 @@ public:
     // A pause of the app's own timing (a retry, a resubscription): real time, unless a test's
     // clock drives it.
     virtual QCoro::Task<> pause(std::chrono::milliseconds ms);
+    // A timer of the app's own timing (a delayed card, a countdown's second): fn runs once on the
+    // event loop, ms from now, unless context is destroyed first. Real time, unless a test's
+    // clock drives it.
+    virtual void singleShot(std::chrono::milliseconds ms, QObject* context,
+                            std::function<void()> fn);
 };
 
 class SystemClock final : public Clock {
@@ -33,10 +41,11 @@ public:
     qint64 monotonicMs() const override;
 };
 
-// A clock that moves only when told to. Its pauses take real time until drivePauses() is
-// called; from then on a pause ends on the first event-loop turn after advance() has moved the
-// clock past its end, so a test runs a retry of seconds in no time. Pauses still waiting when the
-// clock goes end on the next turn, as if their time had run out.
+// A clock that moves only when told to. Its pauses and timers take real time until drivePauses()
+// is called; from then on a pause ends, and a timer fires, on the first event-loop turn after
+// advance() has moved the clock to its end, so a test runs a retry of seconds in no time. Pauses
+// still waiting when the clock goes end on the next turn, as if their time had run out; timers
+// still waiting never fire (the test's time is over).
 class ManualClock final : public Clock {
 public:
     explicit ManualClock(qint64 wallMs = 1'700'000'000'000, qint64 monotonicMs = 1'000'000)
@@ -53,13 +62,20 @@ public:
 
     void drivePauses(bool on = true) { drivePauses_ = on; }
     QCoro::Task<> pause(std::chrono::milliseconds ms) override;
+    void singleShot(std::chrono::milliseconds ms, QObject* context,
+                    std::function<void()> fn) override;
     // Pauses waiting for the clock to move.
-    int pausesWaiting() const { return int(waiting_.size()); }
+    int pausesWaiting() const;
+    // Timers waiting for the clock to move (those whose context is gone are not counted).
+    int timersWaiting() const;
 
 private:
+    // A pause (resume) or a timer (context and fire), in the order they came.
     struct Waiting {
         qint64 dueMs;
         std::coroutine_handle<> resume;
+        QPointer<QObject> context;
+        std::function<void()> fire;
     };
     struct PauseAwaiter;
     void resumeLater(std::coroutine_handle<> handle);

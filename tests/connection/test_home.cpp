@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
 
 using namespace connection_test;
 using namespace connection_widgets;
@@ -99,6 +100,22 @@ void arrange(Scene& scene, std::optional<types::User> account) {
             throw std::runtime_error("the user did not go");
         }
     }
+}
+
+// Lets the timers that the clock's last move made due fire: they fire on the next event-loop
+// turn, before a zero timer started after the move.
+bool turn() {
+    bool turned = false;
+    QTimer::singleShot(0, [&turned] { turned = true; });
+    return waitUntil([&turned] { return turned; });
+}
+
+// The account's own voucher refresh, 2 s after its first user, comes first (on a clock that
+// drives the app's timers, moved from the sign-in).
+void passVoucherRefresh(Scene& scene) {
+    auto& vouchers = controller<VoucherController>();
+    scene.clock.advance(2000);
+    QVERIFY(waitUntil([&] { return vouchers.refreshCount >= 1 && !vouchers.isRefreshing.get(); }));
 }
 
 // The calls a new home page makes for itself are done: what follows is the test's.
@@ -567,25 +584,78 @@ private slots:
         notify.set_total_click(-1);
         scene.service.state().setNotifications({notify});
         arrange(scene, user(types::COMBO_B, scene.clock.wallSeconds() + days(3)));
+        scene.users.openAppNotifyShown.set(true);  // no "openapp" fetch in between
+        scene.clock.drivePauses();
         Page page;
         QVERIFY(
             waitUntil([&] { return scene.service.callCount(QStringLiteral("GetNotify")) >= 1; }));
         QTest::qWait(100);
-        QElapsedTimer clock;
-        clock.start();
+        // The page's own timers wait on the clock (the set-password check, the countdown);
+        // each notification delay comes on top of them.
+        const int waiting = scene.clock.timersWaiting();
+        // Moves the clock by ms, over a delay under way that must not end a millisecond sooner.
+        const auto passDelay = [&](qint64 ms) {
+            scene.clock.advance(ms - 1);
+            const bool notBefore = turn() && scene.clock.timersWaiting() == waiting + 1;
+            scene.clock.advance(1);
+            return turn() && notBefore;
+        };
+
         scene.setTunnel(status(api::RUNNING, QStringLiteral("jp-tyo-01")));
-        QVERIFY(waitUntil([] { return topCard() != nullptr; }, 3000));
-        QVERIFY(clock.elapsed() >= 900);
+        QVERIFY(waitUntil([&] { return scene.clock.timersWaiting() == waiting + 1; }));
+        QVERIFY(passDelay(1000));
+        QVERIFY(waitUntil([] { return topCard() != nullptr; }));
         closeCards();
+
         scene.setTunnel(status(api::STARTING));
-        clock.restart();
         scene.setTunnel(status(api::RUNNING, QStringLiteral("jp-tyo-01")));
-        QVERIFY(waitUntil([] { return topCard() != nullptr; }, 5000));
-        QVERIFY(clock.elapsed() >= 2900);
+        QVERIFY(waitUntil([&] { return scene.clock.timersWaiting() == waiting + 1; }));
+        QVERIFY(passDelay(2000));
+        QCOMPARE(scene.clock.timersWaiting(), waiting + 1);  // the fetch's own second
+        QCOMPARE(topCard(), nullptr);
+        QVERIFY(passDelay(1000));
+        QVERIFY(waitUntil([] { return topCard() != nullptr; }));
         closeCards();
+
+        const int notifyBefore = scene.service.callCount(QStringLiteral("GetNotify"));
         scene.setTunnel(status(api::RUNNING, QStringLiteral("jp-osa-01")));
-        QTest::qWait(1500);
+        QTest::qWait(50);  // checks that nothing more happens
+        QCOMPARE(scene.clock.timersWaiting(), waiting);
+        scene.clock.advance(3000);
+        QVERIFY(turn());
+        QTest::qWait(50);
         QVERIFY(topCard() == nullptr);
+        QCOMPARE(scene.service.callCount(QStringLiteral("GetNotify")), notifyBefore);
+    }
+
+    // A paid account without a password is asked to set one 5 s after the home page opens; an
+    // account with a password, or a free one, is not.
+    void setPasswordReminderFiveSecondsAfterOpening_data() {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("paid, no password") << int(types::COMBO_B) << int(types::INITED) << true;
+        QTest::newRow("paid, password") << int(types::COMBO_B) << int(types::ENABLE) << false;
+        QTest::newRow("free, no password") << int(types::COMBO_A) << int(types::INITED) << false;
+    }
+    void setPasswordReminderFiveSecondsAfterOpening() {
+        QFETCH(int, level);
+        QFETCH(int, state);
+        QFETCH(bool, asked);
+        Scene scene;
+        types::User account =
+            user(types::ProductLevel(level), scene.clock.wallSeconds() + days(30));
+        account.set_state(types::State(state));
+        arrange(scene, account);
+        scene.clock.drivePauses();
+        Page page;
+        const QString sheet = QStringLiteral("setPasswordSheet");
+        scene.clock.advance(4999);
+        QVERIFY(turn());
+        QCOMPARE(topCard(sheet), nullptr);
+        scene.clock.advance(1);
+        QVERIFY(turn());
+        QCOMPARE(waitUntil([&] { return topCard(sheet) != nullptr; }, asked ? 5000 : 0), asked);
     }
 
     // The voucher button, big and with its badge, beside the status line: on the whole page
@@ -603,12 +673,12 @@ private slots:
         QFETCH(bool, beside);
         QFETCH(int, level);
         Scene scene;
+        scene.clock.drivePauses();
         arrange(scene, user(types::ProductLevel(level), scene.clock.wallSeconds() + days(30)));
         auto& vouchers = controller<VoucherController>();
         Page page(beside);
         page.window.resize(768, 536);  // the desktop's window below its title bar
-        QVERIFY(waitUntil(
-            [&] { return vouchers.refreshCount >= 1 && !vouchers.isRefreshing.get(); }, 5000));
+        passVoucherRefresh(scene);
         vouchers.unclaimedCount.set(2);
         vouchers.unclaimedOrUsableCount.set(2);
         vouchers.bigIcon.set(true);
@@ -678,12 +748,11 @@ private slots:
 
     void voucherButton() {
         Scene scene;
+        scene.clock.drivePauses();
         arrange(scene, user(types::COMBO_B, scene.clock.wallSeconds() + days(3)));
         auto& vouchers = controller<VoucherController>();
         Page page;
-        // The account's own voucher refresh (2 s after its first user) comes first.
-        QVERIFY(waitUntil(
-            [&] { return vouchers.refreshCount >= 1 && !vouchers.isRefreshing.get(); }, 5000));
+        passVoucherRefresh(scene);
         vouchers.unclaimedCount.set(0);
         vouchers.unclaimedOrUsableCount.set(0);
         QVERIFY(waitUntil([&] { return !page.home->voucherButton()->isVisible(); }));
@@ -691,6 +760,15 @@ private slots:
         vouchers.unclaimedOrUsableCount.set(3);
         QVERIFY(waitUntil([&] { return page.home->voucherButton()->isVisible(); }));
         QCOMPARE(page.home->voucherButton()->badge(), 2);
+        // While a voucher is unclaimed the button pulses: big and small by turns, 2 s each, on
+        // the clock that has not moved since the pulse began.
+        const bool big = vouchers.bigIcon.get();
+        const std::pair<int, bool> steps[] = {{1999, big}, {1, !big}, {1999, !big}, {1, big}};
+        for (const auto& [ms, expected] : steps) {
+            scene.clock.advance(ms);
+            QVERIFY(turn());
+            QCOMPARE(vouchers.bigIcon.get(), expected);
+        }
         QStringList labels;
         QVERIFY(waitUntil(
             [&] {

@@ -86,14 +86,32 @@ private slots:
         QCOMPARE(testing_support::runTask(IsFirstRun::isFirstRun()), true);
     }
 
+    // One step a second, from the start: 2, 1, 0, and then the countdown stands still.
     void countdownTicksToZeroAndStops() {
         ShellEnv env;
+        ManualClock& clock = testing_support::driveClock(env.ctx);
         QList<int> seen;
         QObject::connect(&init_controller::countdown(), &ObservableBase::changed,
                          [&] { seen << init_controller::countdown().get(); });
         init_controller::startCountDown();
-        QVERIFY(testing_support::waitUntil([&] { return seen.size() == 3; }, 5000));
-        QTest::qWait(1300);
+        // Moves the clock and lets the timers it made due fire, on the next event-loop turn.
+        const auto pass = [&](qint64 ms) {
+            clock.advance(ms);
+            bool turned = false;
+            QTimer::singleShot(0, [&turned] { turned = true; });
+            return testing_support::waitUntil([&turned] { return turned; });
+        };
+        QVERIFY(pass(999));
+        QCOMPARE(seen, QList<int>{});
+        QVERIFY(pass(1));
+        QCOMPARE(seen, QList<int>{2});
+        QVERIFY(pass(999));
+        QCOMPARE(seen, QList<int>{2});
+        QVERIFY(pass(1));
+        QVERIFY(pass(1000));
+        QCOMPARE(seen, (QList<int>{2, 1, 0}));
+        QCOMPARE(clock.timersWaiting(), 0);  // stopped at zero
+        QVERIFY(pass(5000));
         QCOMPARE(seen, (QList<int>{2, 1, 0}));
     }
 };

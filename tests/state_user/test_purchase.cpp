@@ -118,6 +118,26 @@ private slots:
             ", stack: ")));
     }
 
+    // A request cut short because the app ends is reported at once: its task does not hold the
+    // closing program for the pause.
+    void aRequestCutByTheEndIsReportedWithoutAPause() {
+        ConsoleCapture console;
+        scene->service().hold("GetProducts");
+        // Everything the task uses lives in its frame: it may outlive the test.
+        auto done = std::make_shared<bool>(false);
+        auto get = [](ProductController* controller, std::shared_ptr<bool> ended) -> QCoro::Task<> {
+            co_await controller->getProducts();
+            *ended = true;
+        };
+        detach(get(products, done), QStringLiteral("getProducts"));
+        QVERIFY(scene->waitForCalls("GetProducts", 1));
+        products = nullptr;
+        orders = nullptr;
+        scene.reset();
+        QVERIFY(waitUntil([&] { return *done; }, 1500));
+        QVERIFY(console.contains(QStringLiteral("initProduct: exception")));
+    }
+
     void defaultSelection_data() {
         QTest::addColumn<QList<Product>>("first");
         QTest::addColumn<QList<Product>>("second");

@@ -11,12 +11,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QSignalSpy>
 
 using namespace std::chrono_literals;
 using state_user_testing::Scene;
+using state_user_testing::turn;
 using testing_support::ConsoleCapture;
 using testing_support::runTask;
 using testing_support::topCard;
@@ -76,6 +76,25 @@ class UserControllerTest : public QObject {
         QVERIFY(waitUntil([&] { return scene->service().openStreams("WatchUser") == 1; }));
     }
 
+    // Runs a countdown tick that handles an end: the tunnel stops one second (on the scene's
+    // driving clock) after the account was refreshed, not sooner.
+    void tickThroughTheEnd(int stopsBefore) {
+        scene->clock().drivePauses();
+        auto ended = std::make_shared<bool>(false);
+        auto tick = [](UserController* users, std::shared_ptr<bool> done) -> QCoro::Task<> {
+            co_await users->countdownTick();
+            *done = true;
+        };
+        detach(tick(user, ended), QStringLiteral("countdown tick"));
+        QVERIFY(testing_support::passPause(scene->clock(), 999ms));
+        QVERIFY(turn());
+        QVERIFY(!*ended);
+        QCOMPARE(scene->service().callCount("StopTunnel"), stopsBefore);
+        scene->clock().advance(1);
+        QVERIFY(waitUntil([&] { return *ended; }));
+        QVERIFY(scene->waitForCalls("StopTunnel", stopsBefore + 1));
+    }
+
     // Presses the open card's button and checks that it led to the subscription page, naming
     // its prompt, with or without a refresh of the user.
     void pressForPurchase(const QString& button, const QString& payingSrc, bool refreshesUser) {
@@ -112,6 +131,7 @@ private slots:
         a.set_max_online_devices(5);
         const QString id = scene->state().addAccount(a);
         startStream();
+        scene->clock().drivePauses();
         QSignalSpy userChanged(&user->user, &ObservableBase::changed);
         const int notifyBefore = scene->service().callCount("GetNotify");
 
@@ -132,9 +152,14 @@ private slots:
         QVERIFY(scene->waitForCalls("GetNotify", notifyBefore + 1));
         // The expiry lies ahead: no node refresh for this user.
         QCOMPARE(scene->service().callCount("RefreshNode"), 0);
-        // The vouchers follow about 2 s later.
+        // The vouchers follow 2 s later.
+        QCOMPARE(scene->clock().timersWaiting(), 1);
+        scene->clock().advance(1999);
+        QVERIFY(turn());
+        QCOMPARE(scene->clock().timersWaiting(), 1);
         QCOMPARE(scene->service().callCount("GetUserPromotions"), 0);
-        QVERIFY(scene->waitForCalls("GetUserPromotions", 1, 4000));
+        scene->clock().advance(1);
+        QVERIFY(scene->waitForCalls("GetUserPromotions", 1));
     }
 
     void theSameUserAgainChangesNothingButReloadsNotifications() {
@@ -326,10 +351,9 @@ private slots:
         QCOMPARE(user->vipSecondsLeft.get(), 1);
 
         scene->clock().advance(2000);  // the second in which all parts read 0 is skipped
-        runTask(user->countdownTick(), 5000);
+        tickThroughTheEnd(0);
         QVERIFY(!user->countdownRunning);
         QVERIFY(user->vipExpired.get());
-        QVERIFY(scene->waitForCalls("StopTunnel", 1));
         QVERIFY(scene->service().callCount("RefreshNode") >= 1);
 
         // A later tick (the home page started the countdown again) does not handle it twice.
@@ -379,10 +403,9 @@ private slots:
             QVERIFY(user->countdownRunning);
             scene->state().setCurrentUser(QString());
             QVERIFY(waitUntil([&] { return !user->hasUser.get(); }));
-            runTask(user->countdownTick(), 5000);
+            tickThroughTheEnd(signOut - 1);
             QVERIFY(!user->countdownRunning);
             QVERIFY(!user->vipExpired.get());  // nobody's VIP ended
-            QVERIFY(scene->waitForCalls("StopTunnel", signOut));
         }
     }
 
@@ -417,13 +440,19 @@ private slots:
         } else if (stored != QLatin1String("-")) {
             scene->prefs().setString("vipexpirationlastcheckdate", stored);
         }
+        scene->clock().drivePauses();
         user->getVIPDaysLeft(nullptr);
+        const int waiting = scene->clock().timersWaiting();  // the countdown's next second
         runTask(user->countdownTick());
+        // The card is decided at the tick and comes 20 ms later.
+        QCOMPARE(scene->clock().timersWaiting(), waiting + int(shown));
         if (!shown) {
-            QTest::qWait(100);
-            QCOMPARE(topCard(), nullptr);
             return;
         }
+        scene->clock().advance(19);
+        QVERIFY(turn());
+        QCOMPARE(topCard(), nullptr);
+        scene->clock().advance(1);
         QVERIFY(waitUntil([] { return topCard() != nullptr; }));
         QVERIFY(cardShows(topCard(), S::current().vipalmostexpirednote()));
         QVERIFY(cardShows(topCard(), S::current().importnote()));
@@ -434,8 +463,10 @@ private slots:
         user->user.set(account("5", vuraze::types::COMBO_B, scene->nowSeconds() + 2 * kDay));
         controller<HomeController>().pageIndex.set(3);
         const QDateTime decided = scene->clock().now();
+        scene->clock().drivePauses();
         user->getVIPDaysLeft(nullptr);
         runTask(user->countdownTick());
+        scene->clock().advance(20);
         QVERIFY(waitUntil([] { return topCard() != nullptr; }));
         QAbstractButton* close = cardButton(topCard(), S::current().extendnow(), true);
         QVERIFY(close);
@@ -445,20 +476,25 @@ private slots:
         const auto stored = scene->prefs().getString("vipexpirationlastcheckdate");
         QCOMPARE(QDateTime::fromString(*stored, Qt::ISODateWithMs), decided);
 
-        scene->clock().advance(19 * kHour * 1000);
-        runTask(user->countdownTick());
-        QTest::qWait(100);
-        QCOMPARE(topCard(), nullptr);
+        // The countdown ticks once at each move of the clock (the seconds in between are
+        // skipped); only the next second of it waits after a tick without a card.
+        scene->clock().advance(19 * kHour * 1000 - 20);
+        QVERIFY(turn());
+        QCOMPARE(scene->clock().timersWaiting(), 1);
         scene->clock().advance(kHour * 1000);
-        runTask(user->countdownTick());
+        QVERIFY(turn());
+        QCOMPARE(scene->clock().timersWaiting(), 2);
+        scene->clock().advance(20);
         QVERIFY(waitUntil([] { return topCard() != nullptr; }));
     }
 
     void theReminderButtonOpensTheSubscriptionPage() {
         user->user.set(account("5", vuraze::types::COMBO_B, scene->nowSeconds() + 2 * kDay));
         controller<HomeController>().pageIndex.set(3);
+        scene->clock().drivePauses();
         user->getVIPDaysLeft(nullptr);
         runTask(user->countdownTick());
+        scene->clock().advance(20);
         QVERIFY(waitUntil([] { return topCard() != nullptr; }));
         pressForPurchase(S::current().extendnow(), QStringLiteral("vip_expiring_extend_now"), true);
         QVERIFY(scene->prefs().getString("vipexpirationlastcheckdate").has_value());
@@ -487,13 +523,40 @@ private slots:
                          false);
     }
 
+    // The home page shows a free user the end of the VIP time 3 s after it opens; a paid user
+    // has nothing to be shown.
+    void theExpiredNoticeFollowsThreeSecondsLater_data() {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("free") << int(vuraze::types::COMBO_A) << true;
+        QTest::newRow("paid") << int(vuraze::types::COMBO_B) << false;
+    }
+    void theExpiredNoticeFollowsThreeSecondsLater() {
+        QFETCH(int, level);
+        QFETCH(bool, shown);
+        user->user.set(account("5", static_cast<vuraze::types::ProductLevel>(level),
+                               scene->nowSeconds() + kDay));
+        user->vipExpired.set(true);
+        scene->clock().drivePauses();
+        user->delayedCtaHome();
+        QCOMPARE(scene->clock().timersWaiting(), int(shown));
+        scene->clock().advance(2999);
+        QVERIFY(turn());
+        QVERIFY(!user->vipExpiredShown.get());
+        scene->clock().advance(1);
+        QVERIFY(turn());
+        QCOMPARE(user->vipExpiredShown.get(), shown);
+    }
+
     void theExpiredCardComesASecondLaterAndRefreshesTheUser() {
         user->user.set(account("5", vuraze::types::COMBO_A, scene->nowSeconds() - kDay));
-        QElapsedTimer sinceAsked;
-        sinceAsked.start();
+        scene->clock().drivePauses();
         user->showVIPExpiredDialog(nullptr);
-        QVERIFY(waitUntil([] { return topCard() != nullptr; }, 3000));
-        QVERIFY2(sinceAsked.elapsed() >= 900, "shown before its second");
+        scene->clock().advance(999);
+        QVERIFY(turn());
+        QVERIFY2(topCard() == nullptr, "shown before its second");
+        scene->clock().advance(1);
+        QVERIFY(waitUntil([] { return topCard() != nullptr; }));
         QVERIFY(cardShows(topCard(), S::current().vipExpiredMessage()));
         QVERIFY(cardShows(topCard(), S::current().importnote()));
         pressForPurchase(S::current().extendnow(), QStringLiteral("vip_expired_extend_now"), true);

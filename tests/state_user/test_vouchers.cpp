@@ -8,6 +8,7 @@
 #include "tests/state_user/scene.h"
 
 using state_user_testing::Scene;
+using state_user_testing::turn;
 using testing_support::ConsoleCapture;
 using testing_support::runTask;
 using testing_support::waitUntil;
@@ -201,8 +202,13 @@ private slots:
         scene->clearToast();
         QVERIFY(!runTask(vouchers->refreshAllPromotions()));
         QCOMPARE(scene->shownToast(), QString());
+        scene->clock().drivePauses();
         detach(users.init(), QStringLiteral("user stream"));
         if (signedIn) {
+            // The list comes with the refresh 2 s after the first user.
+            QVERIFY(waitUntil([&] { return users.hasUser.get(); }));
+            QVERIFY(vouchers->vouchers.isEmpty());
+            scene->clock().advance(2000);
             QVERIFY(waitUntil([&] { return idsOf(vouchers->vouchers) == QList<int>{101}; }));
             QCOMPARE(scene->shownToast(), QString());
         } else {
@@ -275,6 +281,7 @@ private slots:
             scene->service().failNext("ClaimPromotion", 8, QStringLiteral("anything"));
         }
         const int refreshesBefore = scene->service().callCount("GetUserPromotions");
+        scene->clock().drivePauses();
         QCOMPARE(runTask(vouchers->doVoucherAction(nullptr, offer)), !refused);
         QCOMPARE(scene->shownToast(), toast);
         const auto requests =
@@ -282,9 +289,15 @@ private slots:
                 "ClaimPromotion");
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests[0].promote_id(), 12);
-        if (!refused) {  // the list refreshes 2 s later
-            QVERIFY(scene->waitForCalls("GetUserPromotions", refreshesBefore + 1, 4000));
-        }
+        // An accepted claim refreshes the list 2 s later.
+        QCOMPARE(scene->clock().timersWaiting(), int(!refused));
+        scene->clock().advance(1999);
+        QVERIFY(turn());
+        QCOMPARE(scene->clock().timersWaiting(), int(!refused));
+        scene->clock().advance(1);
+        QVERIFY(turn());
+        QCOMPARE(scene->clock().timersWaiting(), 0);
+        QVERIFY(scene->waitForCalls("GetUserPromotions", refreshesBefore + int(!refused)));
     }
 
     void onlyUnclaimedOffersCanBeClaimedAndOnlyUsableVouchersUsed() {

@@ -5,13 +5,19 @@ namespace devservice {
 Scheduler::Scheduler() : thread_([this] { run(); }) {}
 
 Scheduler::~Scheduler() {
+    stop();
+}
+
+void Scheduler::stop() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
         tasks_.clear();
     }
     wake_.notify_all();
-    thread_.join();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
 }
 
 void Scheduler::after(int delayMs, std::function<void()> task) {

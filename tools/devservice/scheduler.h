@@ -17,7 +17,10 @@ namespace devservice {
 class Scheduler {
 public:
     Scheduler();
-    ~Scheduler();  // drops what has not run yet
+    ~Scheduler();  // stop()
+
+    // Drops what has not run yet and waits for the step under way; later steps are refused.
+    void stop();
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;
 

@@ -313,7 +313,10 @@ DevServiceState::DevServiceState(const Options& options)
 }
 
 DevServiceState::~DevServiceState() {
-    scheduler_.reset();  // no step runs against a half-destroyed state
+    // No step runs against a half-destroyed state; a step under way may still schedule the next
+    // one, so the scheduler stands (refusing it) until its thread has ended.
+    scheduler_->stop();
+    scheduler_.reset();
 }
 
 Timing DevServiceState::timing() const {

@@ -20,6 +20,7 @@
 
 #include <QDateTime>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <qcoro/qcorotimer.h>
 
@@ -111,9 +112,9 @@ void HomePageReactions::open() {
     checkShowSetPwd();
     users_.delayedCtaHome();
     // 13. The voucher button's pulse, once it shows.
-    voucherSizeTimer_ = new QTimer(life_);
-    voucherSizeTimer_->setInterval(2000);
-    connect(voucherSizeTimer_, &QTimer::timeout, this, [this] { vouchers_.updateVoucherBig(); });
+    voucherSizeTimer_ = new ClockTimer(2s, life_);
+    connect(voucherSizeTimer_, &ClockTimer::timeout, this,
+            [this] { vouchers_.updateVoucherBig(); });
     // The page as it opens.
     followTunnel();
     followUser();
@@ -199,7 +200,7 @@ void HomePageReactions::connectedNotification() {
         }
     } else if (users_.connectNotifyPending.get()) {
         users_.connectNotifyPending.set(false);
-        QTimer::singleShot(2000, life_, [this] { getNotify(QStringLiteral("connected")); });
+        appSingleShot(2s, life_, [this] { getNotify(QStringLiteral("connected")); });
     }
 }
 
@@ -254,7 +255,7 @@ void HomePageReactions::getNotify(const QString& trigger) {
     if (!users_.hasUser.get() || !isOpen()) {
         return;
     }
-    QTimer::singleShot(1000, life_, [this, trigger] {
+    appSingleShot(1s, life_, [this, trigger] {
         detach(msg_.getNotify(page_, trigger), QStringLiteral("MsgController.getNotify"));
     });
 }
@@ -322,7 +323,7 @@ QCoro::Task<> HomePageReactions::loadProducts() {
 }
 
 void HomePageReactions::checkShowSetPwd() {
-    QTimer::singleShot(5000, life_, [this] {
+    appSingleShot(5s, life_, [this] {
         if (users_.checkVIP() && users_.user.get().state() == types::INITED) {
             users_.showGoSetPWDDialog(page_);
         }

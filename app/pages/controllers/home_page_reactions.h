@@ -1,9 +1,10 @@
 #pragma once
 
+#include "app/shared/clock_timer.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -91,7 +92,7 @@ private:
 
     // Lives for one opening: the parent of its timers and the guard of its delayed steps.
     QPointer<QObject> life_;
-    QTimer* voucherSizeTimer_ = nullptr;
+    ClockTimer* voucherSizeTimer_ = nullptr;
     bool buildRestartAllowed_ = false;
     int openings_ = 0;
 };

@@ -60,7 +60,10 @@ QCoro::Task<QList<Product>> ProductController::getProducts() {
         failure = describeError(std::current_exception());
     }
     if (failure) {
-        co_await appPause(3s);
+        // A call cut short because its controller ended (the app closing) has nobody to wait for.
+        if (self) {
+            co_await appPause(3s);
+        }
         console::printLine(QStringLiteral("initProduct: exception: ") + *failure +
                            QStringLiteral(", stack: "));
         if (!self) {

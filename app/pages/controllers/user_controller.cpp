@@ -122,8 +122,7 @@ UserController::UserController()
       passwordController_(controller<PasswordController>()),
       assetsController_(controller<AssetsController>()),
       scrollsController_(controller<ScrollsController>()) {
-    countdown_.setInterval(1000);
-    connect(&countdown_, &QTimer::timeout, this,
+    connect(&countdown_, &ClockTimer::timeout, this,
             [this] { detach(countdownTick(), QStringLiteral("VIP countdown")); });
     connect(&hasUser, &ObservableBase::changed, this, [this] { userKnown_ |= hasUser.get(); });
 }
@@ -247,7 +246,7 @@ void UserController::onStreamUser(const User& delivered) {
         // The first user after start-up or after a sign-out.
         hasUser.set(true);
         copyAllFields(delivered);
-        QTimer::singleShot(2000, this, [] {
+        appSingleShot(2s, this, [] {
             if (auto* vouchers = registry().tryFind<VoucherController>()) {
                 detach(vouchers->refreshAllPromotions(),
                        QStringLiteral("VoucherController::refreshAllPromotions"));
@@ -460,7 +459,7 @@ QCoro::Task<> UserController::countdownExpired(qint64 expiry) {
         if (!self) {
             co_return;
         }
-        co_await QCoro::sleepFor(1s);
+        co_await appPause(1s);
         if (!self) {
             co_return;
         }
@@ -493,7 +492,7 @@ void UserController::checkVIPdaysLeft(QWidget* context) {
     const QString decidedAt = now.toString(Qt::ISODateWithMs);
     QPointer<QWidget> ctx(context);
     QPointer<UserController> self(this);
-    QTimer::singleShot(20, this, [=] {
+    appSingleShot(20ms, this, [=] {
         if (!self) {
             return;
         }
@@ -538,7 +537,7 @@ void UserController::showVIPExpiredDialog(QWidget* context) {
     const QString button = s.extendnow();
     QPointer<QWidget> ctx(context);
     QPointer<UserController> self(this);
-    QTimer::singleShot(1000, this, [=] {
+    appSingleShot(1s, this, [=] {
         cards::TabletActions actions;
         actions.onPositiveButtonPressed = [=] {
             if (self) {
@@ -580,7 +579,7 @@ void UserController::delayedCtaHome() {
     if (checkVIP()) {
         return;
     }
-    QTimer::singleShot(3000, this, [this] { vipExpiredShown.set(vipExpired.get()); });
+    appSingleShot(3s, this, [this] { vipExpiredShown.set(vipExpired.get()); });
 }
 
 void UserController::updateHomeBtnIcon() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/pages/model/user_level.h"
+#include "app/shared/clock_timer.h"
 #include "app/shared/logger.h"
 #include "app/shared/observable.h"
 
@@ -12,7 +13,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -229,7 +229,7 @@ private:
     AssetsController& assetsController_;
     ScrollsController& scrollsController_;
 
-    QTimer countdown_;
+    ClockTimer countdown_{std::chrono::seconds(1)};
     QPointer<QWidget> countdownContext_;
     // The expiry whose end the countdown has handled; each expiry is handled once.
     std::optional<qint64> handledExpiry_;

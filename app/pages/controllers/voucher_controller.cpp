@@ -16,7 +16,6 @@
 #include "l10n.h"
 
 #include <QPointer>
-#include <QTimer>
 
 #include <chrono>
 
@@ -291,7 +290,7 @@ QCoro::Task<bool> VoucherController::claimVoucher(QWidget* context, VoucherPtr v
             co_return true;
         }
         logger.info(ProtobufUtils::toProto3Json(answer));
-        QTimer::singleShot(2000, self, [self] {
+        appSingleShot(2s, self, [self] {
             if (self) {
                 detach(self->refreshAllPromotions(), QStringLiteral("refreshAllPromotions"));
             }
