@@ -118,8 +118,14 @@ void fillRegistry() {
     r.emplace<OrderController>(QStringLiteral("OrderController"));
     auto& user = r.emplace<UserController>(QStringLiteral("UserController"));
     user.onInit();
-    // Only a paid user may have the dark theme; until now nobody was.
-    r.find<SystemController>().setIsPaidSource([&user] { return user.isPaid.get(); });
+    // Only a paid user may have the dark theme; until now nobody was. The theme is decided again
+    // whenever that changes: the first decisions of a run come before the user's level is known
+    // (the refresh that learns it reads the theme first), and would leave a subscriber's saved
+    // dark theme unshown.
+    auto& system = r.find<SystemController>();
+    system.setIsPaidSource([&user] { return user.isPaid.get(); });
+    QObject::connect(&user.isPaid, &ObservableBase::changed, &system,
+                     [&system] { system.getTheme(); });
     r.emplace<ProductController>(QStringLiteral("ProductController"));
     r.find<UserController>();
     r.find<ProductController>();

@@ -258,9 +258,12 @@ void HomeView::redrawDirty() {
     const unsigned parts = std::exchange(dirty_, 0u);
     if (parts == kAllParts) {
         refreshAll();
-    } else {
-        redrawParts(parts);
+        return;
     }
+    if (themeWornOff_) {
+        applyTheme();
+    }
+    redrawParts(parts);
 }
 
 void HomeView::redrawParts(unsigned parts) {
@@ -286,6 +289,7 @@ void HomeView::refreshAll() {
 }
 
 void HomeView::applyTheme() {
+    themeWornOff_ = false;
     const S& s = S::of(this);
     const theme_default::ThemeColors& colours = theme_default::colors(system_.isDark.get());
     QPalette p = palette();
@@ -485,6 +489,13 @@ bool HomeView::event(QEvent* event) {
     const bool handled = QWidget::event(event);
     if (event->type() == QEvent::LayoutRequest) {
         placeVoucherButton();  // the layout has just placed the tiles
+    } else if (event->type() == QEvent::StyleChange) {
+        // A restyle from above (the root's or the frame's style sheet at a theme change, a move
+        // between the page area and the side panel) gives every widget of the page back the
+        // palette it had when it was last polished: the theme's colours, set since, are put on
+        // again once the restyle has reached all of them.
+        themeWornOff_ = true;
+        redraw_->schedule();
     }
     return handled;
 }

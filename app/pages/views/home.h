@@ -123,7 +123,8 @@ private:
 
     Redraws redraws_;
     CoalescedRefresh* redraw_ = nullptr;
-    unsigned dirty_ = 0;  // the parts to redraw at the next redraw
+    unsigned dirty_ = 0;         // the parts to redraw at the next redraw
+    bool themeWornOff_ = false;  // a restyle put back older palettes: the theme goes on again
     QTimer shakeTimer_;
 
     QBoxLayout* body_ = nullptr;
