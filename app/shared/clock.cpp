@@ -3,8 +3,6 @@
 #include <QDateTime>
 #include <QTimer>
 
-#include <qcoro/qcorotimer.h>
-
 #include <algorithm>
 #include <chrono>
 
@@ -17,8 +15,37 @@ qint64 SystemClock::monotonicMs() const {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+struct Clock::TimerAwaiter {
+    QObject* timers;
+    std::chrono::milliseconds ms;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) {
+        auto* timer = new QTimer(timers);
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, handle] {
+            timer->deleteLater();
+            handle.resume();
+        });
+        timer->start(ms);
+    }
+    void await_resume() const noexcept {}
+};
+
+Clock::Clock() : timers_(std::make_unique<QObject>()) {}
+
+Clock::~Clock() {
+    // A timer still running belongs to a pause under way: it leaves the clock and fires on the
+    // next turn. Nothing of the clock is used when it fires.
+    for (QTimer* timer : timers_->findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) {
+        if (timer->isActive()) {
+            timer->setParent(nullptr);
+            timer->start(0);
+        }
+    }
+}
+
 QCoro::Task<> Clock::pause(std::chrono::milliseconds ms) {
-    co_await QCoro::sleepFor(ms);
+    co_await TimerAwaiter{timers_.get(), ms};
 }
 
 struct ManualClock::PauseAwaiter {
@@ -53,7 +80,7 @@ void ManualClock::advance(qint64 ms) {
 
 QCoro::Task<> ManualClock::pause(std::chrono::milliseconds ms) {
     if (!drivePauses_) {
-        co_await QCoro::sleepFor(ms);
+        co_await Clock::pause(ms);
         co_return;
     }
     // Nothing of the clock is used after the pause: the clock may be gone by then.
