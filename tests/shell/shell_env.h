@@ -5,9 +5,9 @@
 #include "app/shared/app_context.h"
 #include "app/shared/prefs_store.h"
 #include "app/shared/toasts.h"
+#include "tests/client/client_test_util.h"
 #include "tests/support/cards.h"
 #include "tests/support/fake_plugins.h"
-#include "tests/support/test_env.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -16,8 +16,7 @@
 #include <QTest>
 #include <QWidget>
 
-#include <functional>
-
+using client_test::runClockUntil;
 using testing_support::topCard;
 
 // A fresh application context with the host's plug-ins faked, an in-memory preference store
@@ -35,21 +34,6 @@ struct ShellEnv {
         }
     }
 };
-
-// On a clock that drives the app's pauses: lets the app's time run on, 100 ms whenever the app
-// is pausing, until pred holds (for at most timeoutMs of real time). For waits whose length is
-// not under test, such as the start-up's retries.
-inline bool runClockUntil(ManualClock& clock, const std::function<bool()>& pred,
-                          int timeoutMs = 8000) {
-    return testing_support::waitUntil(
-        [&] {
-            if (clock.pausesWaiting() > 0) {
-                clock.advance(100);
-            }
-            return pred();
-        },
-        timeoutMs);
-}
 
 // The text of the text toast on screen, or empty.
 inline QString toastText() {
