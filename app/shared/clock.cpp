@@ -34,11 +34,12 @@ struct Clock::TimerAwaiter {
 Clock::Clock() : timers_(std::make_unique<QObject>()) {}
 
 Clock::~Clock() {
-    // A timer still running belongs to a pause under way: it leaves the clock and fires on the
-    // next turn. Nothing of the clock is used when it fires.
+    // Every timer leaves the clock (one that has fired deletes itself later, and may be the one
+    // whose pause ended in the code that ends this clock); one still running belongs to a pause
+    // under way and fires on the next turn. Nothing of the clock is used when it fires.
     for (QTimer* timer : timers_->findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) {
+        timer->setParent(nullptr);
         if (timer->isActive()) {
-            timer->setParent(nullptr);
             timer->start(0);
         }
     }
