@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QTimer>
 
+#include <qcoro/qcorotimer.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -15,38 +17,8 @@ qint64 SystemClock::monotonicMs() const {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-struct Clock::TimerAwaiter {
-    QObject* timers;
-    std::chrono::milliseconds ms;
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) {
-        auto* timer = new QTimer(timers);
-        timer->setSingleShot(true);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer, handle] {
-            timer->deleteLater();
-            handle.resume();
-        });
-        timer->start(ms);
-    }
-    void await_resume() const noexcept {}
-};
-
-Clock::Clock() : timers_(std::make_unique<QObject>()) {}
-
-Clock::~Clock() {
-    // Every timer leaves the clock (one that has fired deletes itself later, and may be the one
-    // whose pause ended in the code that ends this clock); one still running belongs to a pause
-    // under way and fires on the next turn. Nothing of the clock is used when it fires.
-    for (QTimer* timer : timers_->findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) {
-        timer->setParent(nullptr);
-        if (timer->isActive()) {
-            timer->start(0);
-        }
-    }
-}
-
 QCoro::Task<> Clock::pause(std::chrono::milliseconds ms) {
-    co_await TimerAwaiter{timers_.get(), ms};
+    co_await QCoro::sleepFor(ms);
 }
 
 struct ManualClock::PauseAwaiter {
@@ -81,7 +53,7 @@ void ManualClock::advance(qint64 ms) {
 
 QCoro::Task<> ManualClock::pause(std::chrono::milliseconds ms) {
     if (!drivePauses_) {
-        co_await Clock::pause(ms);
+        co_await QCoro::sleepFor(ms);
         co_return;
     }
     // Nothing of the clock is used after the pause: the clock may be gone by then.

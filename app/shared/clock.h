@@ -10,17 +10,12 @@
 #include <memory>
 #include <vector>
 
-class QObject;
-
 // The one source of time: wall time for what the service compares (Unix seconds and
 // milliseconds) and a monotonic count for throttles and caches, which a clock stepped back must
 // not disturb. Tests install a clock they drive by hand.
 class Clock {
 public:
-    Clock();
-    virtual ~Clock();
-    Clock(const Clock&) = delete;
-    Clock& operator=(const Clock&) = delete;
+    virtual ~Clock() = default;
     virtual qint64 wallMs() const = 0;
     virtual qint64 monotonicMs() const = 0;
 
@@ -28,14 +23,8 @@ public:
     QDateTime now() const { return QDateTime::fromMSecsSinceEpoch(wallMs()); }
 
     // A pause of the app's own timing (a retry, a resubscription): real time, unless a test's
-    // clock drives it. Pauses still under way when the clock goes (with its context) end on the
-    // next event-loop turn, as if their time had run out: the tasks waiting in them find their
-    // owners gone and leave at once instead of sleeping out a retry of seconds.
+    // clock drives it.
     virtual QCoro::Task<> pause(std::chrono::milliseconds ms);
-
-private:
-    struct TimerAwaiter;
-    std::unique_ptr<QObject> timers_;  // the timers of the real pauses under way
 };
 
 class SystemClock final : public Clock {
@@ -46,8 +35,8 @@ public:
 
 // A clock that moves only when told to. Its pauses take real time until drivePauses() is
 // called; from then on a pause ends on the first event-loop turn after advance() has moved the
-// clock past its end, so a test runs a retry of seconds in no time. As on any clock, pauses still
-// waiting when it goes end on the next turn.
+// clock past its end, so a test runs a retry of seconds in no time. Pauses still waiting when the
+// clock goes end on the next turn, as if their time had run out.
 class ManualClock final : public Clock {
 public:
     explicit ManualClock(qint64 wallMs = 1'700'000'000'000, qint64 monotonicMs = 1'000'000)

@@ -7,7 +7,6 @@
 
 #include <qcoro/qcorotimer.h>
 
-#include <QElapsedTimer>
 #include <QTimer>
 
 using testing_support::ConsoleCapture;
@@ -87,29 +86,6 @@ private slots:
         detach(waitFor(1000, QStringLiteral("orphan")), QStringLiteral("orphan"));
         context.reset();
         QTRY_COMPARE(ended.size(), 4);
-    }
-
-    // The real clock's pauses take their time; those still under way when the context (and its
-    // clock) goes end on the next turn, so a retry loop whose owner is gone leaves at once.
-    void realPausesRunTheirTimeAndEndWithTheClock() {
-        auto context = std::make_unique<AppContext>();
-        QElapsedTimer took;
-        took.start();
-        qint64 shortTook = -1;
-        qint64 orphanTook = -1;
-        auto waitFor = [&](std::chrono::milliseconds ms, qint64& tookMs) -> QCoro::Task<> {
-            co_await appPause(ms);
-            tookMs = took.elapsed();
-        };
-        detach(waitFor(100ms, shortTook), QStringLiteral("short"));
-        detach(waitFor(60s, orphanTook), QStringLiteral("orphan"));
-        QTRY_VERIFY(shortTook >= 0);
-        QVERIFY2(shortTook >= 95, qPrintable(QString::number(shortTook)));
-        QCOMPARE(orphanTook, -1);
-        context.reset();
-        QCOMPARE(orphanTook, -1);  // not within the context's end itself
-        QTRY_VERIFY_WITH_TIMEOUT(orphanTook >= 0, 2000);
-        QCOMPARE(TaskScope::runningEverywhere(), 0);
     }
 
     void loggerHonoursRootLevel_data() {
