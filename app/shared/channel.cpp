@@ -1,5 +1,6 @@
 #include "app/shared/channel.h"
 
+#include "app/shared/app_context.h"
 #include "app/shared/certificates.h"
 #include "app/shared/console.h"
 #include "app/shared/misc_util.h"
@@ -7,7 +8,6 @@
 
 #include <grpcpp/create_channel.h>
 #include <grpcpp/support/channel_arguments.h>
-#include <qcoro/qcorotimer.h>
 
 #include <chrono>
 #include <vector>
@@ -198,7 +198,7 @@ QCoro::Task<> FileClientChannel::initChannel() {
                 co_return;
             }
         }
-        co_await QCoro::sleepFor(1s);
+        co_await appPause(1s);
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// Helpers of the client tests: a DNS resolver the test decides, and waiting for a client's
-// channel to have read its port file.
+// Helpers of the client tests: a DNS resolver the test decides, waiting for a client's channel
+// to have read its port file, and letting the app's time run on a test's clock.
 
 #include "app/pages/model/api_client.h"
 #include "app/shared/channel.h"
@@ -10,6 +10,7 @@
 
 #include <QHash>
 
+#include <functional>
 #include <memory>
 
 namespace client_test {
@@ -54,6 +55,21 @@ struct ResolverScope {
 inline bool channelReady(const ApiClient& client, int timeoutMs = 5000) {
     return testing_support::waitUntil([&] { return client.channel()->stub() != nullptr; },
                                       timeoutMs);
+}
+
+// On a clock that drives the app's pauses: lets the app's time run on, 100 ms whenever the app
+// is pausing, until pred holds (for at most timeoutMs of real time). For waits whose length is
+// not under test, such as the start-up's retries.
+inline bool runClockUntil(ManualClock& clock, const std::function<bool()>& pred,
+                          int timeoutMs = 8000) {
+    return testing_support::waitUntil(
+        [&] {
+            if (clock.pausesWaiting() > 0) {
+                clock.advance(100);
+            }
+            return pred();
+        },
+        timeoutMs);
 }
 
 }  // namespace client_test

@@ -49,6 +49,23 @@ std::shared_ptr<ApiClient> cachedClient() {
     return runTask(MiscUtil::getApiClient());
 }
 
+// On a clock that drives the app's pauses: lets the port file's read loop wait out its pause of
+// one second and waits until it has read the file again and is pausing for the next read.
+bool readAgain(ManualClock& clock) {
+    return testing_support::passPause(clock, 1s) &&
+           waitUntil([&] { return clock.pausesWaiting() > 0; });
+}
+
+// On such a clock, with a port in the file: the read loop takes it once its pause of one second
+// is over, not before.
+void takesThePortAtItsNextRead(ManualClock& clock, const ApiClient& client) {
+    QVERIFY(testing_support::passPause(clock, 999ms));
+    QCoreApplication::processEvents();
+    QVERIFY(client.channel()->stub() == nullptr);
+    clock.advance(1);
+    QVERIFY(channelReady(client, 3000));
+}
+
 // Answers the error of a call that must fail.
 GrpcError failureOf(QCoro::Task<Empty> call) {
     try {
@@ -205,6 +222,7 @@ private slots:
     void callsBeforeAndAfterThePortFile() {
         ServiceFixture service(false);
         AppContext context;
+        ManualClock& clock = testing_support::driveClock(context);
         const auto client = cachedClient();
 
         const GrpcError early = failureOf(client->checkAppInit(Empty()));
@@ -213,7 +231,7 @@ private slots:
         QVERIFY(early.message().contains(QLatin1String("Channel is not initialized")));
 
         service.writePortFile();
-        QVERIFY(channelReady(*client, 3000));
+        takesThePortAtItsNextRead(clock, *client);
         runTask(client->checkAppInit(Empty()));
         QCOMPARE(service.callCount(QStringLiteral("CheckAppInit")), 1);
     }
@@ -235,15 +253,16 @@ private slots:
         ServiceFixture service(false);
         writeText(service.portFilePath(), "starting...\n");
         AppContext context;
+        ManualClock& clock = testing_support::driveClock(context);
         const auto first = cachedClient();
-        QTest::qWait(1300);
+        QVERIFY(readAgain(clock));
         QVERIFY(first->channel()->stub() == nullptr);
         QVERIFY(failureOf(first->checkAppInit(Empty()))
                     .message()
                     .contains(QLatin1String("Channel is not initialized")));
 
         service.writePortFile();
-        QVERIFY(channelReady(*first, 3000));
+        takesThePortAtItsNextRead(clock, *first);
         runTask(first->checkAppInit(Empty()));
     }
 
@@ -262,13 +281,15 @@ private slots:
         const QString path = service.portFilePath();
         QVERIFY(testing_support::makeSpecialFile(kind, path));
         AppContext context;
+        ManualClock& clock = testing_support::driveClock(context);
         int ticks = 0;
         QTimer timer;
         connect(&timer, &QTimer::timeout, [&] { ++ticks; });
         timer.start(20);
         const auto client = cachedClient();
-        QTest::qWait(1300);  // the first read and one more
-        QVERIFY2(ticks >= 30, qPrintable(QString::number(ticks)));
+        QVERIFY(readAgain(clock));  // the first read and one more
+        // The event loop still turns after both.
+        QVERIFY2(waitUntil([&] { return ticks >= 5; }, 2000), qPrintable(QString::number(ticks)));
         QVERIFY(client->channel()->stub() == nullptr);
         QVERIFY(failureOf(client->checkAppInit(Empty()))
                     .message()
@@ -276,7 +297,7 @@ private slots:
 
         QVERIFY(testing_support::removeSpecialFile(path));
         service.writePortFile();
-        QVERIFY(channelReady(*client, 3000));
+        takesThePortAtItsNextRead(clock, *client);
         runTask(client->checkAppInit(Empty()));
     }
 
@@ -439,9 +460,11 @@ private slots:
         qputenv("ZENT_CLIENT_P12", QDir(service.dataDir()).filePath("missing.p12").toUtf8());
         {
             AppContext context;
+            ManualClock& clock = testing_support::driveClock(context);
             ConsoleCapture console;
             const auto client = cachedClient();
-            QTest::qWait(2300);
+            QVERIFY(readAgain(clock));  // the first try and two more
+            QVERIFY(readAgain(clock));
             QVERIFY(client->channel()->stub() == nullptr);
             QCOMPARE(failureOf(client->checkAppInit(Empty())).code(), int(GrpcError::unavailable));
             int problems = 0;

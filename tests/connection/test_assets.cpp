@@ -129,12 +129,15 @@ private slots:
         Scene scene;
         scene.service.state().setPrefs(prefs(config::AUTO, QString()));
         start(scene);
+        scene.clock.drivePauses();
         scene.service.hold(QStringLiteral("WatchPrefs"));
         scene.service.endStreams(QStringLiteral("WatchPrefs"));
         QVERIFY(runTask(scene.assets.setRoutingMode(config::FULL)));
         QCOMPARE(scene.assets.routingRule.get(), config::AUTO);
         scene.service.release(QStringLiteral("WatchPrefs"));
-        QVERIFY(waitUntil([&] { return scene.assets.routingRule.get() == config::FULL; }, 4000));
+        // The watch subscribes again after its pause and brings the rule.
+        QVERIFY(client_test::runClockUntil(
+            scene.clock, [&] { return scene.assets.routingRule.get() == config::FULL; }, 4000));
     }
 
     // A write the service refuses is not left on screen as if it had been taken.

@@ -194,6 +194,7 @@ private slots:
         QCOMPARE(page.view->selectedRule(), QStringLiteral("global"));
         QVERIFY(page.template find<RadioRow>("radio-global")->selected());
         scene.service.clearCalls();
+        scene.clock.drivePauses();
         scene.service.hold(QStringLiteral("WatchPrefs"));
         scene.service.endStreams(QStringLiteral("WatchPrefs"));
         QTest::mouseClick(page.template find<QWidget>("radio-auto"), Qt::LeftButton);
@@ -206,7 +207,9 @@ private slots:
         QCOMPARE(sent.first().update_mask().paths(0), std::string("user.routing_rule"));
         QCOMPARE(scene.assets.routingRule.get(), config::FULL);  // until the service says so
         scene.service.release(QStringLiteral("WatchPrefs"));
-        QVERIFY(waitUntil([&] { return scene.assets.routingRule.get() == config::AUTO; }, 4000));
+        // The watch subscribes again after its pause and brings the rule.
+        QVERIFY(client_test::runClockUntil(
+            scene.clock, [&] { return scene.assets.routingRule.get() == config::AUTO; }, 4000));
         // Choosing the chosen row sends nothing.
         QTest::mouseClick(page.template find<QWidget>("radio-auto"), Qt::LeftButton);
         QTest::qWait(50);

@@ -192,6 +192,7 @@ private slots:
     // it is dropped.
     void theFirstStatusNeverOverwritesTheWatch() {
         Scene scene;
+        scene.clock.drivePauses();
         detach(scene.users.init(), QStringLiteral("UserController.init"));
         // init's first subscription fails, so it asks again a second later.
         scene.service.failNext(QStringLiteral("WatchTunnelStatus"), 14, QStringLiteral("down"));
@@ -204,6 +205,7 @@ private slots:
         // The watch's stream ends (it waits 2 s); init's retry meets an older status alone.
         scene.service.setQuiet(QStringLiteral("WatchTunnelStatus"));
         scene.service.endStreams(QStringLiteral("WatchTunnelStatus"));
+        QVERIFY(testing_support::passPause(scene.clock, std::chrono::seconds(1)));
         QVERIFY(waitUntil(
             [&] { return scene.service.openStreams(QStringLiteral("WatchTunnelStatus")) == 1; },
             3000));

@@ -290,7 +290,9 @@ void DevServiceTest::programOffersAnUpdateOnlyWhenAsked() {
     QFETCH(bool, offer);
     QTemporaryDir data;
     QProcess program;
-    QStringList arguments{QStringLiteral("--quiet")};
+    // The download's progress comes quickly: what counts here is the package it leaves.
+    QStringList arguments{QStringLiteral("--quiet"), QStringLiteral("--download-step"),
+                          QStringLiteral("10")};
     if (offer) {
         arguments << QStringLiteral("--offer-update");
     }

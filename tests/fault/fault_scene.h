@@ -20,6 +20,7 @@
 #include "tools/devservice/dev_server.h"
 #include "tools/devservice/pki.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -31,6 +32,9 @@
 #include <QtTest>
 
 #include <unistd.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace fault {
 
@@ -159,6 +163,26 @@ inline QStringList missingStreams(const ServiceProcess& service) {
 
 inline bool allStreamsOpen(const ServiceProcess& service) {
     return missingStreams(service).isEmpty();
+}
+
+// The app's time that passes until `done` holds (at most limitMs), on a clock that drives the
+// app's pauses: the clock moves 50 ms at a time, each step after a short turn of real work (the
+// port file's change, a connection); a step that ended pauses gives the work they start (a
+// resubscription) a longer turn, so the app's time does not run ahead of its connections.
+inline qint64 appTimeUntil(ManualClock& clock, const std::function<bool()>& done, qint64 limitMs) {
+    constexpr std::chrono::milliseconds step(50);
+    const qint64 start = clock.monotonicMs();
+    while (!done() && clock.monotonicMs() - start < limitMs) {
+        const int pausing = clock.pausesWaiting();
+        if (!testing_support::passPause(clock, step)) {
+            break;
+        }
+        const bool ended = clock.pausesWaiting() < pausing;
+        if (waitUntil(done, ended ? 50 : 5)) {
+            break;
+        }
+    }
+    return clock.monotonicMs() - start;
 }
 
 // Starts the service again until it listens on a port other than `previous` (bounded).

@@ -39,15 +39,17 @@ private slots:
         QVERIFY(control.ready());
         const QString portFile = data.service.portFile();
         const QByteArray good = readFile(portFile);
-        QTest::qWait(300);  // the start-up's one-off first-status subscription has ended
+        // Both subscriptions to the tunnel status are in: the start-up's one-off first-status
+        // one and the watch.
+        QVERIFY(waitUntil([&] { return data.service.accepted("WatchTunnelStatus") >= 2; }));
         QMap<QString, int> opened;
         for (const QString& method : keptStreams) {
             opened[method] = data.service.accepted(method);
         }
 
         QVERIFY(writeFile(portFile, junk));
-        QTest::qWait(300);  // the folder watch takes the change
-        QCOMPARE(appInfoCodeNow(), 14);
+        // Once the folder watch has taken the change, a new call finds no port.
+        QTRY_COMPARE(appInfoCodeNow(), 14);
 
         runTask(control.api->startTunnel(google::protobuf::Empty()));
         QVERIFY(waitUntil([] { return init_controller::homeC().vpnState.get() == RUNNING; }));

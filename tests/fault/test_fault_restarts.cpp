@@ -15,6 +15,8 @@ private slots:
     // The user sees: the home page keeps the last tunnel status, zone and account during each
     // outage and follows the new service within 2 s of its start; no message, no crash.
     // Kept: every mirror of the service's state; no thread or memory is left behind per cycle.
+    // The service's deaths and starts are real; the 2 s are the app's time, whose pauses the
+    // test's clock drives once the app has started.
     void restartsOnNewPorts() {
         ServiceData data;
         QVERIFY(data.service.start());
@@ -32,6 +34,12 @@ private slots:
             QVERIFY(waitUntil([] { return init_controller::homeC().vpnState.get() == RUNNING; }));
         }
 
+        // From here the app's own pauses run on a clock the test moves, its wall time the real
+        // one: the service's deaths and starts stay real, the client's resubscription pauses of
+        // seconds take no real time.
+        ManualClock& clock = testing_support::driveClock(app.env.ctx);
+        clock.setWallMs(QDateTime::currentMSecsSinceEpoch());
+
         ProcessFootprint base;
         qint64 worstMs = 0;
         constexpr int cycles = 20;
@@ -42,22 +50,31 @@ private slots:
             }
             const int previous = data.service.port();
             const State shown = init_controller::homeC().vpnState.get();
+            const int pausing = clock.pausesWaiting();
             data.service.kill();
-            QTest::qWait(restartGapMs);
+            // Every kept watch sees its stream end and goes into its resubscription pause; the
+            // service stays away for restartGapMs of the app's time.
+            QVERIFY2(waitUntil([&] {
+                         return clock.pausesWaiting() >= pausing + int(keptStreams.size());
+                     }),
+                     qPrintable(QStringLiteral("cycle %1: %2 pauses, %3 before the kill")
+                                    .arg(cycle)
+                                    .arg(clock.pausesWaiting())
+                                    .arg(pausing)));
+            QVERIFY(testing_support::runClockFor(clock, std::chrono::milliseconds(restartGapMs),
+                                                 std::chrono::milliseconds(50)));
             QCOMPARE(init_controller::homeC().vpnState.get(), shown);  // kept while away
             QVERIFY(restartOnNewPort(data.service, previous));
             // Back: the new service has every stream open, and the tunnel mirror shows its
             // status (a fresh service's tunnel is stopped).
-            const bool back = waitUntil(
-                [&] {
-                    return allStreamsOpen(data.service) &&
-                           init_controller::homeC().vpnState.get() == STOPPED;
-                },
-                recoveryLimitMs + 3000);
-            const qint64 tookMs = ServiceProcess::nowMs() - data.service.readyAtMs();
-            QVERIFY2(back, qPrintable(QStringLiteral("cycle %1: not back: %2")
-                                          .arg(cycle)
-                                          .arg(missingStreams(data.service).join(' '))));
+            const auto isBack = [&] {
+                return allStreamsOpen(data.service) &&
+                       init_controller::homeC().vpnState.get() == STOPPED;
+            };
+            const qint64 tookMs = appTimeUntil(clock, isBack, recoveryLimitMs + 3000);
+            QVERIFY2(isBack(), qPrintable(QStringLiteral("cycle %1: not back: %2")
+                                              .arg(cycle)
+                                              .arg(missingStreams(data.service).join(' '))));
             QVERIFY2(
                 tookMs <= recoveryLimitMs,
                 qPrintable(

@@ -5,6 +5,7 @@
 #include "app/shared/app_context.h"
 #include "app/shared/prefs_store.h"
 #include "app/shared/toasts.h"
+#include "tests/client/client_test_util.h"
 #include "tests/support/cards.h"
 #include "tests/support/fake_plugins.h"
 
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <QWidget>
 
+using client_test::runClockUntil;
 using testing_support::topCard;
 
 // A fresh application context with the host's plug-ins faked, an in-memory preference store

@@ -127,6 +127,7 @@ private slots:
         // The first wait finds no network; the next one succeeds.
         service.failNext("WaitAppInit", 9, "network is unreachable");
         ShellEnv env;
+        ManualClock& clock = testing_support::driveClock(env.ctx);
         // Started from another folder: the packaged page is still the one beside the program.
         QTemporaryDir elsewhere;
         const QString startFolder = QDir::currentPath();
@@ -137,7 +138,7 @@ private slots:
         Router router(AppPages::routes());
         overlay = toast::ToastOverlay::install(&router);
         Q_UNUSED(overlay);
-        QVERIFY(testing_support::waitUntil([&] { return router.history().size() == 2; }));
+        QVERIFY(runClockUntil(clock, [&] { return router.history().size() == 2; }));
         QCOMPARE(router.history(), (QStringList{"/splash", "/init"}));
         // The init page loads the packaged page found beside the program, whatever the
         // working folder, and leaves for the frame after its wait and at least a second.
@@ -148,14 +149,13 @@ private slots:
                 .toString();
         QVERIFY(web->calls.contains("load " + expected));
         QVERIFY(web->calls.contains("popups 1"));
-        QVERIFY(testing_support::waitUntil([] {
+        QVERIFY(runClockUntil(clock, [] {
             return toastText() == "No network available, please check the network settings.";
         }));
-        QVERIFY(testing_support::waitUntil(
-            [&] {
-                return router.history() == QStringList{"/splash", "/navigation_rail"};
-            },
-            8000));
+        // The retry and the splash's polls run on the clock; the least time on screen is real.
+        QVERIFY(runClockUntil(clock, [&] {
+            return router.history() == QStringList{"/splash", "/navigation_rail"};
+        }));
         QCOMPARE(service.callCount("WaitAppInit"), 2);
     }
 

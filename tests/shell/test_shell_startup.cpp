@@ -13,17 +13,20 @@
 
 #include <QtTest>
 
+using namespace std::chrono_literals;
+
 class ShellStartupTest : public QObject {
     Q_OBJECT
 private slots:
     void registryIsFilledInOrderBeforeTheFirstWait() {
         testing_support::ServiceFixture service;  // the start-up's calls wait for it
         ShellEnv env(false);
+        ManualClock& clock = testing_support::driveClock(env.ctx);
         auto running = init_controller::initApp();
         // Registration runs without any wait: every entry stands as soon as the call returns.
         QCOMPARE(registry().names(), init_controller::registryOrder());
         QCOMPARE(registry().size(), 23);
-        QVERIFY(testing_support::waitUntil([] { return init_controller::appInitialized().get(); }));
+        QVERIFY(runClockUntil(clock, [] { return init_controller::appInitialized().get(); }));
         // The service reported its set-up as done.
         QVERIFY(init_controller::checkNodeFinish());
         QCOMPARE(service.callCount("CheckAppInit"), 1);
@@ -34,14 +37,16 @@ private slots:
     void startUpWaitsForTheServiceAndResumes() {
         testing_support::ServiceFixture service(false);  // no port file yet
         ShellEnv env(false);
+        ManualClock& clock = testing_support::driveClock(env.ctx);
         auto running = init_controller::initApp();
         QCOMPARE(registry().size(), 23);
-        QTest::qWait(1500);
+        QVERIFY(testing_support::runClockFor(clock, 1500ms, 100ms));
         QVERIFY(!init_controller::appInitialized().get());
         QCOMPARE(service.callCount("GetAppInfo"), 0);  // still in the assets step
         service.writePortFile();
-        QVERIFY(testing_support::waitUntil([] { return init_controller::appInitialized().get(); },
-                                           8000));
+        // The app's time runs on while it pauses (the port file's next read, the assets step's
+        // next try), until the start-up is done.
+        QVERIFY(runClockUntil(clock, [] { return init_controller::appInitialized().get(); }));
         QVERIFY(service.callCount("WatchAssetsVersion") >= 1);
         QVERIFY(service.callCount("WatchPrefs") >= 1);
         QCOMPARE(service.callCount("CheckAppInit"), 1);

@@ -139,12 +139,12 @@ private slots:
             QVERIFY(QDir(saveDir).entryList(QDir::Files).isEmpty());
         }
         if (ran == QLatin1String("pkexec")) {
-            QTRY_VERIFY(system.ran(ran));
-            QCOMPARE(system.arguments(ran), (QStringList{system.program(QStringLiteral("apt-get")),
-                                                         QStringLiteral("install"), copy}));
+            // The record appears before the stand-in has written it: awaited whole.
+            QTRY_COMPARE(system.arguments(ran),
+                         (QStringList{system.program(QStringLiteral("apt-get")),
+                                      QStringLiteral("install"), copy}));
         } else if (ran == QLatin1String("xdg-open")) {
-            QTRY_VERIFY(system.ran(ran));
-            QCOMPARE(system.arguments(ran), QStringList{copy});
+            QTRY_COMPARE(system.arguments(ran), QStringList{copy});
         }
         QTest::qWait(100);
         for (const QString& name : installers) {
@@ -206,8 +206,8 @@ private slots:
                           QString::fromStdString(hash).left(16) + QStringLiteral(".deb"));
         if (toast.isEmpty()) {
             QCOMPARE(shown, QString());
-            QTRY_VERIFY(system.ran(QStringLiteral("pkexec")));
-            QCOMPARE(system.arguments(QStringLiteral("pkexec")).last(), saved);
+            QTRY_VERIFY(!system.arguments(QStringLiteral("pkexec")).isEmpty());
+            QTRY_COMPARE(system.arguments(QStringLiteral("pkexec")).last(), saved);
         } else if (toast == QLatin1String("saved")) {
             QVERIFY(shown.endsWith(QStringLiteral("saved at: ") + saved));
             QCOMPARE(readFile(saved), kPackage);

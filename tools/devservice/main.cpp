@@ -38,6 +38,11 @@ int main(int argc, char** argv) {
         QStringLiteral("tunnel-delay"),
         QStringLiteral("Milliseconds the tunnel takes to come up (default 1000)."),
         QStringLiteral("ms"), QStringLiteral("1000"));
+    const QCommandLineOption downloadStepOption(
+        QStringLiteral("download-step"),
+        QStringLiteral("Milliseconds between two progress items of a download, ten in all "
+                       "(default 200)."),
+        QStringLiteral("ms"), QStringLiteral("200"));
     const QCommandLineOption quietOption(QStringLiteral("quiet"),
                                          QStringLiteral("Do not print a line per call."));
     const QCommandLineOption paidOption(
@@ -67,6 +72,7 @@ int main(int argc, char** argv) {
     parser.addOption(offerOption);
     parser.addOption(dataOption);
     parser.addOption(delayOption);
+    parser.addOption(downloadStepOption);
     parser.addOption(quietOption);
     parser.process(app);
 
@@ -79,6 +85,13 @@ int main(int argc, char** argv) {
     const int tunnelDelay = parser.value(delayOption).toInt(&delayOk);
     if (!delayOk || tunnelDelay < 0) {
         std::fprintf(stderr, "zent-devservice: --tunnel-delay wants milliseconds\n");
+        return 2;
+    }
+
+    bool stepOk = false;
+    const int downloadStep = parser.value(downloadStepOption).toInt(&stepOk);
+    if (!stepOk || downloadStep < 0) {
+        std::fprintf(stderr, "zent-devservice: --download-step wants milliseconds\n");
         return 2;
     }
 
@@ -99,6 +112,7 @@ int main(int argc, char** argv) {
 
     devservice::Timing timing;
     timing.tunnelStartMs = tunnelDelay;
+    timing.downloadStepMs = downloadStep;
     devservice::DevServiceState::Options options{dataDir, timing, parser.isSet(paidOption)};
     options.offerUpdate = parser.isSet(offerOption);
     options.keepPackages = true;

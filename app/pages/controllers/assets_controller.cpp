@@ -11,8 +11,6 @@
 
 #include <QPointer>
 
-#include <qcoro/qcorotimer.h>
-
 #include <chrono>
 #include <stdexcept>
 
@@ -57,7 +55,7 @@ QCoro::Task<> AssetsController::init() {
             detach(QivToast::showDebugNetWorkError(error, QStringLiteral("state stream")),
                    QStringLiteral("QivToast.showDebugNetWorkError"));
         }
-        co_await QCoro::sleepFor(1s);
+        co_await appPause(1s);
         if (!self) {
             co_return;
         }

@@ -11,8 +11,6 @@
 
 #include <QPointer>
 
-#include <qcoro/qcorotimer.h>
-
 #include <chrono>
 #include <stdexcept>
 
@@ -68,7 +66,7 @@ QCoro::Task<> HomeController::init() {
             console::printLine(QStringLiteral("get first vpn stat is error ") +
                                describeError(error));
         }
-        co_await QCoro::sleepFor(1s);
+        co_await appPause(1s);
         if (!self) {
             co_return;
         }

@@ -15,8 +15,6 @@
 #include <QFile>
 #include <QPointer>
 
-#include <qcoro/qcorotimer.h>
-
 #include "vuraze/services/nodes/api.pb.h"
 
 #include <chrono>
@@ -117,7 +115,7 @@ QCoro::Task<> NodeModel::getWatchNodeConf() {
     } catch (...) {
         reportCallFailure(QStringLiteral("watch node conf error "), QString());
     }
-    co_await QCoro::sleepFor(1s);
+    co_await appPause(1s);
 }
 
 QCoro::Task<> NodeModel::startWatchNodeConf() {
@@ -146,7 +144,7 @@ QCoro::Task<> NodeModel::startWatchNodeConf() {
         if (!cell) {
             co_return;  // the owner is gone: nothing to resubscribe for
         }
-        co_await QCoro::sleepFor(2s);
+        co_await appPause(2s);
     }
 }
 

@@ -3,12 +3,11 @@
 #include "app/pages/model/call_failure.h"
 #include "app/pages/model/model_streams.h"
 #include "app/pages/model/records/protobuf_utils.h"
+#include "app/shared/app_context.h"
 #include "app/shared/console.h"
 #include "app/shared/detach.h"
 
 #include <QPointer>
-
-#include <qcoro/qcorotimer.h>
 
 #include <chrono>
 
@@ -85,6 +84,6 @@ QCoro::Task<> PrefsModel::startWatch(Observable<RoutingRule>& routingRule,
         if (!alive()) {
             co_return;
         }
-        co_await QCoro::sleepFor(2s);
+        co_await appPause(2s);
     }
 }

@@ -24,7 +24,6 @@
 #include <chrono>
 #include <memory>
 
-#include <qcoro/qcorotimer.h>
 
 InitView::InitView(QWidget* parent)
     : QWidget(parent),
@@ -174,7 +173,7 @@ QCoro::Task<> InitView::startNodeWatch() {
                        QString::number(self->secondsOnScreen_) + QStringLiteral(" , ") +
                        QString::number(minimumSeconds));
     if (self->secondsOnScreen_ < minimumSeconds) {
-        co_await QCoro::sleepFor(std::chrono::seconds(minimumSeconds - self->secondsOnScreen_));
+        co_await appPause(std::chrono::seconds(minimumSeconds - self->secondsOnScreen_));
         if (!self) {
             co_return;
         }
