@@ -411,6 +411,53 @@ private slots:
                     ->findChild<QWidget*>(QStringLiteral("orderSummary")) == nullptr);
     }
 
+    // The page asks for the payment methods more than once as it opens; an answer that comes
+    // after the buyer chose a method keeps that method (and its tile open) while it still offers
+    // it, and otherwise selects its first method as usual.
+    void lateGathersKeepTheChosenMethod_data() {
+        QTest::addColumn<bool>("choose");
+        QTest::addColumn<bool>("stillOffered");
+        QTest::addColumn<int>("method");
+        QTest::addColumn<QList<bool>>("expanded");
+        QTest::newRow("chosen, still offered")
+            << true << true << int(types::ALI) << QList<bool>({false, false, true});
+        QTest::newRow("chosen, withdrawn")
+            << true << false << int(types::CRYPTO) << QList<bool>({true, false});
+        QTest::newRow("nothing chosen")
+            << false << true << int(types::CRYPTO) << QList<bool>({true, false, false});
+    }
+    void lateGathersKeepTheChosenMethod() {
+        QFETCH(bool, choose);
+        QFETCH(bool, stillOffered);
+        QFETCH(int, method);
+        QFETCH(QList<bool>, expanded);
+        Buying b;
+        const QString call = QStringLiteral("GetPaymentMethods");
+        const int before = b.scene.service.callCount(call);
+        b.scene.service.hold(call);
+        b.state().initState();  // the page's own request and the controller's, as at its opening
+        QVERIFY(b.scene.waitForCalls(call, before + 2));
+        if (choose) {
+            b.selectTile(1, types::ALI);
+        }
+        std::vector<types::PayGather> later{gather(types::OTHER, types::CRYPTO),
+                                            gather(types::STRIPE, types::CARD)};
+        if (stillOffered) {
+            later.push_back(gather(types::OTHER, types::ALI));
+        }
+        b.scene.service.state().setPayGathers(later);
+        b.scene.service.release(call);
+        const auto answered = [&] {
+            const QList<types::PayGather> now = b.products.payGathers.get();
+            return size_t(now.size()) == later.size() &&
+                   now.first().pay_methods(0) == types::CRYPTO;
+        };
+        QTRY_VERIFY(answered());
+        QTRY_COMPARE(b.products.expandedTiles.get(), expanded);
+        QCOMPARE(int(b.products.curPayMethod.get()), method);
+        QCOMPARE(b.products.curOrderVendor.get(), types::OTHER);
+    }
+
     // The keyboard reaches the cards, the tiles and Pay, and Enter presses them.
     void keyboard() {
         Buying b;

@@ -124,12 +124,23 @@ void ProductController::initGetProduct() {
     detach(run(self), QStringLiteral("ProductController::initGetProduct"));
 }
 
-void ProductController::applyPayGathers(const QList<vuraze::types::PayGather>& gathers) {
+void ProductController::applyPayGathers(const QList<vuraze::types::PayGather>& gathers,
+                                        int choicesAtRequest) {
     paymentMethodsLoaded.set(true);
     if (gathers.isEmpty() || gathers.first().pay_methods().empty()) {
         return;
     }
     payGathers.set(gathers);
+    if (choicesAtRequest >= 0 && payChoices_ > choicesAtRequest) {
+        for (const vuraze::types::PayGather& gather : gathers) {
+            for (const int method : gather.pay_methods()) {
+                if (method == curPayMethod.get()) {
+                    curOrderVendor.set(gather.order_vendor());
+                    return;
+                }
+            }
+        }
+    }
     curPayMethod.set(static_cast<vuraze::types::PayMethod>(gathers.first().pay_methods(0)));
     curOrderVendor.set(gathers.first().order_vendor());
 }
@@ -137,9 +148,10 @@ void ProductController::applyPayGathers(const QList<vuraze::types::PayGather>& g
 void ProductController::initGetPaymentMethod() {
     QPointer<ProductController> self(this);
     auto run = [](QPointer<ProductController> self) -> QCoro::Task<> {
+        const int choices = self->payChoices();
         const auto gathers = co_await controller<OrderController>().getPaymentMethod();
         if (self) {
-            self->applyPayGathers(gathers);
+            self->applyPayGathers(gathers, choices);
         }
     };
     detach(run(self), QStringLiteral("ProductController::initGetPaymentMethod"));

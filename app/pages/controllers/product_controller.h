@@ -44,6 +44,7 @@ public:
     void chooseProduct(const vuraze::types::Product& product) { curProduct.set(product); }
     // The gather's first method (when it has one) and its vendor.
     void chooseGather(const vuraze::types::PayGather& gather) {
+        ++payChoices_;
         if (!gather.pay_methods().empty()) {
             curPayMethod.set(static_cast<vuraze::types::PayMethod>(gather.pay_methods(0)));
         }
@@ -69,8 +70,12 @@ public:
 
     // Applies a product answer: the list, and the default selection while none is made.
     void applyProducts(const QList<vuraze::types::Product>& list);
-    // Applies a payment-gather answer: the gathers and the first method of the first gather.
-    void applyPayGathers(const QList<vuraze::types::PayGather>& gathers);
+    // Applies a payment-gather answer: the gathers and the first method of the first gather;
+    // but a method the buyer chose after the request went out (choicesAtRequest: payChoices()
+    // then) stays chosen while the answer still offers it, so a late answer never undoes a click.
+    void applyPayGathers(const QList<vuraze::types::PayGather>& gathers, int choicesAtRequest = -1);
+    // How many times the buyer has chosen a payment gather so far.
+    int payChoices() const { return payChoices_; }
 
     // "3 Months", "1 Week", "7 天": the number and unit of the product's normal period.
     QString getCurPlanItem(const QObject* context, const vuraze::types::Product& product) const;
@@ -104,4 +109,5 @@ private:
 
     AppModel& appModel_;
     QTimer clock_;
+    int payChoices_ = 0;
 };

@@ -25,6 +25,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <stdexcept>
 
 using vuraze::types::Order;
@@ -73,19 +74,31 @@ void VIPWigget::initState() {
     QPointer<VIPWigget> self(this);
     auto ownRequest = [](QPointer<VIPWigget> self, OrderController& orders,
                          ProductController& products) -> QCoro::Task<> {
+        const int choices = products.payChoices();
         const auto gathers = co_await orders.getPaymentMethod();
         if (!self) {
             co_return;
         }
-        products.applyPayGathers(gathers);
+        products.applyPayGathers(gathers, choices);
         if (gathers.isEmpty()) {
             co_return;
+        }
+        // The tile of the chosen method stays open: the first, unless the buyer chose another
+        // while the answer was on its way.
+        int open = 0;
+        for (int i = 0; i < gathers.size(); ++i) {
+            const auto& methods = gathers[i].pay_methods();
+            if (std::find(methods.begin(), methods.end(), int(products.curPayMethod.get())) !=
+                methods.end()) {
+                open = i;
+                break;
+            }
         }
         QList<bool> expanded;
         QList<int> keys;
         static int nextKey = 0;
         for (int i = 0; i < gathers.size(); ++i) {
-            expanded << (i == 0);
+            expanded << (i == open);
             keys << ++nextKey;
         }
         products.renewTiles(expanded, keys);
