@@ -28,6 +28,7 @@
 using namespace connection_test;
 using namespace connection_widgets;
 using testing_support::runTask;
+using testing_support::turn;
 using testing_support::waitUntil;
 
 Q_DECLARE_METATYPE(api::State)
@@ -100,14 +101,6 @@ void arrange(Scene& scene, std::optional<types::User> account) {
             throw std::runtime_error("the user did not go");
         }
     }
-}
-
-// Lets the timers that the clock's last move made due fire: they fire on the next event-loop
-// turn, before a zero timer started after the move.
-bool turn() {
-    bool turned = false;
-    QTimer::singleShot(0, [&turned] { turned = true; });
-    return waitUntil([&turned] { return turned; });
 }
 
 // The account's own voucher refresh, 2 s after its first user, comes first (on a clock that

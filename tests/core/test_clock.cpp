@@ -8,15 +8,7 @@
 
 using namespace std::chrono_literals;
 
-namespace {
-// Lets the timers that the last advance made due fire: they fire on the next event-loop turn,
-// before a zero timer started after the advance.
-bool turnOnce() {
-    bool turned = false;
-    QTimer::singleShot(0, [&turned] { turned = true; });
-    return testing_support::waitUntil([&turned] { return turned; });
-}
-}  // namespace
+using testing_support::turn;
 
 // The app's timers on a test's driving clock: a single shot of the clock, and the repeating
 // ClockTimer built on it.
@@ -76,7 +68,7 @@ private slots:
         for (const QString& step : script) {
             if (step.startsWith(u'+')) {
                 clock.advance(step.mid(1).toLongLong());
-                QVERIFY(turnOnce());
+                QVERIFY(turn());
             } else if (step.startsWith(u'=')) {
                 QVERIFY2(fired == step.mid(1).toInt(),
                          qPrintable(QStringLiteral("fired %1 times at %2").arg(fired).arg(step)));
@@ -112,11 +104,11 @@ private slots:
         detach(pause(), QStringLiteral("pause"));
         QCOMPARE(clock.timersWaiting(), 3);
         QCOMPARE(clock.pausesWaiting(), 1);
-        QVERIFY(turnOnce());
+        QVERIFY(turn());
         QCOMPARE(fired, QStringList{QStringLiteral("now")});
         clock.advance(5000);
         QCOMPARE(clock.timersWaiting(), 0);
-        QVERIFY(turnOnce());
+        QVERIFY(turn());
         QCOMPARE(fired, QStringList({"now", "1 s", "2 s", "3 s"}));
         QTRY_VERIFY(paused);
     }

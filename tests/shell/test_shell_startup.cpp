@@ -102,9 +102,7 @@ private slots:
         // Moves the clock and lets the timers it made due fire, on the next event-loop turn.
         const auto pass = [&](qint64 ms) {
             clock.advance(ms);
-            bool turned = false;
-            QTimer::singleShot(0, [&turned] { turned = true; });
-            return testing_support::waitUntil([&turned] { return turned; });
+            return testing_support::turn();
         };
         QVERIFY(pass(999));
         QCOMPARE(seen, QList<int>{});

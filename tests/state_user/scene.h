@@ -25,13 +25,7 @@ namespace state_user_testing {
 // 14 November 2023, 22:13:20 UTC: where the scene's clock starts.
 inline constexpr qint64 kStartMs = 1'700'000'000'000;
 
-// Lets the timers that the clock's last move made due fire: they fire on the next event-loop
-// turn, before a zero timer started after the move.
-inline bool turn() {
-    bool turned = false;
-    QTimer::singleShot(0, [&turned] { turned = true; });
-    return testing_support::waitUntil([&turned] { return turned; });
-}
+using testing_support::turn;
 
 class Scene {
 public:

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -70,6 +71,12 @@ bool waitUntil(const std::function<bool()>& pred, int timeoutMs) {
         QTest::qSleep(1);
     }
     return true;
+}
+
+bool turn() {
+    bool turned = false;
+    QTimer::singleShot(0, [&turned] { turned = true; });
+    return waitUntil([&turned] { return turned; });
 }
 
 ManualClock& driveClock(AppContext& context) {

@@ -46,6 +46,10 @@ private:
 // Runs the event loop until pred holds or the time is up; answers pred's last value.
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
 
+// Lets the timers that a clock's last move made due fire: they fire on the next event-loop turn,
+// before a zero timer started after the move.
+bool turn();
+
 // Gives the context a clock the test moves (ManualClock), which drives the app's pauses from now
 // on: they end only when the test moves the clock past them.
 ManualClock& driveClock(AppContext& context);
