@@ -799,10 +799,12 @@ bool QivDialog::hidesWholly(const QWidget* widget) {
             for (const QWidget* w = body; w != card; w = w->parentWidget()) {
                 effect = effect || w->graphicsEffect() != nullptr;
             }
-            const int inset = int(std::ceil(radius.toDouble()));
-            const QRect solid = QRect(body->mapTo(window, QPoint(0, 0)), body->size())
-                                    .adjusted(inset, inset, -inset, -inset);
-            if (!effect && solid.contains(area)) {
+            // The body without its corners: a band across its whole width, one down its whole
+            // height.
+            const int r = int(std::ceil(radius.toDouble()));
+            const QRect box(body->mapTo(window, QPoint(0, 0)), body->size());
+            if (!effect && (box.adjusted(r, 0, -r, 0).contains(area) ||
+                            box.adjusted(0, r, 0, -r).contains(area))) {
                 return true;
             }
         }

@@ -212,10 +212,15 @@ private slots:
         QTest::qWait(4 * connection_widgets::StartButton::kFrameMs);  // and the glow breathes
         QCOMPARE(paints, 0);
 
-        // Moved to the card's rounded corner, part of it shows: it repaints.
+        // Down to the card's lower edge it is still hidden; over the card's rounded corner, or
+        // a pixel past its edge, part of it shows and it repaints.
         auto* frame = card->findChild<QFrame*>(QStringLiteral("qivTabletCard"));
-        const QPoint corner = frame->mapTo(window.get(), QPoint(0, 0));
-        button->move(corner - QPoint(1, 1));
+        const QRect body(frame->mapTo(window.get(), QPoint(0, 0)), frame->size());
+        button->move(button->x(), body.bottom() - button->height() + 1);
+        QVERIFY(QivDialog::hidesWholly(button));
+        button->move(button->x(), body.bottom() - button->height() + 2);
+        QVERIFY(!QivDialog::hidesWholly(button));
+        button->move(body.topLeft());
         QVERIFY(!QivDialog::hidesWholly(button));
         button->setLook(QStringLiteral("assets/connect_stop_light.webp"), QColor(0xED, 0x6C, 0x62));
         QTRY_VERIFY(paints > 0);
