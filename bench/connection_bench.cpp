@@ -34,6 +34,7 @@
 #include <time.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -60,6 +61,15 @@ qint64 processCpuNs() {
     return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
+// Runs `loop` until it quits, or `ms` pass.
+void execFor(QEventLoop& loop, int ms) {
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timeout.start(ms);
+    loop.exec();
+}
+
 // Runs the event loop until a paint of `widget` finds `done` true (or 5 s pass); no polling.
 class PaintWait : public QObject {
 public:
@@ -67,11 +77,7 @@ public:
         widget->installEventFilter(this);
     }
     bool wait() {
-        QTimer timeout;
-        timeout.setSingleShot(true);
-        QObject::connect(&timeout, &QTimer::timeout, &loop_, &QEventLoop::quit);
-        timeout.start(5000);
-        loop_.exec();
+        execFor(loop_, 5000);
         return hit_;
     }
 
@@ -87,6 +93,46 @@ protected:
 private:
     std::function<bool()> done_;
     QEventLoop loop_;
+    bool hit_ = false;
+};
+
+// Runs the event loop until `done` holds and what the loop had to do then is done: the window's
+// pending repaint (posted at low priority) comes before a marker posted at the lowest. Unlike a
+// wait for a paint of one widget, this also ends when nothing needs to be painted.
+class SettleWait : public QObject {
+public:
+    explicit SettleWait(std::function<bool()> done) : done_(std::move(done)) {
+        watch_ =
+            QObject::connect(QAbstractEventDispatcher::instance(),
+                             &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+                                 if (!marked_ && done_()) {
+                                     marked_ = true;
+                                     QCoreApplication::postEvent(this, new QEvent(QEvent::User),
+                                                                 std::numeric_limits<int>::min());
+                                 }
+                             });
+    }
+    bool wait() {
+        execFor(loop_, 5000);
+        QObject::disconnect(watch_);
+        return hit_;
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() != QEvent::User) {
+            return QObject::event(event);
+        }
+        hit_ = true;
+        loop_.quit();
+        return true;
+    }
+
+private:
+    std::function<bool()> done_;
+    QMetaObject::Connection watch_;
+    QEventLoop loop_;
+    bool marked_ = false;
     bool hit_ = false;
 };
 
@@ -162,11 +208,24 @@ BENCHMARK(BM_StartPressToConnectedPaint)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
 
-// One status from the service to the page painted with it, alternating two nodes.
+// One status from the service to the page painted with it, alternating two nodes. With
+// cards:1, the two cards the page opens at the start of a session (the voucher offer and the
+// notice) stand over it, as they do until the user closes them; with cards:0 they are closed.
+// (They open a while after the page: the benchmark waits for them, so that every repetition
+// measures the same scene.)
 void BM_StatusChangeClientWork(benchmark::State& state) {
     Rig& r = rig();
+    const bool cards = state.range(0) != 0;
     r.scene.setTunnel(status(api::RUNNING, QStringLiteral("jp-tyo-01")));
     spin(100);
+    testing_support::waitUntil([] { return testing_support::openCards().size() >= 2; }, 10000);
+    if (!cards) {
+        closeCards();
+    }
+    if (int(testing_support::openCards().size()) != (cards ? 2 : 0)) {
+        state.SkipWithError("the page's cards are not as expected");
+        return;
+    }
     const auto partsRedrawn = [&r] {
         const HomeView::Redraws& d = r.home->redraws();
         return d.top + d.startButton + d.statusLine + d.serversTile + d.routingTile +
@@ -178,9 +237,13 @@ void BM_StatusChangeClientWork(benchmark::State& state) {
     for (auto _ : state) {
         const QString node = (++i % 2) ? QStringLiteral("kr-sel-01") : QStringLiteral("jp-tyo-01");
         const bool starting = i % 4 == 1;
-        PaintWait painted(r.button(), [&] {
-            return starting ? !r.showsConnected()
-                            : r.showsConnected() && r.scene.home.nodeActive.get() == node;
+        // The page has redrawn its parts for this status (the node alone changes nothing of the
+        // button's look) and shows it.
+        const int redrawn = r.home->redraws().startButton;
+        SettleWait painted([&] {
+            return r.home->redraws().startButton > redrawn &&
+                   (starting ? !r.showsConnected()
+                             : r.showsConnected() && r.scene.home.nodeActive.get() == node);
         });
         const qint64 cpuStart = threadCpuNs();
         // The service's side runs on a thread of its own, as it does in its own process.
@@ -204,6 +267,9 @@ void BM_StatusChangeClientWork(benchmark::State& state) {
     state.counters["pages_per_status"] = pages / statuses;
 }
 BENCHMARK(BM_StatusChangeClientWork)
+    ->ArgName("cards")
+    ->Arg(1)
+    ->Arg(0)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(200);

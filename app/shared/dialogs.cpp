@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -28,6 +29,8 @@
 
 #include "vuraze/types/notify.pb.h"
 
+#include <algorithm>
+#include <cmath>
 #include <coroutine>
 #include <memory>
 
@@ -85,6 +88,13 @@ connection_widgets::Picture* assetPicture(const QString& asset, QWidget* parent)
     return picture;
 }
 
+// Declares that `body` paints every pixel of its rectangle but its rounded corners (of this
+// radius): whatever lies wholly beneath the rest is hidden while the card is open.
+constexpr const char* kSolidRadius = "cardSolidRadius";
+void markSolid(QWidget* body, double radius) {
+    body->setProperty(kSolidRadius, radius);
+}
+
 // A panel drawn with a packaged picture over it, with rounded corners: the picture keeps its
 // proportions, fills the panel's width or height and is cut at the bottom or the sides (the
 // canvas colour shows where the picture is missing or transparent).
@@ -95,17 +105,33 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        QPainterPath clip;
-        clip.addRoundedRect(QRectF(rect()), radius_, radius_);
-        painter.setClipPath(clip);
-        painter.fillRect(rect(), palette().color(QPalette::Base));
-        if (!image_.isNull()) {
-            const QSizeF size =
-                QSizeF(image_.size()).scaled(QSizeF(this->size()), Qt::KeepAspectRatioByExpanding);
-            painter.drawImage(QRectF(QPointF((width() - size.width()) / 2, 0), size), image_);
+        // Drawn once per size and colour: whatever changes beneath the card repaints it, and
+        // scaling the picture costs far more than copying it.
+        const qreal ratio = devicePixelRatioF();
+        const QColor base = palette().color(QPalette::Base);
+        if (drawn_.size() != (QSizeF(size()) * ratio).toSize() || drawnBase_ != base) {
+            drawn_ = QPixmap((QSizeF(size()) * ratio).toSize());
+            drawn_.setDevicePixelRatio(ratio);
+            drawn_.fill(Qt::transparent);
+            drawnBase_ = base;
+            QPainter painter(&drawn_);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            QPainterPath clip;
+            clip.addRoundedRect(QRectF(rect()), radius_, radius_);
+            painter.setClipPath(clip);
+            painter.fillRect(rect(), base);
+            if (!image_.isNull()) {
+                const QSizeF picture =
+                    QSizeF(image_.size())
+                        .scaled(QSizeF(this->size()), Qt::KeepAspectRatioByExpanding);
+                painter.drawImage(QRectF(QPointF((width() - picture.width()) / 2, 0), picture),
+                                  image_);
+            }
+        }
+        {
+            QPainter painter(this);
+            painter.drawPixmap(0, 0, drawn_);
         }
         QFrame::paintEvent(event);
     }
@@ -113,6 +139,8 @@ protected:
 private:
     QImage image_;
     double radius_;
+    QPixmap drawn_;
+    QColor drawnBase_;
 };
 
 // The cards standing open, from the bottom to the top.
@@ -185,13 +213,37 @@ protected:
         }
     }
 
-    void paintEvent(QPaintEvent*) override {
-        // The main window's frame has rounded corners; the veil follows them.
+    void paintEvent(QPaintEvent* event) override {
+        // The main window's frame has rounded corners; the veil follows them. Only the parts
+        // that touch a corner need the rounded outline: the rest (most repaints, which come
+        // from the page beneath) is a plain fill of the rectangles to repaint.
+        constexpr int kRadius = 10;
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
+        const QRect r = rect();
+        const QRect corners[] = {
+            QRect(r.topLeft(), QSize(kRadius, kRadius)),
+            QRect(QPoint(r.right() - kRadius + 1, r.top()), QSize(kRadius, kRadius)),
+            QRect(QPoint(r.left(), r.bottom() - kRadius + 1), QSize(kRadius, kRadius)),
+            QRect(QPoint(r.right() - kRadius + 1, r.bottom() - kRadius + 1),
+                  QSize(kRadius, kRadius)),
+        };
         QPainterPath veil;
-        veil.addRoundedRect(QRectF(rect()), 10, 10);
-        painter.fillPath(veil, veil_);
+        for (const QRect& part : event->region()) {
+            const bool nearCorner = std::any_of(std::begin(corners), std::end(corners),
+                                                [&](const QRect& c) { return c.intersects(part); });
+            if (!nearCorner) {
+                painter.fillRect(part, veil_);
+                continue;
+            }
+            if (veil.isEmpty()) {
+                veil.addRoundedRect(QRectF(r), kRadius, kRadius);
+            }
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setClipRect(part);
+            painter.fillPath(veil, veil_);
+            painter.restore();
+        }
     }
 
     // Keys that reach the overlay itself (it holds the focus while the card has no control that
@@ -469,6 +521,7 @@ ModalCard* buildTabletCard(QWidget* context, const QString& iconAsset, const QSt
             .arg(theme_default::cssColor(c.canvas))
             .arg(radius)
             .arg(theme_default::cssColor(c.secondary)));
+    markSolid(frame, radius);
     auto* row = new QHBoxLayout(frame);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -661,6 +714,7 @@ ModalCard* buildVoucherCard(QWidget* context, const QString& title, const QStrin
     auto* panel = new PicturePanel(QStringLiteral("assets/message_action_dialog.webp"),
                                    adapter.radius(16), holder);
     panel->setFixedSize(panelSize);
+    markSolid(panel, adapter.radius(16));
     auto* inside = new QVBoxLayout(panel);
     inside->setContentsMargins(pad, padY * 2, pad, padY);
     inside->setSpacing(padY / 2);
@@ -714,6 +768,48 @@ bool QivDialog::darkInUse() {
     }
     auto* system = AppContext::current().registry().tryFind<SystemController>();
     return system != nullptr && system->isDark.get();
+}
+
+bool QivDialog::hidesWholly(const QWidget* widget) {
+    if (widget == nullptr || !widget->isVisible()) {
+        return false;
+    }
+    const QWidget* window = widget->window();
+    // The widget's branch among the window's children: a card's overlay above it paints later.
+    const QWidget* branch = widget;
+    while (branch->parentWidget() != nullptr && branch->parentWidget() != window) {
+        branch = branch->parentWidget();
+    }
+    const QObjectList& layers = window->children();
+    const QRect area(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    for (const QPointer<QDialog>& card : openCardList()) {
+        auto* overlay = card ? dynamic_cast<CardOverlay*>(card->parentWidget()) : nullptr;
+        if (overlay == nullptr || overlay->parentWidget() != window || !card->isVisible() ||
+            overlay->isAncestorOf(widget) || overlay->graphicsEffect() != nullptr ||
+            card->graphicsEffect() != nullptr ||
+            layers.indexOf(overlay) < layers.indexOf(const_cast<QWidget*>(branch))) {
+            continue;
+        }
+        for (const QWidget* body : card->findChildren<QWidget*>()) {
+            const QVariant radius = body->property(kSolidRadius);
+            if (!radius.isValid() || !body->isVisible()) {
+                continue;
+            }
+            bool effect = false;
+            for (const QWidget* w = body; w != card; w = w->parentWidget()) {
+                effect = effect || w->graphicsEffect() != nullptr;
+            }
+            // The body without its corners: a band across its whole width, one down its whole
+            // height.
+            const int r = int(std::ceil(radius.toDouble()));
+            const QRect box(body->mapTo(window, QPoint(0, 0)), body->size());
+            if (!effect && (box.adjusted(r, 0, -r, 0).contains(area) ||
+                            box.adjusted(0, r, 0, -r).contains(area))) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 QList<QDialog*> QivDialog::openCards() {

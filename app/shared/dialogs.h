@@ -34,6 +34,10 @@ public:
 
     // The cards open now (shown and not yet closed), from the bottom to the top.
     static QList<QDialog*> openCards();
+    // Whether the opaque body of a card open over `widget` covers all of it, so that nothing of
+    // it shows: a widget that changes there need not repaint (closing the card repaints what
+    // was beneath). Each card's body declares which of its widgets paint every pixel.
+    static bool hidesWholly(const QWidget* widget);
     // Whether cards opened now take the dark theme's colours (the registered SystemController
     // says dark colours are in use).
     static bool darkInUse();

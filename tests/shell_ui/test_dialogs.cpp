@@ -1,6 +1,7 @@
 #include "app/pages/controllers/home_controller.h"
 #include "app/pages/controllers/scrolls_controller.h"
 #include "app/pages/controllers/widget_controller.h"
+#include "app/pages/views/widgets/start_button.h"
 #include "app/shared/dialogs.h"
 #include "app/shared/toasts.h"
 #include "app/theme/theme_default.h"
@@ -26,6 +27,23 @@ using testing_support::waitUntil;
 namespace {
 
 enum class Kind { tablet, alert };
+
+// Counts the paint events of one widget.
+class PaintCounter : public QObject {
+public:
+    PaintCounter(QWidget* widget, int& paints) : paints_(paints) {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints_ += event->type() == QEvent::Paint;
+        return false;
+    }
+
+private:
+    int& paints_;
+};
 
 void click(QWidget* card, const QString& buttonName) {
     auto* button = card->findChild<QPushButton*>(buttonName);
@@ -165,6 +183,60 @@ private slots:
         QVERIFY(waitUntil([&] { return shown.isReady(); }));
         QVERIFY(openCards().isEmpty());
         QVERIFY(!QivDialog::isDialogShowing);
+    }
+
+    // The start button does not repaint while a card's body hides all of it (a repaint would
+    // repaint the whole card over it): not for its glow, not for a new look; the card's
+    // closing shows the look it has then. Where the body leaves a part of it showing (its
+    // rounded corner), the button repaints as before.
+    void buttonBeneathACardRepaintsOnceItShows() {
+        window->resize(1000, 750);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto* button = new connection_widgets::StartButton(window.get());
+        button->setBackdrop(Qt::white);
+        button->setLook(QStringLiteral("assets/connect_stop_light.webp"), QColor(0xED, 0x6C, 0x62));
+        button->setGeometry(425, 300, 150, 150);  // the middle of the window
+        button->show();
+        int paints = 0;
+        PaintCounter counter(button, paints);
+        auto task = show(Kind::tablet, QStringLiteral("over"));
+        QDialog* card = topCard(QStringLiteral("qivTabletDialog"));
+        QVERIFY(card != nullptr);
+        QVERIFY(QivDialog::hidesWholly(button));
+        QTest::qWait(3 * connection_widgets::StartButton::kFrameMs);  // the card is painted
+        paints = 0;
+        const QString connected = QStringLiteral("assets/connect_connected_light.webp");
+        const QColor green(0xBB, 0xF1, 0x63);
+        button->setLook(connected, green);
+        QTest::qWait(4 * connection_widgets::StartButton::kFrameMs);  // and the glow breathes
+        QCOMPARE(paints, 0);
+
+        // Down to the card's lower edge it is still hidden; over the card's rounded corner, or
+        // a pixel past its edge, part of it shows and it repaints.
+        auto* frame = card->findChild<QFrame*>(QStringLiteral("qivTabletCard"));
+        const QRect body(frame->mapTo(window.get(), QPoint(0, 0)), frame->size());
+        button->move(button->x(), body.bottom() - button->height() + 1);
+        QVERIFY(QivDialog::hidesWholly(button));
+        button->move(button->x(), body.bottom() - button->height() + 2);
+        QVERIFY(!QivDialog::hidesWholly(button));
+        button->move(body.topLeft());
+        QVERIFY(!QivDialog::hidesWholly(button));
+        button->setLook(QStringLiteral("assets/connect_stop_light.webp"), QColor(0xED, 0x6C, 0x62));
+        QTRY_VERIFY(paints > 0);
+
+        button->move(425, 300);
+        button->setLook(connected, green);
+        QCoreApplication::processEvents();
+        paints = 0;
+        click(card, QStringLiteral("closeButton"));
+        QVERIFY(waitUntil([&] { return task.isReady(); }));
+        QVERIFY(!QivDialog::hidesWholly(button));
+        QTRY_VERIFY(paints > 0);
+        const QImage shown = window->grab(button->geometry()).toImage();
+        const QImage alone = button->grab().toImage();
+        QCOMPARE(shown.convertToFormat(QImage::Format_RGB32),
+                 alone.convertToFormat(QImage::Format_RGB32));
     }
 
     void cardWithoutButtonTextClosesOnlyByItsCloseButton() {

@@ -2,6 +2,7 @@
 
 #include "app/pages/views/widgets/start_button.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -22,6 +23,9 @@ FadingLabel::FadingLabel(QWidget* parent) : QWidget(parent) {
 void FadingLabel::set(const QString& text, bool fading, const QColor& colour, const QFont& font) {
     const bool restart = fading && (!fading_ || text != text_);
     const bool changed = text != text_ || fading != fading_ || colour != colour_;
+    if (text != text_) {
+        hint_ = QSize();
+    }
     text_ = text;
     fading_ = fading;
     colour_ = colour;
@@ -68,8 +72,18 @@ void FadingLabel::hideEvent(QHideEvent* event) {
 }
 
 QSize FadingLabel::sizeHint() const {
-    const QFontMetrics fm(font());
-    return QSize(fm.horizontalAdvance(text_) + 8, fm.height() + 4);
+    if (!hint_.isValid()) {
+        const QFontMetrics fm(font());
+        hint_ = QSize(fm.horizontalAdvance(text_) + 8, fm.height() + 4);
+    }
+    return hint_;
+}
+
+void FadingLabel::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        hint_ = QSize();
+    }
+    QWidget::changeEvent(event);
 }
 
 void FadingLabel::paintEvent(QPaintEvent*) {

@@ -25,6 +25,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -36,6 +37,8 @@ private:
     QColor colour_;
     QTimer frames_;
     QElapsedTimer clock_;
+    // The size hint for the text and font in use (a layout asks for it many times per pass).
+    mutable QSize hint_;
 };
 
 }  // namespace connection_widgets

@@ -2,6 +2,7 @@
 
 #include "app/pages/views/widgets/keyboard_focus.h"
 #include "app/pages/views/widgets/picture.h"
+#include "app/shared/dialogs.h"
 
 #include <QPainter>
 
@@ -15,7 +16,7 @@ StartButton::StartButton(QWidget* parent) : QAbstractButton(parent), image_(new 
     keyboard_focus::reachable(this);
     setProperty(keyboard_focus::kRound, true);
     image_->setCircular(true);
-    image_->hide();  // drawn by paintEvent, from face_
+    image_->hide();  // drawn by paintEvent, from faces_
     frames_.setInterval(kFrameMs);
     connect(&frames_, &QTimer::timeout, this, &StartButton::nextFrame);
 }
@@ -24,13 +25,18 @@ void StartButton::setLook(const QString& picture, const QColor& ring) {
     if (picture == picture_ && ring == ring_) {
         return;
     }
-    if (picture != picture_) {
-        face_ = QPixmap();
-    }
     picture_ = picture;
     ring_ = ring;
     image_->setAsset(picture);
-    update();
+    refresh();
+}
+
+void StartButton::refresh() {
+    // Beneath a card's body the button shows nothing: repainting it there would repaint the
+    // whole card over it, and the card's closing repaints the button as it is then.
+    if (!QivDialog::hidesWholly(this)) {
+        update();
+    }
 }
 
 void StartButton::setBackdrop(const QColor& colour) {
@@ -52,7 +58,7 @@ void StartButton::nextFrame() {
         // A deferred paint of the whole button: it joins any other paint of the window due in
         // this turn, and costs no more than a clipped one (a region of several rectangles
         // costs more to compose than the few pixels it spares).
-        update();
+        refresh();
     }
 }
 
@@ -95,6 +101,21 @@ const QPixmap& StartButton::frame(int step) {
     return *frames_cache_.insert(key, pixmap);
 }
 
+const QPixmap& StartButton::face() {
+    auto it = faces_.find(picture_);
+    if (it != faces_.end()) {
+        return *it;
+    }
+    const qreal ratio = devicePixelRatioF();
+    QPixmap pixmap((QSizeF(size()) * ratio).toSize());
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter f(&pixmap);
+    image_->paintInto(f, image_->geometry());
+    f.end();
+    return *faces_.insert(picture_, pixmap);
+}
+
 double StartButton::glow() const {
     if (!clock_.isValid()) {
         return 1.0;
@@ -120,15 +141,7 @@ void StartButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     shownStep_ = step();
     p.drawPixmap(0, 0, frame(shownStep_));
-    if (face_.isNull()) {
-        const qreal ratio = devicePixelRatioF();
-        face_ = QPixmap((QSizeF(size()) * ratio).toSize());
-        face_.setDevicePixelRatio(ratio);
-        face_.fill(Qt::transparent);
-        QPainter f(&face_);
-        image_->paintInto(f, image_->geometry());
-    }
-    p.drawPixmap(0, 0, face_);
+    p.drawPixmap(0, 0, face());
 }
 
 void StartButton::resizeEvent(QResizeEvent* event) {
@@ -138,7 +151,7 @@ void StartButton::resizeEvent(QResizeEvent* event) {
         // as a hidden widget gets on each grab, keeps them).
         drawnSize_ = size();
         frames_cache_.clear();
-        face_ = QPixmap();
+        faces_.clear();
         shownStep_ = -1;
     }
     const double side = std::min(width(), height());

@@ -44,8 +44,11 @@ protected:
 
 private:
     const QPixmap& frame(int step);
+    const QPixmap& face();
     int step() const;
     void nextFrame();
+    // Schedules a repaint unless nothing of the button shows.
+    void refresh();
 
     QString picture_;
     QColor ring_;
@@ -57,8 +60,9 @@ private:
     // state colour finds the frames of the other colours still there.
     QHash<quint64, QPixmap> frames_cache_;
     // The picture inside the ring, drawn once per picture and size: a frame of the glow paints
-    // this one widget, not a child over it as well.
-    QPixmap face_;
+    // this one widget, not a child over it as well, and a state that comes back (connecting,
+    // then connected again) finds its picture still drawn.
+    QHash<QString, QPixmap> faces_;
     QSize drawnSize_;
     QColor backdrop_;
     int shownStep_ = -1;
