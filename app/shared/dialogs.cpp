@@ -480,6 +480,13 @@ QPushButton* roundCloseButton(ModalCard* card, int diameter, QWidget* parent) {
     return close;
 }
 
+// The labels of a panel that is light in both themes (white, or light artwork) take the light
+// theme's text colour: the dark theme's would be light on light.
+QString labelsOnLightPanel(const QString& panelName) {
+    return QStringLiteral("QFrame#%1 QLabel { color: %2; }")
+        .arg(panelName, theme_default::cssColor(theme_default::lightColors().text));
+}
+
 QLabel* textLabel(const QString& text, const QFont& font, Qt::Alignment alignment,
                   const QString& name, QWidget* parent) {
     auto* label = new PlainLabel(text, parent);
@@ -606,9 +613,8 @@ ModalCard* buildAlert(QWidget* context, const QString& message,
 
     auto* panel = new QFrame;
     panel->setObjectName(QStringLiteral("qivAlert"));
-    panel->setStyleSheet(QStringLiteral("QFrame#qivAlert { background: white; }"
-                                        "QFrame#qivAlert QLabel { color: %1; }")
-                             .arg(theme_default::cssColor(theme_default::lightColors().text)));
+    panel->setStyleSheet(QStringLiteral("QFrame#qivAlert { background: white; }") +
+                         labelsOnLightPanel(panel->objectName()));
     auto* column = alertColumn(context, panel, margin, title, message);
     const int buttonHeight = toPixels(theme_default::screenAwareSize(40, context));
     auto* button = new QPushButton(buttonText, panel);
@@ -713,6 +719,9 @@ ModalCard* buildVoucherCard(QWidget* context, const QString& title, const QStrin
 
     auto* panel = new PicturePanel(QStringLiteral("assets/message_action_dialog.webp"),
                                    adapter.radius(16), holder);
+    panel->setObjectName(QStringLiteral("qivVoucherPanel"));
+    // The artwork is light in either theme.
+    panel->setStyleSheet(labelsOnLightPanel(panel->objectName()));
     panel->setFixedSize(panelSize);
     markSolid(panel, adapter.radius(16));
     auto* inside = new QVBoxLayout(panel);

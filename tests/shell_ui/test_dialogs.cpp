@@ -1,5 +1,6 @@
 #include "app/pages/controllers/home_controller.h"
 #include "app/pages/controllers/scrolls_controller.h"
+#include "app/pages/controllers/system_controller.h"
 #include "app/pages/controllers/widget_controller.h"
 #include "app/pages/views/widgets/start_button.h"
 #include "app/shared/dialogs.h"
@@ -11,15 +12,19 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 
 #include "vuraze/types/notify.pb.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 
+using testing_support::contrastRatio;
 using testing_support::openCards;
 using testing_support::topCard;
 using testing_support::waitUntil;
@@ -49,6 +54,13 @@ void click(QWidget* card, const QString& buttonName) {
     auto* button = card->findChild<QPushButton*>(buttonName);
     QVERIFY2(button != nullptr, qPrintable(buttonName));
     QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// The panel as drawn, in the panel's own coordinates.
+QImage drawn(QWidget* panel) {
+    QImage image = panel->grab().toImage();
+    image.setDevicePixelRatio(1);
+    return image.scaled(panel->size());
 }
 
 }  // namespace
@@ -546,6 +558,66 @@ private slots:
         }
         QVERIFY(waitUntil([&] { return task.isReady(); }));
         QCOMPARE(home.pageIndex.get(), page);
+    }
+
+    // The card's artwork is light in both themes: its title and message must read on it in the
+    // dark theme too, where the theme's own text colour is light.
+    void notificationCardTextReadsOnItsArtwork_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light theme") << false;
+        QTest::newRow("dark theme") << true;
+    }
+    void notificationCardTextReadsOnItsArtwork() {
+        QFETCH(bool, dark);
+        context->registry()
+            .emplace<SystemController>(QStringLiteral("SystemController"))
+            .isDark.set(dark);
+        QVERIFY(QivDialog::darkInUse() == dark);
+        vuraze::types::Notify notify;
+        notify.set_title("You are protected");
+        notify.set_content("Claim your welcome voucher and save on any plan.");
+        notify.set_url("app:/voucher");
+        auto task = QivDialog::showQivTabletVoucerDialog(window.get(), notify, "Go");
+        QDialog* card = topCard(QStringLiteral("qivVoucherDialog"));
+        QVERIFY(card != nullptr);
+        auto* panel = card->findChild<QFrame*>(QStringLiteral("qivVoucherPanel"));
+        QVERIFY(panel != nullptr);
+
+        for (const QString& name : {QStringLiteral("title"), QStringLiteral("message")}) {
+            auto* label = panel->findChild<QLabel*>(name);
+            QVERIFY(label != nullptr);
+            const QColor ink = label->palette().color(label->foregroundRole());
+            // The part of the label on screen: a long message's label runs under its scroll bar.
+            const QRect seen = label->visibleRegion().boundingRect();
+            const QRect area(label->mapTo(panel, seen.topLeft()), seen.size());
+            QVERIFY(!area.intersected(panel->rect()).isEmpty());
+            // What stands behind the label: the panel drawn with the label's text see-through.
+            const QString own = label->styleSheet();
+            label->setStyleSheet(QStringLiteral("color: transparent;"));
+            const QImage behind = drawn(panel);
+            label->setStyleSheet(own);
+            const QImage shown = drawn(panel);
+            double worst = 21;
+            bool inkDrawn = false;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    if (!panel->rect().contains(x, y)) {
+                        continue;
+                    }
+                    worst = std::min(worst, contrastRatio(ink, behind.pixelColor(x, y)));
+                    const QColor pixel = shown.pixelColor(x, y);
+                    inkDrawn = inkDrawn || (std::abs(pixel.red() - ink.red()) < 24 &&
+                                            std::abs(pixel.green() - ink.green()) < 24 &&
+                                            std::abs(pixel.blue() - ink.blue()) < 24);
+                }
+            }
+            QVERIFY2(worst >= 3, qPrintable(QStringLiteral("%1: %2 on its background: %3")
+                                                .arg(name, ink.name())
+                                                .arg(worst)));
+            QVERIFY2(inkDrawn, qPrintable(name + " is not drawn in " + ink.name()));
+        }
+        click(card, QStringLiteral("closeButton"));
+        QVERIFY(waitUntil([&] { return task.isReady(); }));
     }
 
     void notificationCardClosesOnATapOutside() {

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <memory>
 
+using testing_support::contrastRatio;
 using testing_support::runTask;
 using testing_support::waitUntil;
 
@@ -34,26 +35,12 @@ UpdateWidget::Params params(bool force = false, bool browser = false) {
     return p;
 }
 
-// WCAG contrast ratio of two colours (1 to 21).
-double contrast(const QColor& a, const QColor& b) {
-    auto luminance = [](const QColor& c) {
-        auto channel = [](double v) {
-            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
-               0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // The strongest contrast of any pixel in the area against the given colour.
 double strongestContrast(const QImage& image, const QRect& area, const QColor& against) {
     double best = 1;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         for (int x = area.left(); x <= area.right(); ++x) {
-            best = std::max(best, contrast(image.pixelColor(x, y), against));
+            best = std::max(best, contrastRatio(image.pixelColor(x, y), against));
         }
     }
     return best;
@@ -212,7 +199,7 @@ private slots:
         auto* close = dialog->widget()->findChild<QPushButton*>(QStringLiteral("updateClose"));
         const QImage mark = close->grab().toImage();
         // The cross in the middle against the round surface around it.
-        QVERIFY(contrast(mark.pixelColor(15, 15), mark.pixelColor(15, 6)) >= 3);
+        QVERIFY(contrastRatio(mark.pixelColor(15, 15), mark.pixelColor(15, 6)) >= 3);
         QCOMPARE(mark.pixelColor(15, 6), theme_default::colors(dark).canvas);
 
         dialog->update(0);

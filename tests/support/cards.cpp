@@ -11,6 +11,9 @@
 #include <QTimer>
 #include <QtGlobal>
 
+#include <algorithm>
+#include <cmath>
+
 namespace testing_support {
 
 QList<QDialog*> openCards(const QString& name) {
@@ -46,6 +49,19 @@ bool showsUnderVeil(const QColor& seen, const QColor& under, const QColor& veil)
     return close(seen.redF(), under.redF(), veil.redF()) &&
            close(seen.greenF(), under.greenF(), veil.greenF()) &&
            close(seen.blueF(), under.blueF(), veil.blueF());
+}
+
+double contrastRatio(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 CardAnswer::CardAnswer(QString button) : button_(std::move(button)) {

@@ -30,6 +30,10 @@ bool pressCardButton(QDialog* card, const QString& text);
 // channel): what every part of the window outside a card must look like.
 bool showsUnderVeil(const QColor& seen, const QColor& under, const QColor& veil);
 
+// The contrast ratio of two colours as the readability guidelines define it: 1 (the same) to 21
+// (black on white).
+double contrastRatio(const QColor& a, const QColor& b);
+
 // Answers the next card that opens, as a person would: once it stands on screen, clicks its
 // button whose text or object name is `button`. Any dialog counts: a card of the dialog service
 // or a dialog standing as a window of its own (an alert). One card is answered, while this lives;
