@@ -265,7 +265,7 @@ QCoro::Task<> HomePageReactions::startNotifyWatch() {
     UserController& users = users_;
     MsgController& msg = msg_;
     while (!users.hasUser.get()) {
-        co_await QCoro::sleepFor(2s);
+        co_await appPause(2s);
         if (!life) {
             co_return;
         }
@@ -278,7 +278,7 @@ QCoro::Task<> HomePageReactions::startNotifyWatch() {
     if (!life) {
         co_return;
     }
-    co_await QCoro::sleepFor(2s);
+    co_await appPause(2s);
     if (!life) {
         co_return;
     }

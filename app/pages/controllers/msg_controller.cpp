@@ -68,7 +68,7 @@ QCoro::Task<> MsgController::init() {
         } else {
             notifies.clear();
             log.info(QStringLiteral("Get Notify Blank"));
-            co_await QCoro::sleepFor(1s);
+            co_await appPause(1s);
             if (!self) {
                 co_return;
             }
@@ -78,7 +78,7 @@ QCoro::Task<> MsgController::init() {
         error = std::current_exception();
     }
     if (error) {
-        co_await QCoro::sleepFor(1s);
+        co_await appPause(1s);
         detach(QivToast::showDebugNetWorkError(error, QStringLiteral("get notify")),
                QStringLiteral("QivToast::showDebugNetWorkError"));
         log.info(QStringLiteral("initNotify: exception: ") + describeError(error) +
