@@ -46,15 +46,6 @@ namespace {
 const QString kOldPassword = QStringLiteral("0ld-Secret-42");
 const QString kNewPassword = QString::fromUtf8("nëu-Geheim-7");
 
-QAbstractButton* cardButton(QDialog* card, const QString& textOrName) {
-    for (QAbstractButton* b : card->findChildren<QAbstractButton*>()) {
-        if (b->text() == textOrName || b->objectName() == textOrName) {
-            return b;
-        }
-    }
-    return nullptr;
-}
-
 types::User account(types::State state, types::ProductLevel level, const char* email = "") {
     types::User u;
     u.set_email(email);
@@ -244,7 +235,7 @@ private slots:
         QVERIFY(cardText(card).contains(QStringLiteral("Your password has been changed")));
         QVERIFY(scene->shownToast().isEmpty());
         home->pageIndex.set(PageIndex::tabletPassword);
-        cardButton(card, QStringLiteral("Got It"))->click();
+        QVERIFY(testing_support::pressCardButton(card, QStringLiteral("Got It")));
         QTRY_COMPARE(home->pageIndex.get(), int(PageIndex::accountSettings));
         QVERIFY(passwords->newPasswordController.get().isEmpty());
         QVERIFY(passwords->confirmPasswordController.get().isEmpty());
@@ -283,7 +274,8 @@ private slots:
         QVERIFY(scene->shownToast().isEmpty());
         // The close mark leads on as the button does.
         home->pageIndex.set(PageIndex::tabletPassword);
-        cardButton(testing_support::topCard(), QStringLiteral("closeButton"))->click();
+        QVERIFY(testing_support::pressCardButton(testing_support::topCard(),
+                                                 QStringLiteral("closeButton")));
         QTRY_COMPARE(home->pageIndex.get(), int(PageIndex::accountSettings));
         QVERIFY(passwords->oldPasswordController.get().isEmpty());
     }
@@ -343,7 +335,7 @@ private slots:
             "to this account again!")));
         QVERIFY(QivDialog::isDialogShowing);
         QivDialog::isDialogShowing = false;
-        cardButton(sheet, QStringLiteral("closeButton"))->click();
+        QVERIFY(testing_support::pressCardButton(sheet, QStringLiteral("closeButton")));
         QTRY_VERIFY(testing_support::topCard(QStringLiteral("setPasswordSheet")) == nullptr);
         QVERIFY(!users->settingsActionBusy.get());
         QVERIFY(!QivDialog::isDialogShowing);
@@ -352,7 +344,7 @@ private slots:
         users->showGoSetPWDDialog(window);
         QTRY_VERIFY(testing_support::topCard(QStringLiteral("setPasswordSheet")) != nullptr);
         sheet = testing_support::topCard(QStringLiteral("setPasswordSheet"));
-        cardButton(sheet, QStringLiteral("Settings"))->click();
+        QVERIFY(testing_support::pressCardButton(sheet, QStringLiteral("Settings")));
         QTRY_VERIFY(testing_support::topCard(QStringLiteral("setPasswordSheet")) == nullptr);
         QCOMPARE(home->pageIndex.get(), int(PageIndex::tabletPassword));
         QVERIFY(passwords->newPasswordController.get().isEmpty());

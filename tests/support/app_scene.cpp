@@ -61,16 +61,7 @@ void loadLocale(const QString& name) {
 }
 
 bool pressCardButton(const QString& objectName) {
-    QDialog* card = topCard();
-    if (card == nullptr) {
-        return false;
-    }
-    auto* button = card->findChild<QPushButton*>(objectName);
-    if (button == nullptr) {
-        return false;
-    }
-    button->click();
-    return true;
+    return pressCardButton(topCard(), objectName);
 }
 
 QMessageBox* openAlert() {

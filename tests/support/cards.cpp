@@ -31,9 +31,12 @@ QDialog* topCard(const QString& name) {
     return cards.isEmpty() ? nullptr : cards.last();
 }
 
-bool pressCardButton(QDialog* card, const QString& text) {
+bool pressCardButton(QDialog* card, const QString& textOrName) {
+    if (card == nullptr) {
+        return false;
+    }
     for (QAbstractButton* button : card->findChildren<QAbstractButton*>()) {
-        if (button->text() == text) {
+        if (button->text() == textOrName || button->objectName() == textOrName) {
             button->click();
             return true;
         }

@@ -23,8 +23,9 @@ QDialog* topCard(const QString& name = {});
 // The texts of a card's labels joined with "|", to look for a message in.
 QString cardText(const QDialog* card);
 
-// Clicks the card's button with this text; false when it has none.
-bool pressCardButton(QDialog* card, const QString& text);
+// Clicks the card's button with this text or object name; false when it has none (or there is
+// no card).
+bool pressCardButton(QDialog* card, const QString& textOrName);
 
 // Whether a pixel of the window shows `under` beneath the cards' veil (within 2 of each
 // channel): what every part of the window outside a card must look like.
