@@ -57,19 +57,6 @@ inline bool channelReady(const ApiClient& client, int timeoutMs = 5000) {
                                       timeoutMs);
 }
 
-// On a clock that drives the app's pauses: lets the app's time run on, 100 ms whenever the app
-// is pausing, until pred holds (for at most timeoutMs of real time). For waits whose length is
-// not under test, such as the start-up's retries.
-inline bool runClockUntil(ManualClock& clock, const std::function<bool()>& pred,
-                          int timeoutMs = 8000) {
-    return testing_support::waitUntil(
-        [&] {
-            if (clock.pausesWaiting() > 0) {
-                clock.advance(100);
-            }
-            return pred();
-        },
-        timeoutMs);
-}
+using testing_support::runClockUntil;
 
 }  // namespace client_test

@@ -94,6 +94,17 @@ bool passPause(ManualClock& clock, std::chrono::milliseconds by, int timeoutMs) 
     return true;
 }
 
+bool runClockUntil(ManualClock& clock, const std::function<bool()>& pred, int timeoutMs) {
+    return waitUntil(
+        [&] {
+            if (clock.pausesWaiting() > 0) {
+                clock.advance(100);
+            }
+            return pred();
+        },
+        timeoutMs);
+}
+
 bool runClockFor(ManualClock& clock, std::chrono::milliseconds span, std::chrono::milliseconds step,
                  int timeoutMs) {
     for (std::chrono::milliseconds passed{0}; passed < span; passed += step) {

@@ -66,6 +66,11 @@ bool runClockFor(ManualClock& clock, std::chrono::milliseconds span,
                  std::chrono::milliseconds step = std::chrono::milliseconds(10),
                  int timeoutMs = 5000);
 
+// On a clock that drives the app's pauses: lets the app's time run on, 100 ms whenever the app
+// is pausing, until pred holds (for at most timeoutMs of real time). For waits whose length is
+// not under test, such as the start-up's retries.
+bool runClockUntil(ManualClock& clock, const std::function<bool()>& pred, int timeoutMs = 8000);
+
 // Runs a task to its end on the event loop and answers its value; fails the test (throws) if it
 // does not end within the time. An exception of the task is rethrown here.
 template <class T>
