@@ -1,6 +1,7 @@
 #include "app/shared/observable.h"
 
 #include <QMetaObject>
+#include <utility>
 
 CoalescedRefresh::CoalescedRefresh(QObject* context, std::function<void()> refresh)
     : QObject(context), refresh_(std::move(refresh)) {}
@@ -21,6 +22,19 @@ void CoalescedRefresh::run() {
     pending_ = false;
     if (refresh_) {
         refresh_();
+    }
+}
+
+PartRefresh::PartRefresh(QObject* context, std::function<void(unsigned parts)> redraw)
+    : CoalescedRefresh(context,
+                       [this, redraw = std::move(redraw)] { redraw(std::exchange(dirty_, 0u)); }) {}
+
+void PartRefresh::follow(std::initializer_list<const ObservableBase*> sources, unsigned parts) {
+    for (const ObservableBase* source : sources) {
+        connect(source, &ObservableBase::changed, this, [this, parts] {
+            dirty_ |= parts;
+            schedule();
+        });
     }
 }
 

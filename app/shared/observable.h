@@ -128,6 +128,18 @@ private:
     bool pending_ = false;
 };
 
+// A refresh of a screen drawn in parts: each source marks the parts it feeds, and the redraw,
+// once per turn, is handed the parts marked since the last one (none after a bare schedule()).
+class PartRefresh : public CoalescedRefresh {
+public:
+    PartRefresh(QObject* context, std::function<void(unsigned parts)> redraw);
+
+    void follow(std::initializer_list<const ObservableBase*> sources, unsigned parts);
+
+private:
+    unsigned dirty_ = 0;
+};
+
 // Watches the sources for the lifetime of context and calls refresh once per turn after changes.
 CoalescedRefresh* bindRefresh(QObject* context,
                               std::initializer_list<const ObservableBase*> sources,

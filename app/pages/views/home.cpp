@@ -64,15 +64,17 @@ HomeView::HomeView(QWidget* parent)
 
     // Each part follows what it shows; the theme colours them all. One redraw per loop turn
     // takes the parts whose sources changed in it.
-    redraw_ = bindRefresh(this, {}, [this] { redrawDirty(); });
-    follow({&system_.isDark}, kAllParts);
-    follow({&users_.user, &users_.hasUser, &users_.vipDaysLeft, &home_.pageIndex}, kTop);
-    follow({&home_.vpnState, &home_.nodeActive}, kStartButton | kStatusLine);
-    follow({&home_.selectReason}, kStatusLine);
-    follow({&home_.nodeActive, &assets_.zoneSelected, &nodes_.nodeModel.nodeConf}, kServersTile);
-    follow({&assets_.routingRule}, kRoutingTile);
-    follow({&vouchers_.unclaimedCount, &vouchers_.unclaimedOrUsableCount, &vouchers_.bigIcon},
-           kVoucherButton);
+    redraw_ = new PartRefresh(this, [this](unsigned parts) { redrawDirty(parts); });
+    redraw_->follow({&system_.isDark}, kAllParts);
+    redraw_->follow({&users_.user, &users_.hasUser, &users_.vipDaysLeft, &home_.pageIndex}, kTop);
+    redraw_->follow({&home_.vpnState, &home_.nodeActive}, kStartButton | kStatusLine);
+    redraw_->follow({&home_.selectReason}, kStatusLine);
+    redraw_->follow({&home_.nodeActive, &assets_.zoneSelected, &nodes_.nodeModel.nodeConf},
+                    kServersTile);
+    redraw_->follow({&assets_.routingRule}, kRoutingTile);
+    redraw_->follow(
+        {&vouchers_.unclaimedCount, &vouchers_.unclaimedOrUsableCount, &vouchers_.bigIcon},
+        kVoucherButton);
     connect(reactions_, &HomePageReactions::pageOutdated, this, &HomeView::refreshAll);
 
     // The voucher button shakes every 4 s while vouchers wait to be claimed.
@@ -245,17 +247,7 @@ QWidget* HomeView::bottomButtons() {
     return row;
 }
 
-void HomeView::follow(std::initializer_list<const ObservableBase*> sources, unsigned parts) {
-    for (const ObservableBase* source : sources) {
-        connect(source, &ObservableBase::changed, redraw_, [this, parts] {
-            dirty_ |= parts;
-            redraw_->schedule();
-        });
-    }
-}
-
-void HomeView::redrawDirty() {
-    const unsigned parts = std::exchange(dirty_, 0u);
+void HomeView::redrawDirty(unsigned parts) {
     if (parts == kAllParts) {
         refreshAll();
         return;

@@ -94,8 +94,7 @@ private:
         kAllParts = 63,
     };
     // The parts redrawn when one of the sources changes.
-    void follow(std::initializer_list<const ObservableBase*> sources, unsigned parts);
-    void redrawDirty();
+    void redrawDirty(unsigned parts);
     void redrawParts(unsigned parts);
     void refreshAll();
     void applyTheme();
@@ -122,8 +121,7 @@ private:
     HomePageReactions* reactions_ = nullptr;
 
     Redraws redraws_;
-    CoalescedRefresh* redraw_ = nullptr;
-    unsigned dirty_ = 0;         // the parts to redraw at the next redraw
+    PartRefresh* redraw_ = nullptr;
     bool themeWornOff_ = false;  // a restyle put back older palettes: the theme goes on again
     QTimer shakeTimer_;
 

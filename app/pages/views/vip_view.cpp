@@ -181,20 +181,20 @@ VIPView::VIPView(QWidget* parent)
     // takes the parts whose sources changed in it. Whether Pay is busy or a browser payment is
     // awaited shows nowhere on the page.
     const VIPPageReactions& reactions = state_->reactions();
-    redraw_ = bindRefresh(this, {}, [this] { redrawDirty(); });
-    follow({&c_.system.isDark}, kAllParts);
-    follow({&c_.products.productsLoaded, &c_.products.products}, kShape);
-    follow({&c_.products.products}, kCards);
-    follow({&c_.products.isPromotion}, kBanner | kCards | kSummary);
-    follow({&c_.products.promotionEnd}, kBanner);
-    follow({&c_.products.curProduct}, kCardSelection | kSummary);
-    follow({&c_.system.systemLang}, kCards | kSummary);
-    follow({&c_.products.payGathers, &c_.products.tileKeys}, kTiles);
-    follow({&c_.products.curPayMethod}, kTileSelection | kSummary);
-    follow({&c_.products.expandedTiles}, kTileSelection);
-    follow({&c_.vouchers.selectedVoucher, &c_.users.hasUser, &c_.users.user, &reactions.voucherText,
-            &reactions.voucherApplied},
-           kSummary);
+    redraw_ = new PartRefresh(this, [this](unsigned parts) { redrawDirty(parts); });
+    redraw_->follow({&c_.system.isDark}, kAllParts);
+    redraw_->follow({&c_.products.productsLoaded, &c_.products.products}, kShape);
+    redraw_->follow({&c_.products.products}, kCards);
+    redraw_->follow({&c_.products.isPromotion}, kBanner | kCards | kSummary);
+    redraw_->follow({&c_.products.promotionEnd}, kBanner);
+    redraw_->follow({&c_.products.curProduct}, kCardSelection | kSummary);
+    redraw_->follow({&c_.system.systemLang}, kCards | kSummary);
+    redraw_->follow({&c_.products.payGathers, &c_.products.tileKeys}, kTiles);
+    redraw_->follow({&c_.products.curPayMethod}, kTileSelection | kSummary);
+    redraw_->follow({&c_.products.expandedTiles}, kTileSelection);
+    redraw_->follow({&c_.vouchers.selectedVoucher, &c_.users.hasUser, &c_.users.user,
+                     &reactions.voucherText, &reactions.voucherApplied},
+                    kSummary);
     connect(&c_.products.now, &ObservableBase::changed, this, &VIPView::updateCountdown);
     connect(state_, &VIPWigget::scrollToEndRequested, this, &VIPView::scrollToEnd);
 
@@ -206,15 +206,6 @@ VIPView::~VIPView() {
     state_->dispose();
 }
 
-void VIPView::follow(std::initializer_list<const ObservableBase*> sources, unsigned parts) {
-    for (const ObservableBase* source : sources) {
-        connect(source, &ObservableBase::changed, redraw_, [this, parts] {
-            dirty_ |= parts;
-            redraw_->schedule();
-        });
-    }
-}
-
 VIPView::Shape VIPView::shape() const {
     if (!c_.products.productsLoaded.get()) {
         return Shape::loading;
@@ -222,8 +213,7 @@ VIPView::Shape VIPView::shape() const {
     return c_.products.products.get().isEmpty() ? Shape::noConnection : Shape::offer;
 }
 
-void VIPView::redrawDirty() {
-    const unsigned parts = std::exchange(dirty_, 0u);
+void VIPView::redrawDirty(unsigned parts) {
     if (parts == kAllParts || ((parts & kShape) != 0 && shape() != shown_)) {
         build();
     } else {

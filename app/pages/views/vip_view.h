@@ -10,7 +10,7 @@
 #include <optional>
 
 class ActivatableTile;
-class CoalescedRefresh;
+class PartRefresh;
 class DevelopController;
 class QLabel;
 class QPushButton;
@@ -64,8 +64,7 @@ private:
     };
     enum class Shape { loading, noConnection, offer };
     // The parts redrawn when one of the sources changes.
-    void follow(std::initializer_list<const ObservableBase*> sources, unsigned parts);
-    void redrawDirty();
+    void redrawDirty(unsigned parts);
     void redrawParts(unsigned parts);
     Shape shape() const;
 
@@ -93,8 +92,7 @@ private:
     const VIPWigget::Controllers& c_;
 
     Redraws redraws_;
-    CoalescedRefresh* redraw_ = nullptr;
-    unsigned dirty_ = 0;  // the parts to redraw at the next redraw
+    PartRefresh* redraw_ = nullptr;
     std::optional<Shape> shown_;
 
     QScrollArea* scroll_ = nullptr;
