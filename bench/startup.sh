@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # Start-up of the whole program beside a bare Qt Widgets window (bench_bare_window: 61 widgets,
-# 768x576, ends after its first paint), run in turn on an X display with the stand-in service
-# warm. Per round: the bare window; zent up to its first frame; zent up to the home page showing
-# the service's data (marks of ZENT_BENCH_MARKS). Prints the medians of wall time from the start
-# of the process and of its CPU, then the peak resident memory (VmHWM) of zent after 20 s on the
-# home page and of the bare window after 20 s.
+# 768x576, ends after its first paint) and the same window shown once the service's transport has
+# fetched the home page's data (bench_bare_grpc_window: port file, certificate bundles, one TLS
+# channel, the first calls), run in turn on an X display with the stand-in service warm. Per
+# round: the bare window; the bare window with the transport; zent up to its first frame; zent up
+# to the home page showing the service's data (marks of ZENT_BENCH_MARKS). Prints the medians of
+# wall time from the start of the process and of its CPU, then the peak resident memory (VmHWM)
+# of zent after 20 s on the home page and of both bare windows 20 s after their first paint.
+# Runs under a session bus of its own (dbus-run-session) when none is there, as on a desktop:
+# without one, Qt's D-Bus would try to launch a bus inside every program's start-up.
 # Usage: DISPLAY=:N bench/startup.sh build [rounds (default 9)] [--paid]
 set -euo pipefail
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null; then
+    exec dbus-run-session -- "$0" "$@"
+fi
 b=$(cd "$1" && pwd)
 rounds=${2:-9}
 shift $(($# >= 2 ? 2 : 1))
@@ -42,29 +49,33 @@ median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[
 # Warm: the service answers, its files and the program's libraries are in the page cache.
 ZENT_BENCH_MARKS=home-data measure home-data "$b/zent" >/dev/null
 measure first-frame "$b/bench_bare_window" >/dev/null
+measure first-frame "$b/bench_bare_grpc_window" >/dev/null
 
-: >"$work/bare" >"$work/frame" >"$work/home-data"
+: >"$work/bare" >"$work/bare+transport" >"$work/frame" >"$work/home-data"
 for _ in $(seq "$rounds"); do
     measure first-frame "$b/bench_bare_window" >>"$work/bare"
+    measure first-frame "$b/bench_bare_grpc_window" >>"$work/bare+transport"
     ZENT_BENCH_MARKS=first-frame measure first-frame "$b/zent" >>"$work/frame"
     ZENT_BENCH_MARKS=home-data measure home-data "$b/zent" >>"$work/home-data"
 done
-for f in bare frame home-data; do
+for f in bare bare+transport frame home-data; do
     echo "$f: wall_ms_median=$(cut -d' ' -f1 "$work/$f" | median) cpu_ms_median=$(cut -d' ' -f2 "$work/$f" | median) (wall: $(cut -d' ' -f1 "$work/$f" | tr '\n' ' '))"
 done
 
-# Peak memory: 20 s on the home page; the bare window 20 s after its first paint.
-hwm() { awk '/^VmHWM/{printf "%.1f", $2 / 1024}' "/proc/$1/status"; }
-ZENT_BENCH_MARKS=1 "$b/zent" >/dev/null 2>"$work/marks" &
-app=$!
-pids+=($app)
-for _ in $(seq 300); do grep -q "^zent-bench home-data" "$work/marks" && break; sleep 0.1; done
-sleep 20
-echo "zent peak memory after 20 s on the home page: $(hwm $app) MB"
-kill $app
-"$b/bench_bare_window" --stay 25 >/dev/null 2>&1 &
-bare=$!
-pids+=($bare)
-sleep 21
-echo "bare window peak memory after 20 s: $(hwm $bare) MB"
-kill $bare
+# Peak memory: 20 s on the home page; the bare windows 20 s after their first paint.
+# peak <label> <mark> <command...>: runs the command until 20 s after its mark, prints its VmHWM.
+peak() {
+    local label=$1 mark=$2
+    shift 2
+    "$@" >/dev/null 2>"$work/marks" &
+    local pid=$!
+    pids+=($pid)
+    for _ in $(seq 300); do grep -q "^zent-bench $mark" "$work/marks" && break; sleep 0.1; done
+    sleep 20
+    echo "$label: $(awk '/^VmHWM/{printf "%.1f", $2 / 1024}' "/proc/$pid/status") MB"
+    kill $pid
+}
+ZENT_BENCH_MARKS=1 peak "zent peak memory after 20 s on the home page" home-data "$b/zent"
+for bench in bench_bare_window bench_bare_grpc_window; do
+    peak "$bench peak memory 20 s after its first paint" first-frame "$b/$bench" --stay 25
+done

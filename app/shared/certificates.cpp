@@ -1,8 +1,8 @@
 #include "app/shared/certificates.h"
 
 #include "app/shared/consts.h"
-#include "app/shared/misc_util.h"
 #include "app/shared/openssl_handles.h"
+#include "app/shared/outside_file.h"
 
 #include <openssl/err.h>
 #include <openssl/pem.h>
