@@ -26,7 +26,8 @@ public:
                 finish();
                 return;
             }
-            QTimer::singleShot(first_frame::kPaintWaitMs, this, [this] { finish(); });
+            appSingleShot(std::chrono::milliseconds(first_frame::kPaintWaitMs), this,
+                          [this] { finish(); });
         });
     }
 

@@ -51,6 +51,16 @@ grpc::Status getPrefs(Stub& stub, config::Prefs* out = nullptr) {
     return status;
 }
 
+// The demo's tunnel and download steps a few milliseconds apart, for the cases that check their
+// order and outcome, not their length.
+void briskSteps(ServiceFixture& service) {
+    devservice::Timing timing = service.state().timing();
+    timing.tunnelStartMs = 5;
+    timing.tunnelStopMs = 5;
+    timing.downloadStepMs = 2;
+    service.state().setTiming(timing);
+}
+
 // A signed-up account with an e-mail address and a password.
 QString addMember(ServiceFixture& service, const QString& email, const QString& password,
                   int maxDevices = 3, std::vector<types::AppInfo::Dev> devices = {}) {
@@ -175,7 +185,10 @@ void DevServiceTest::tlsHandshake() {
 
 namespace {
 // Starts zent-devservice on the data folder and answers the port it announced (0 when it did
-// not); the client's bundles of that folder are the process's while the test runs.
+// not); the client's bundles of that folder are the process's while the test runs. A test's
+// channels end before it stops the program: nothing in this process polls an idle channel while
+// the test waits for the exit, so the program's shutdown would wait out its grace period for the
+// client to take its goodbye.
 int startProgram(QProcess& program, const QString& data, const QStringList& arguments) {
     program.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/zent-devservice"));
     program.setArguments(QStringList{QStringLiteral("--data"), data} + arguments);
@@ -201,18 +214,20 @@ void DevServiceTest::programServesWithoutPrintingSecrets() {
     program.setProcessChannelMode(QProcess::MergedChannels);
     const int port = startProgram(program, data.path(), {});
     QVERIFY(port > 0);
-    Connection c = connectTo(port);
-    api::Login::Request login;
-    login.set_name("nobody@example.com");
     const QString digest = sha1(QStringLiteral("secret-password"));
-    login.set_password(digest.toStdString());
-    Empty none;
-    QCOMPARE(int(c.stub->Login(context().get(), login, &none).error_code()),
-             int(grpc::StatusCode::NOT_FOUND));
-    api::CreateOrder::Request order;  // no user yet: refused, but seen
-    types::Order created;
-    c.stub->Logout(context().get(), Empty(), &none);
-    c.stub->CreateOrder(context().get(), order, &created);
+    {
+        Connection c = connectTo(port);
+        api::Login::Request login;
+        login.set_name("nobody@example.com");
+        login.set_password(digest.toStdString());
+        Empty none;
+        QCOMPARE(int(c.stub->Login(context().get(), login, &none).error_code()),
+                 int(grpc::StatusCode::NOT_FOUND));
+        api::CreateOrder::Request order;  // no user yet: refused, but seen
+        types::Order created;
+        c.stub->Logout(context().get(), Empty(), &none);
+        c.stub->CreateOrder(context().get(), order, &created);
+    }  // hung up before the stop (see startProgram)
 
     program.terminate();
     QVERIFY(program.waitForFinished(5000));
@@ -264,11 +279,14 @@ void DevServiceTest::programServesTheZonesAskedFor() {
     }
     const int port = startProgram(program, data.path(), arguments);
     QVERIFY(port > 0);
-    Connection c = connectTo(port);
-    StreamReader<api::NodeConf> confs(
-        [&](grpc::ClientContext* ctx) { return c.stub->WatchNodeConf(ctx, Empty()); });
-    QVERIFY(waitUntil([&] { return confs.count() >= 1; }));
-    const api::NodeConf conf = confs.items().front();
+    api::NodeConf conf;
+    {
+        Connection c = connectTo(port);
+        StreamReader<api::NodeConf> confs(
+            [&](grpc::ClientContext* ctx) { return c.stub->WatchNodeConf(ctx, Empty()); });
+        QVERIFY(waitUntil([&] { return confs.count() >= 1; }));
+        conf = confs.items().front();
+    }  // hung up before the stop (see startProgram)
     QCOMPARE(conf.zones_size(), listed);
     const auto bundle = devservice::demo::assetFiles();
     std::set<std::string> ids;
@@ -292,7 +310,7 @@ void DevServiceTest::programOffersAnUpdateOnlyWhenAsked() {
     QProcess program;
     // The download's progress comes quickly: what counts here is the package it leaves.
     QStringList arguments{QStringLiteral("--quiet"), QStringLiteral("--download-step"),
-                          QStringLiteral("10")};
+                          QStringLiteral("2")};
     if (offer) {
         arguments << QStringLiteral("--offer-update");
     }
@@ -508,6 +526,7 @@ void DevServiceTest::stopRefusesCalls() {
 
 void DevServiceTest::tunnelGoesThroughItsStates() {
     ServiceFixture service;
+    briskSteps(service);
     Connection c = connectTo(service.port());
     StreamReader<api::TunnelStatus> status(
         [&](grpc::ClientContext* ctx) { return c.stub->WatchTunnelStatus(ctx, Empty()); });
@@ -532,6 +551,7 @@ void DevServiceTest::tunnelGoesThroughItsStates() {
 
 void DevServiceTest::prefsFollowTheFieldMask() {
     ServiceFixture service;
+    briskSteps(service);
     Connection c = connectTo(service.port());
     StreamReader<config::Prefs> prefs(
         [&](grpc::ClientContext* ctx) { return c.stub->WatchPrefs(ctx, Empty()); });
@@ -870,6 +890,7 @@ void DevServiceTest::assetsStayInsideTheBundle() {
 
 void DevServiceTest::downloadReportsProgress() {
     ServiceFixture service;
+    briskSteps(service);
     Connection c = connectTo(service.port());
     types::AppVersion::Package package;
     package.set_hash(service.state().appVersion().windows().package().hash());

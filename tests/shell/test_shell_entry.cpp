@@ -1,6 +1,7 @@
 // The library entry as the host calls it: window set-up through the window manager, the held
 // first frame, the registry, the start-up event and the guarded preference store.
 
+#include "app/main/app_entry.h"
 #include "app/main/app_frame.h"
 #include "app/main/first_frame.h"
 #include "app/main/init_controller.h"
@@ -56,10 +57,17 @@ class ShellEntryTest : public QObject {
         std::unique_ptr<QWidget> view = std::make_unique<QWidget>();
         engine::EngineHost host;
         int framesShown = 0;
+        ManualClock* clock = nullptr;  // the entry's context's, which drives its pauses
     };
 
+    // Ready to start the library, whose context will run on a clock the test moves: the
+    // start-up's own pauses (between its steps, the splash page's polls) take no real time.
     std::unique_ptr<Started> start() {
         auto s = std::make_unique<Started>();
+        auto clock = std::make_unique<ManualClock>(QDateTime::currentMSecsSinceEpoch());
+        clock->drivePauses();
+        s->clock = clock.get();
+        app_entry::setClockOfNextStart(std::move(clock));
         s->view->resize(1280, 720);
         s->host.view = s->view.get();
         s->host.plugins = &s->plugins.registry;
@@ -86,6 +94,9 @@ private slots:
         QFETCH(QString, window);
         QFETCH(bool, runs);
         QFETCH(int, paintsBefore);
+        // No application runs yet: a context of the test's own times the longest wait.
+        AppContext context;
+        ManualClock& clock = testing_support::driveClock(context);
         auto top = std::make_unique<QWidget>();
         top->resize(200, 100);
         auto* view = new QWidget(top.get());
@@ -96,15 +107,11 @@ private slots:
         }
         int ran = 0;
         int paintsAtRun = -1;
-        QElapsedTimer clock;
-        clock.start();
-        qint64 ranAfterMs = -1;
         first_frame::afterFirstPaint(view, [&] {
             ++ran;
             paintsAtRun = probe->paints;
-            ranAfterMs = clock.elapsed();
         });
-        QCOMPARE(ran, 0);  // never before the call returns
+        QCOMPARE(ran, 0);         // never before the call returns
         PaintSwallower unmapped;  // a window the window manager does not map is never painted
         if (window == "unpainted") {
             top->installEventFilter(&unmapped);
@@ -112,15 +119,28 @@ private slots:
             top.reset();
         }
         QCoreApplication::processEvents();
-        QTest::qWait(2 * first_frame::kPaintWaitMs);
+        if (window == "unpainted") {
+            // The longest wait starts on the turn after the call: nothing runs a moment before
+            // its end, the work runs at it.
+            QVERIFY(testing_support::waitUntil([&] { return clock.timersWaiting() == 1; }));
+            clock.advance(first_frame::kPaintWaitMs - 1);
+            QVERIFY(testing_support::turn());
+            QCOMPARE(ran, 0);
+            clock.advance(1);
+            QVERIFY(testing_support::turn());
+            QCOMPARE(ran, 1);
+        } else if (runs) {
+            QVERIFY(testing_support::waitUntil([&] { return ran > 0; }));
+        }
+        // Past the longest wait: the work has run once at most.
+        clock.advance(2 * first_frame::kPaintWaitMs);
+        QVERIFY(testing_support::turn());
+        QVERIFY(testing_support::turn());
         QCOMPARE(ran, runs ? 1 : 0);
         if (!runs) {
             return;
         }
         QCOMPARE(paintsAtRun, paintsBefore);
-        if (window == "unpainted") {
-            QVERIFY(ranAfterMs >= first_frame::kPaintWaitMs);
-        }
     }
 
     void startUpSetsUpTheWindowAndHoldsTheFirstFrame() {
@@ -162,7 +182,7 @@ private slots:
             [&] { return console.contains("google analytics is error: "); }));
 
         // The splash page releases the first frame once the start-up has finished.
-        QVERIFY(testing_support::waitUntil([&] { return s->framesShown == 1; }));
+        QVERIFY(testing_support::runClockUntil(*s->clock, [&] { return s->framesShown == 1; }));
         auto* frameHost = s->view->findChild<QWidget*>("frameHost");
         QVERIFY(frameHost != nullptr && !frameHost->isHidden());
         QVERIFY(console.lines().contains("navigatorToNext"));
@@ -172,7 +192,8 @@ private slots:
     void firstRunFlagIsClearedAtStartUp() {
         auto s = start();
         QVERIFY(zent_app_entry(&s->host));
-        QVERIFY(testing_support::waitUntil([] { return init_controller::appInitialized().get(); }));
+        QVERIFY(testing_support::runClockUntil(
+            *s->clock, [] { return init_controller::appInitialized().get(); }));
         QCOMPARE(init_controller::sharedPref().getBool("is_first_run"), std::optional<bool>(false));
     }
 
@@ -202,7 +223,7 @@ private slots:
         auto s = start();
         QVERIFY(zent_app_entry(&s->host));
         QCOMPARE(registry().size(), 23);
-        QVERIFY(testing_support::waitUntil([&] { return s->framesShown == 1; }));
+        QVERIFY(testing_support::runClockUntil(*s->clock, [&] { return s->framesShown == 1; }));
         QVERIFY(init_controller::sharedPref().path().isEmpty());
         QVERIFY(init_controller::sharedPref().getDouble("window_width").has_value());
         QDir(path).removeRecursively();
@@ -227,7 +248,7 @@ private slots:
         QVERIFY(testing_support::waitUntil([&] { return probe->paints > 0; }));
         QCOMPARE(controllersAtPaint, 0);
         QCOMPARE(framesAtPaint, 0);
-        QVERIFY(testing_support::waitUntil([&] { return s->framesShown == 1; }));
+        QVERIFY(testing_support::runClockUntil(*s->clock, [&] { return s->framesShown == 1; }));
         QCOMPARE(registry().names(), init_controller::registryOrder());
         QCOMPARE(s->view->findChildren<AppFrame*>().size(), 1);
         QVERIFY(init_controller::appInitialized().get());
