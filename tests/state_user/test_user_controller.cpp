@@ -79,18 +79,24 @@ class UserControllerTest : public QObject {
         QVERIFY(waitUntil([&] { return scene->service().openStreams("WatchUser") == 1; }));
     }
 
-    // Runs a countdown tick that handles an end: the account is refreshed (its quarter second
-    // for the service's pushed user passes on the scene's driving clock), and the tunnel stops
-    // one second after that, not sooner. A refresh of a sign-out may pause beside them.
-    void tickThroughTheEnd(int stopsBefore) {
-        ManualClock& clock = scene->clock();
-        clock.drivePauses();
+    // Starts a countdown tick; the flag tells when it has ended.
+    std::shared_ptr<bool> startTick() {
         auto ended = std::make_shared<bool>(false);
         auto tick = [](UserController* users, std::shared_ptr<bool> done) -> QCoro::Task<> {
             co_await users->countdownTick();
             *done = true;
         };
         detach(tick(user, ended), QStringLiteral("countdown tick"));
+        return ended;
+    }
+
+    // Runs a countdown tick that handles an end: the account is refreshed (its quarter second
+    // for the service's pushed user passes on the scene's driving clock), and the tunnel stops
+    // one second after that, not sooner. A refresh of a sign-out may pause beside them.
+    void tickThroughTheEnd(int stopsBefore) {
+        ManualClock& clock = scene->clock();
+        clock.drivePauses();
+        const std::shared_ptr<bool> ended = startTick();
         QVERIFY(testing_support::pauseUnderWay(clock, 250ms));
         clock.advance(250);
         QVERIFY(testing_support::pauseUnderWay(clock, 1s));
@@ -405,7 +411,13 @@ private slots:
 
         scene->clock().advance(1000);
         const int getUserBefore = scene->service().callCount("GetUser");
-        runTask(user->countdownTick(), 5000);
+        // The refresh's quarter second for the pushed user passes on the driving clock.
+        ManualClock& clock = scene->clock();
+        clock.drivePauses();
+        const std::shared_ptr<bool> ended = startTick();
+        QVERIFY(testing_support::pauseUnderWay(clock, 250ms));
+        clock.advance(250);
+        QVERIFY(waitUntil([&] { return *ended; }));
         QVERIFY(user->countdownRunning);
         QVERIFY(!user->vipExpired.get());
         QVERIFY(scene->service().callCount("GetUser") > getUserBefore);
