@@ -88,6 +88,17 @@ int ManualClock::pausesWaiting() const {
                              [](const Waiting& w) { return bool(w.resume); }));
 }
 
+std::vector<qint64> ManualClock::pauseEnds() const {
+    std::vector<qint64> ends;
+    for (const Waiting& w : waiting_) {
+        if (w.resume) {
+            ends.push_back(w.dueMs);
+        }
+    }
+    std::sort(ends.begin(), ends.end());
+    return ends;
+}
+
 int ManualClock::timersWaiting() const {
     return int(std::count_if(waiting_.begin(), waiting_.end(),
                              [](const Waiting& w) { return !w.resume && w.context; }));

@@ -66,6 +66,8 @@ public:
                     std::function<void()> fn) override;
     // Pauses waiting for the clock to move.
     int pausesWaiting() const;
+    // Where those pauses end (on the monotonic count), earliest first.
+    std::vector<qint64> pauseEnds() const;
     // Timers waiting for the clock to move (those whose context is gone are not counted).
     int timersWaiting() const;
 

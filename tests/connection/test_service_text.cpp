@@ -184,6 +184,9 @@ private slots:
         const QString text = QStringLiteral("<img src=\"file://%1\"><b>x</b>").arg(bigPicture());
         Scene scene;
         arrange(scene, text);
+        // The page's own pauses (the user's refresh, the notification watch) keep to the
+        // scene's clock, which stands: they end with the scene instead of outliving it.
+        scene.clock.drivePauses();
         Window page(new HomeView);
         scene.setTunnel(status(api::RUNNING, QStringLiteral("kr-sel-01")));
         auto* zoneName = page.window.findChild<QLabel*>(QStringLiteral("zoneName"));

@@ -47,6 +47,9 @@ struct Frame {
     std::unique_ptr<MyApp> root;
 
     Frame(const QString& saved, bool platformIsDark) : platformDark(platformIsDark) {
+        // The app's pauses and timers keep to the scene's clock, which stands but where the test
+        // moves it: none outlives the scene.
+        scene.clock.drivePauses();
         controller<SystemController>().setPlatformIsDarkSource([this] { return platformDark; });
         saveTheme(saved);
         scene.startMirrors();
@@ -60,7 +63,13 @@ struct Frame {
         if (!QTest::qWaitForWindowExposed(root.get())) {
             throw std::runtime_error("the window was not shown");
         }
-        // The home page's opening refreshes the user, which learns the subscriber's level.
+        // The home page's opening refreshes the user, which learns the subscriber's level once
+        // the service's pushed user has had its second to arrive.
+        using namespace std::chrono_literals;
+        if (!testing_support::pauseUnderWay(scene.clock, 1s)) {
+            throw std::runtime_error("the user was not refreshed");
+        }
+        scene.clock.advance(1000);
         if (!waitUntil([this] { return scene.users.isPaid.get(); })) {
             throw std::runtime_error("the subscriber's level was not learnt");
         }

@@ -14,6 +14,9 @@
 #include <QLabel>
 #include <QSignalSpy>
 
+#include <memory>
+#include <optional>
+
 using namespace std::chrono_literals;
 using state_user_testing::Scene;
 using state_user_testing::turn;
@@ -76,21 +79,32 @@ class UserControllerTest : public QObject {
         QVERIFY(waitUntil([&] { return scene->service().openStreams("WatchUser") == 1; }));
     }
 
-    // Runs a countdown tick that handles an end: the tunnel stops one second (on the scene's
-    // driving clock) after the account was refreshed, not sooner.
-    void tickThroughTheEnd(int stopsBefore) {
-        scene->clock().drivePauses();
+    // Starts a countdown tick; the flag tells when it has ended.
+    std::shared_ptr<bool> startTick() {
         auto ended = std::make_shared<bool>(false);
         auto tick = [](UserController* users, std::shared_ptr<bool> done) -> QCoro::Task<> {
             co_await users->countdownTick();
             *done = true;
         };
         detach(tick(user, ended), QStringLiteral("countdown tick"));
-        QVERIFY(testing_support::passPause(scene->clock(), 999ms));
+        return ended;
+    }
+
+    // Runs a countdown tick that handles an end: the account is refreshed (its quarter second
+    // for the service's pushed user passes on the scene's driving clock), and the tunnel stops
+    // one second after that, not sooner. A refresh of a sign-out may pause beside them.
+    void tickThroughTheEnd(int stopsBefore) {
+        ManualClock& clock = scene->clock();
+        clock.drivePauses();
+        const std::shared_ptr<bool> ended = startTick();
+        QVERIFY(testing_support::pauseUnderWay(clock, 250ms));
+        clock.advance(250);
+        QVERIFY(testing_support::pauseUnderWay(clock, 1s));
+        clock.advance(999);
         QVERIFY(turn());
         QVERIFY(!*ended);
         QCOMPARE(scene->service().callCount("StopTunnel"), stopsBefore);
-        scene->clock().advance(1);
+        clock.advance(1);
         QVERIFY(waitUntil([&] { return *ended; }));
         QVERIFY(scene->waitForCalls("StopTunnel", stopsBefore + 1));
     }
@@ -305,7 +319,23 @@ private slots:
         if (getUserFails) {
             scene->service().failNext("GetUser", 14, QStringLiteral("gone"));
         }
-        QVERIFY(runTask(user->refreshInfo()));
+        // The paid flag is read once the service's pushed user has had its second to arrive.
+        ManualClock& clock = scene->clock();
+        clock.drivePauses();
+        auto answer = std::make_shared<std::optional<bool>>();
+        auto refresh = [](UserController* users,
+                          std::shared_ptr<std::optional<bool>> out) -> QCoro::Task<> {
+            *out = co_await users->refreshInfo();
+        };
+        detach(refresh(user, answer), QStringLiteral("refreshInfo"));
+        QVERIFY(testing_support::pauseUnderWay(clock, 1s));
+        clock.advance(999);
+        QVERIFY(turn());
+        QVERIFY(!answer->has_value());
+        QVERIFY(!user->isPaid.get());
+        clock.advance(1);
+        QVERIFY(waitUntil([&] { return answer->has_value(); }));
+        QVERIFY(**answer);
         QVERIFY(user->isPaid.get());
         QVERIFY(scene->waitForCalls("RefreshNode", 1));
     }
@@ -381,7 +411,13 @@ private slots:
 
         scene->clock().advance(1000);
         const int getUserBefore = scene->service().callCount("GetUser");
-        runTask(user->countdownTick(), 5000);
+        // The refresh's quarter second for the pushed user passes on the driving clock.
+        ManualClock& clock = scene->clock();
+        clock.drivePauses();
+        const std::shared_ptr<bool> ended = startTick();
+        QVERIFY(testing_support::pauseUnderWay(clock, 250ms));
+        clock.advance(250);
+        QVERIFY(waitUntil([&] { return *ended; }));
         QVERIFY(user->countdownRunning);
         QVERIFY(!user->vipExpired.get());
         QVERIFY(scene->service().callCount("GetUser") > getUserBefore);

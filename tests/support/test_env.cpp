@@ -11,6 +11,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace testing_support {
 
 TempDataHome::TempDataHome() : previous_(qgetenv("XDG_DATA_HOME")) {
@@ -92,6 +94,16 @@ bool passPause(ManualClock& clock, std::chrono::milliseconds by, int timeoutMs) 
     }
     clock.advance(by.count());
     return true;
+}
+
+bool pauseUnderWay(ManualClock& clock, std::chrono::milliseconds length, int timeoutMs) {
+    const qint64 end = clock.monotonicMs() + length.count();
+    return waitUntil(
+        [&] {
+            const std::vector<qint64> ends = clock.pauseEnds();
+            return std::find(ends.begin(), ends.end(), end) != ends.end();
+        },
+        timeoutMs);
 }
 
 bool runClockUntil(ManualClock& clock, const std::function<bool()>& pred, int timeoutMs) {

@@ -59,6 +59,11 @@ ManualClock& driveClock(AppContext& context);
 // Answers whether a pause was under way.
 bool passPause(ManualClock& clock, std::chrono::milliseconds by, int timeoutMs = 5000);
 
+// On a clock that drives the app's pauses: waits until a pause of `length`, begun at the clock's
+// present time, is under way (whatever other pauses wait beside it). Answers whether one came.
+// For a test that passes one pause of several exactly.
+bool pauseUnderWay(ManualClock& clock, std::chrono::milliseconds length, int timeoutMs = 5000);
+
 // Lets `span` of the app's time pass on a clock that drives its pauses, `step` at a time, each
 // step once the app has come to a pause (work between pauses takes none of the clock's time).
 // Answers false if the app was still busy after timeoutMs of real time at some step.

@@ -231,6 +231,9 @@ QCoro::Task<> NodeModel::initVipZone() {
             if (filled) {
                 break;
             }
+            if (!alive) {
+                co_return;  // the owner is gone (its call ended with it): nothing to try again for
+            }
             // Every failed attempt, the last one too, is followed by its pause.
             co_await appPause(error ? 5s : 3s);
             if (!alive) {
