@@ -22,6 +22,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QSaveFile>
@@ -34,6 +35,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 namespace fault {
@@ -93,18 +95,36 @@ struct ServiceData {
 
 // The application as the entry builds it, without screens: fake plug-ins, an in-memory
 // preference store, the English catalogue; start() runs the real start-up and the version watch
-// the home page starts.
+// the home page starts. The app's own pauses (its retries, resubscriptions and the start-up's
+// pause) run on a clock the test moves, its wall time the real one: the service's deaths and
+// starts and every connection stay real, the app's waits of seconds take no real time.
 struct RunningClient {
     ShellEnv env{false};
+    ManualClock& clock = testing_support::driveClock(env.ctx);
     QWidget page;
     std::optional<QCoro::Task<>> startUp;
+
+    RunningClient() { clock.setWallMs(QDateTime::currentMSecsSinceEpoch()); }
 
     void start() {
         startUp.emplace(init_controller::initApp());
         detach(init_controller::upgradeC().watchAppVersion(&page), QStringLiteral("version watch"));
     }
-    bool started(int timeoutMs) const {
-        return waitUntil([] { return init_controller::appInitialized().get(); }, timeoutMs);
+    // Whether the start-up finished within timeoutMs of real time, the app's time running on
+    // while it pauses (how long it pauses is not under test here).
+    bool started(int timeoutMs) {
+        return runUntil([] { return init_controller::appInitialized().get(); }, timeoutMs);
+    }
+    // Whether done came true within timeoutMs of real time, the app's time running on while it
+    // pauses.
+    bool runUntil(const std::function<bool()>& done, int timeoutMs) {
+        return testing_support::runClockUntil(clock, done, timeoutMs);
+    }
+    // Whether the start-up was still waiting after `span` of the app's time, which passes 100 ms
+    // at a time whenever the app pauses (every step a retry or resubscription of its own).
+    bool stillStartingAfter(std::chrono::milliseconds span) {
+        return testing_support::runClockFor(clock, span, std::chrono::milliseconds(100)) &&
+               !init_controller::appInitialized().get();
     }
 };
 
@@ -140,16 +160,24 @@ inline int appInfoCodeNow() {
     return runTask(appInfoCode(), 30000);
 }
 
-// Counts event-loop turns, so a case can tell a waiting window from a frozen one.
+// Times the event loop's turns, so a case can tell a waiting window from a frozen one: a timer
+// due every 20 ms notes the longest stretch between two of its runs.
 struct LoopTicker {
     QTimer timer;
-    int ticks = 0;
+    QElapsedTimer sinceLast;
+    qint64 longestMs = 0;
     LoopTicker() {
-        timer.setInterval(50);
-        QObject::connect(&timer, &QTimer::timeout, [this] { ++ticks; });
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout,
+                         [this] { longestMs = std::max(longestMs, sinceLast.restart()); });
+        sinceLast.start();
         timer.start();
     }
+    // The longest stretch without a turn so far, the one under way included.
+    qint64 longestStallMs() const { return std::max(longestMs, sinceLast.elapsed()); }
 };
+// The longest stretch without an event-loop turn that still counts as a responsive window.
+inline constexpr qint64 stallLimitMs = 750;
 
 inline QStringList missingStreams(const ServiceProcess& service) {
     QStringList out;

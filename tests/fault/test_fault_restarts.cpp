@@ -16,7 +16,7 @@ private slots:
     // outage and follows the new service within 2 s of its start; no message, no crash.
     // Kept: every mirror of the service's state; no thread or memory is left behind per cycle.
     // The service's deaths and starts are real; the 2 s are the app's time, whose pauses the
-    // test's clock drives once the app has started.
+    // test's clock drives.
     void restartsOnNewPorts() {
         ServiceData data;
         QVERIFY(data.service.start());
@@ -34,12 +34,8 @@ private slots:
             QVERIFY(waitUntil([] { return init_controller::homeC().vpnState.get() == RUNNING; }));
         }
 
-        // From here the app's own pauses run on a clock the test moves, its wall time the real
-        // one: the service's deaths and starts stay real, the client's resubscription pauses of
-        // seconds take no real time.
-        ManualClock& clock = testing_support::driveClock(app.env.ctx);
-        clock.setWallMs(QDateTime::currentMSecsSinceEpoch());
-
+        // The client's resubscription pauses of seconds take no real time.
+        ManualClock& clock = app.clock;
         ProcessFootprint base;
         qint64 worstMs = 0;
         constexpr int cycles = 20;
