@@ -194,19 +194,46 @@ inline bool allStreamsOpen(const ServiceProcess& service) {
 }
 
 // The app's time that passes until `done` holds (at most limitMs), on a clock that drives the
-// app's pauses: the clock moves 50 ms at a time, each step after a short turn of real work (the
-// port file's change, a connection); a step that ended pauses gives the work they start (a
-// resubscription) a longer turn, so the app's time does not run ahead of its connections.
-inline qint64 appTimeUntil(ManualClock& clock, const std::function<bool()>& done, qint64 limitMs) {
-    constexpr std::chrono::milliseconds step(50);
+// app's pauses, from a moment when every pause of the app is under way and nothing else of it
+// runs (the caller has waited for the real work before, such as the port file's change).
+// While a kept stream is missing and the app is at rest, the clock goes straight to the end of
+// the first pause waiting: nothing can happen before it. The work an ended pause starts runs in
+// real time: it is at rest once each ended pause has become a call the service accepted or a
+// failure and a new pause. Work that does not come to rest within 50 ms (a slow connection, or
+// work of another kind) makes the clock move 50 ms at a time from then on, each step after a
+// short turn of real work, so the app's time does not run ahead of its connections; a step that
+// ended pauses with every stream open gives the first status a longer turn.
+inline qint64 appTimeUntil(ManualClock& clock, const ServiceProcess& service,
+                           const std::function<bool()>& done, qint64 limitMs) {
+    constexpr qint64 stepMs = 50;
     const qint64 start = clock.monotonicMs();
+    bool atRest = true;
     while (!done() && clock.monotonicMs() - start < limitMs) {
         const int pausing = clock.pausesWaiting();
-        if (!testing_support::passPause(clock, step)) {
+        const int calls = service.acceptedAll();
+        qint64 by = stepMs;
+        const std::optional<qint64> due = clock.nextDueMs();
+        if (atRest && due && !allStreamsOpen(service)) {
+            by = std::clamp(*due - clock.monotonicMs(), qint64(1),
+                            limitMs - (clock.monotonicMs() - start));
+        }
+        // The clock moves once a pause is under way (the work of the last step may end in one).
+        if (!waitUntil([&] { return done() || clock.pausesWaiting() > 0; }) || done()) {
             break;
         }
-        const bool ended = clock.pausesWaiting() < pausing;
-        if (waitUntil(done, ended ? 50 : 5)) {
+        clock.advance(by);
+        const int ended = pausing - clock.pausesWaiting();
+        if (ended > 0) {
+            const int stillPausing = pausing - ended;
+            atRest = atRest && waitUntil(
+                                   [&] {
+                                       return (service.acceptedAll() - calls) +
+                                                  (clock.pausesWaiting() - stillPausing) >=
+                                              ended;
+                                   },
+                                   int(stepMs));
+        }
+        if (waitUntil(done, ended > 0 && allStreamsOpen(service) ? int(stepMs) : 5)) {
             break;
         }
     }

@@ -60,14 +60,18 @@ private slots:
             QVERIFY(testing_support::runClockFor(clock, std::chrono::milliseconds(restartGapMs),
                                                  std::chrono::milliseconds(50)));
             QCOMPARE(init_controller::homeC().vpnState.get(), shown);  // kept while away
+            const std::shared_ptr<ApiClient> before = MiscUtil::instance().apiClient;
             QVERIFY(restartOnNewPort(data.service, previous));
+            // The app has taken the port file's change: the folder watch made a client for the
+            // new port (the service writes the file before it says it listens).
+            QVERIFY(waitUntil([&] { return MiscUtil::instance().apiClient != before; }));
             // Back: the new service has every stream open, and the tunnel mirror shows its
             // status (a fresh service's tunnel is stopped).
             const auto isBack = [&] {
                 return allStreamsOpen(data.service) &&
                        init_controller::homeC().vpnState.get() == STOPPED;
             };
-            const qint64 tookMs = appTimeUntil(clock, isBack, recoveryLimitMs + 3000);
+            const qint64 tookMs = appTimeUntil(clock, data.service, isBack, recoveryLimitMs + 3000);
             QVERIFY2(isBack(), qPrintable(QStringLiteral("cycle %1: not back: %2")
                                               .arg(cycle)
                                               .arg(missingStreams(data.service).join(' '))));
