@@ -104,6 +104,16 @@ int ManualClock::timersWaiting() const {
                              [](const Waiting& w) { return !w.resume && w.context; }));
 }
 
+std::optional<qint64> ManualClock::nextDueMs() const {
+    std::optional<qint64> first;
+    for (const Waiting& w : waiting_) {
+        if ((w.resume || w.context) && (!first || w.dueMs < *first)) {
+            first = w.dueMs;
+        }
+    }
+    return first;
+}
+
 void ManualClock::resumeLater(std::coroutine_handle<> handle) {
     QTimer::singleShot(0, [handle] { handle.resume(); });
 }

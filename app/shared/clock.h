@@ -11,6 +11,7 @@
 #include <coroutine>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The one source of time: wall time for what the service compares (Unix seconds and
@@ -70,6 +71,8 @@ public:
     std::vector<qint64> pauseEnds() const;
     // Timers waiting for the clock to move (those whose context is gone are not counted).
     int timersWaiting() const;
+    // The monotonic time at which the first waiting pause or timer ends; none when none waits.
+    std::optional<qint64> nextDueMs() const;
 
 private:
     // A pause (resume) or a timer (context and fire), in the order they came.

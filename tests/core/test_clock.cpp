@@ -104,10 +104,12 @@ private slots:
         detach(pause(), QStringLiteral("pause"));
         QCOMPARE(clock.timersWaiting(), 3);
         QCOMPARE(clock.pausesWaiting(), 1);
+        QCOMPARE(clock.nextDueMs(), std::optional<qint64>(clock.monotonicMs() + 500));
         QVERIFY(turn());
         QCOMPARE(fired, QStringList{QStringLiteral("now")});
         clock.advance(5000);
         QCOMPARE(clock.timersWaiting(), 0);
+        QCOMPARE(clock.nextDueMs(), std::nullopt);
         QVERIFY(turn());
         QCOMPARE(fired, QStringList({"now", "1 s", "2 s", "3 s"}));
         QTRY_VERIFY(paused);

@@ -22,6 +22,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QSaveFile>
@@ -34,6 +35,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 namespace fault {
@@ -93,18 +95,36 @@ struct ServiceData {
 
 // The application as the entry builds it, without screens: fake plug-ins, an in-memory
 // preference store, the English catalogue; start() runs the real start-up and the version watch
-// the home page starts.
+// the home page starts. The app's own pauses (its retries, resubscriptions and the start-up's
+// pause) run on a clock the test moves, its wall time the real one: the service's deaths and
+// starts and every connection stay real, the app's waits of seconds take no real time.
 struct RunningClient {
     ShellEnv env{false};
+    ManualClock& clock = testing_support::driveClock(env.ctx);
     QWidget page;
     std::optional<QCoro::Task<>> startUp;
+
+    RunningClient() { clock.setWallMs(QDateTime::currentMSecsSinceEpoch()); }
 
     void start() {
         startUp.emplace(init_controller::initApp());
         detach(init_controller::upgradeC().watchAppVersion(&page), QStringLiteral("version watch"));
     }
-    bool started(int timeoutMs) const {
-        return waitUntil([] { return init_controller::appInitialized().get(); }, timeoutMs);
+    // Whether the start-up finished within timeoutMs of real time, the app's time running on
+    // while it pauses (how long it pauses is not under test here).
+    bool started(int timeoutMs) {
+        return runUntil([] { return init_controller::appInitialized().get(); }, timeoutMs);
+    }
+    // Whether done came true within timeoutMs of real time, the app's time running on while it
+    // pauses.
+    bool runUntil(const std::function<bool()>& done, int timeoutMs) {
+        return testing_support::runClockUntil(clock, done, timeoutMs);
+    }
+    // Whether the start-up was still waiting after `span` of the app's time, which passes 100 ms
+    // at a time whenever the app pauses (every step a retry or resubscription of its own).
+    bool stillStartingAfter(std::chrono::milliseconds span) {
+        return testing_support::runClockFor(clock, span, std::chrono::milliseconds(100)) &&
+               !init_controller::appInitialized().get();
     }
 };
 
@@ -140,16 +160,24 @@ inline int appInfoCodeNow() {
     return runTask(appInfoCode(), 30000);
 }
 
-// Counts event-loop turns, so a case can tell a waiting window from a frozen one.
+// Times the event loop's turns, so a case can tell a waiting window from a frozen one: a timer
+// due every 20 ms notes the longest stretch between two of its runs.
 struct LoopTicker {
     QTimer timer;
-    int ticks = 0;
+    QElapsedTimer sinceLast;
+    qint64 longestMs = 0;
     LoopTicker() {
-        timer.setInterval(50);
-        QObject::connect(&timer, &QTimer::timeout, [this] { ++ticks; });
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout,
+                         [this] { longestMs = std::max(longestMs, sinceLast.restart()); });
+        sinceLast.start();
         timer.start();
     }
+    // The longest stretch without a turn so far, the one under way included.
+    qint64 longestStallMs() const { return std::max(longestMs, sinceLast.elapsed()); }
 };
+// The longest stretch without an event-loop turn that still counts as a responsive window.
+inline constexpr qint64 stallLimitMs = 750;
 
 inline QStringList missingStreams(const ServiceProcess& service) {
     QStringList out;
@@ -166,19 +194,46 @@ inline bool allStreamsOpen(const ServiceProcess& service) {
 }
 
 // The app's time that passes until `done` holds (at most limitMs), on a clock that drives the
-// app's pauses: the clock moves 50 ms at a time, each step after a short turn of real work (the
-// port file's change, a connection); a step that ended pauses gives the work they start (a
-// resubscription) a longer turn, so the app's time does not run ahead of its connections.
-inline qint64 appTimeUntil(ManualClock& clock, const std::function<bool()>& done, qint64 limitMs) {
-    constexpr std::chrono::milliseconds step(50);
+// app's pauses, from a moment when every pause of the app is under way and nothing else of it
+// runs (the caller has waited for the real work before, such as the port file's change).
+// While a kept stream is missing and the app is at rest, the clock goes straight to the end of
+// the first pause waiting: nothing can happen before it. The work an ended pause starts runs in
+// real time: it is at rest once each ended pause has become a call the service accepted or a
+// failure and a new pause. Work that does not come to rest within 50 ms (a slow connection, or
+// work of another kind) makes the clock move 50 ms at a time from then on, each step after a
+// short turn of real work, so the app's time does not run ahead of its connections; a step that
+// ended pauses with every stream open gives the first status a longer turn.
+inline qint64 appTimeUntil(ManualClock& clock, const ServiceProcess& service,
+                           const std::function<bool()>& done, qint64 limitMs) {
+    constexpr qint64 stepMs = 50;
     const qint64 start = clock.monotonicMs();
+    bool atRest = true;
     while (!done() && clock.monotonicMs() - start < limitMs) {
         const int pausing = clock.pausesWaiting();
-        if (!testing_support::passPause(clock, step)) {
+        const int calls = service.acceptedAll();
+        qint64 by = stepMs;
+        const std::optional<qint64> due = clock.nextDueMs();
+        if (atRest && due && !allStreamsOpen(service)) {
+            by = std::clamp(*due - clock.monotonicMs(), qint64(1),
+                            limitMs - (clock.monotonicMs() - start));
+        }
+        // The clock moves once a pause is under way (the work of the last step may end in one).
+        if (!waitUntil([&] { return done() || clock.pausesWaiting() > 0; }) || done()) {
             break;
         }
-        const bool ended = clock.pausesWaiting() < pausing;
-        if (waitUntil(done, ended ? 50 : 5)) {
+        clock.advance(by);
+        const int ended = pausing - clock.pausesWaiting();
+        if (ended > 0) {
+            const int stillPausing = pausing - ended;
+            atRest = atRest && waitUntil(
+                                   [&] {
+                                       return (service.acceptedAll() - calls) +
+                                                  (clock.pausesWaiting() - stillPausing) >=
+                                              ended;
+                                   },
+                                   int(stepMs));
+        }
+        if (waitUntil(done, ended > 0 && allStreamsOpen(service) ? int(stepMs) : 5)) {
             break;
         }
     }

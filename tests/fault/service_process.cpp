@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <csignal>
 
 namespace fault {
@@ -91,6 +92,12 @@ bool ServiceProcess::running() const {
 
 int ServiceProcess::accepted(const QString& method) const {
     return int(lines_.count(QStringLiteral("call ") + method));
+}
+
+int ServiceProcess::acceptedAll() const {
+    return int(std::count_if(lines_.cbegin(), lines_.cend(), [](const QString& line) {
+        return line.startsWith(QLatin1String("call "));
+    }));
 }
 
 void ServiceProcess::takeOutput() {

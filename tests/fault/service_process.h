@@ -36,6 +36,8 @@ public:
     qint64 readyAtMs() const { return readyAtMs_; }
     // Streams and calls this run accepted (a call the service refused is not counted).
     int accepted(const QString& method) const;
+    // Streams and calls of every method this run accepted.
+    int acceptedAll() const;
     QStringList lines() const { return lines_; }
 
     QString dataDir() const { return dataDir_; }

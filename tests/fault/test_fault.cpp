@@ -8,6 +8,7 @@
 
 using namespace vuraze::services::app_local;
 using namespace fault;
+using namespace std::chrono_literals;
 
 class FaultTest : public QObject {
     Q_OBJECT
@@ -39,9 +40,15 @@ private slots:
         QVERIFY(control.ready());
         const QString portFile = data.service.portFile();
         const QByteArray good = readFile(portFile);
-        // Both subscriptions to the tunnel status are in: the start-up's one-off first-status
-        // one and the watch.
-        QVERIFY(waitUntil([&] { return data.service.accepted("WatchTunnelStatus") >= 2; }));
+        // Every subscription of the start-up is in: its one-off first values (tunnel status,
+        // asset version, preferences, node configuration) and the watches that follow them.
+        const QStringList subscribedTwice = {
+            QStringLiteral("WatchTunnelStatus"), QStringLiteral("WatchAssetsVersion"),
+            QStringLiteral("WatchPrefs"), QStringLiteral("WatchNodeConf")};
+        QVERIFY(waitUntil([&] {
+            return std::all_of(subscribedTwice.cbegin(), subscribedTwice.cend(),
+                               [&](const QString& m) { return data.service.accepted(m) >= 2; });
+        }));
         QMap<QString, int> opened;
         for (const QString& method : keptStreams) {
             opened[method] = data.service.accepted(method);
@@ -59,8 +66,10 @@ private slots:
 
         QVERIFY(writeFile(portFile, good));
         QVERIFY(waitUntil([] { return appInfoCodeNow() == 0; }, recoveryLimitMs));
+        // The status stream still follows the service: its first step of the stop shows at once
+        // (the service settles the stop only after a pause of its own).
         runTask(control.api->stopTunnel(google::protobuf::Empty()));
-        QVERIFY(waitUntil([] { return init_controller::homeC().vpnState.get() == STOPPED; }));
+        QVERIFY(waitUntil([] { return init_controller::homeC().vpnState.get() == STOPPING; }));
     }
 
     // The service dies while the app starts: after announcing its port and before the app saw
@@ -88,15 +97,18 @@ private slots:
         }
         const int deadPort = data.service.port();
         LoopTicker ticker;
-        QTest::qWait(1500);
-        if (!afterFirstStream) {
-            QVERIFY(!init_controller::appInitialized().get());
+        // 1.5 s of the app's time pass with the service away: the app's retries and
+        // resubscriptions each try the dead port.
+        if (afterFirstStream) {
+            QVERIFY(testing_support::runClockFor(app.clock, 1500ms, 100ms));
+        } else {
+            QVERIFY(app.stillStartingAfter(1500ms));
         }
-        QVERIFY(ticker.ticks >= 15);  // the window was never frozen
+        QVERIFY(ticker.longestStallMs() <= stallLimitMs);  // the window was never frozen
 
         QVERIFY(restartOnNewPort(data.service, deadPort));
         QVERIFY(app.started(8000));
-        QVERIFY2(waitUntil([&] { return allStreamsOpen(data.service); }, 5000),
+        QVERIFY2(app.runUntil([&] { return allStreamsOpen(data.service); }, 5000),
                  qPrintable(missingStreams(data.service).join(' ')));
     }
 
@@ -128,15 +140,15 @@ private slots:
         QCOMPARE(appInfoCodeNow(), 14);
         QVERIFY(ServiceProcess::nowMs() - asked <= FileClientChannel::connectTimeoutMs + 1000);
         QVERIFY(!init_controller::appInitialized().get());
-        QVERIFY(ticker.ticks >= 20);  // the window was never frozen
+        QVERIFY(ticker.longestStallMs() <= stallLimitMs);  // the window was never frozen
 
         // Calls and streams caught on the silent port give up within the connection attempt's
         // time, then take the client that follows the port file.
         const qint64 announced = ServiceProcess::nowMs();
         QVERIFY(devservice::writePortFile(data.dir.path(), realPort));
         QVERIFY(app.started(FileClientChannel::connectTimeoutMs + 3000));
-        QVERIFY2(waitUntil([&] { return allStreamsOpen(data.service); },
-                           FileClientChannel::connectTimeoutMs + 3000),
+        QVERIFY2(app.runUntil([&] { return allStreamsOpen(data.service); },
+                              FileClientChannel::connectTimeoutMs + 3000),
                  qPrintable(missingStreams(data.service).join(' ')));
         qInfo("back %lld ms after the real service was announced",
               ServiceProcess::nowMs() - announced);
@@ -189,8 +201,10 @@ private slots:
         RunningClient app;
         LoopTicker ticker;
         app.start();
-        QVERIFY2(!app.started(3000), qPrintable(data.service.lines().join(QLatin1Char('|'))));
-        QVERIFY(ticker.ticks >= 30);
+        // 3 s of the app's time, its retries failing each on the certificates.
+        QVERIFY2(app.stillStartingAfter(3000ms),
+                 qPrintable(data.service.lines().join(QLatin1Char('|'))));
+        QVERIFY(ticker.longestStallMs() <= stallLimitMs);  // the window was never frozen
         QCOMPARE(appInfoCodeNow(), 14);
         for (const QString& method : keptStreams) {
             QVERIFY2(data.service.accepted(method) == 0, qPrintable(method));

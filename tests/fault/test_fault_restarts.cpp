@@ -16,7 +16,7 @@ private slots:
     // outage and follows the new service within 2 s of its start; no message, no crash.
     // Kept: every mirror of the service's state; no thread or memory is left behind per cycle.
     // The service's deaths and starts are real; the 2 s are the app's time, whose pauses the
-    // test's clock drives once the app has started.
+    // test's clock drives.
     void restartsOnNewPorts() {
         ServiceData data;
         QVERIFY(data.service.start());
@@ -34,12 +34,8 @@ private slots:
             QVERIFY(waitUntil([] { return init_controller::homeC().vpnState.get() == RUNNING; }));
         }
 
-        // From here the app's own pauses run on a clock the test moves, its wall time the real
-        // one: the service's deaths and starts stay real, the client's resubscription pauses of
-        // seconds take no real time.
-        ManualClock& clock = testing_support::driveClock(app.env.ctx);
-        clock.setWallMs(QDateTime::currentMSecsSinceEpoch());
-
+        // The client's resubscription pauses of seconds take no real time.
+        ManualClock& clock = app.clock;
         ProcessFootprint base;
         qint64 worstMs = 0;
         constexpr int cycles = 20;
@@ -64,14 +60,18 @@ private slots:
             QVERIFY(testing_support::runClockFor(clock, std::chrono::milliseconds(restartGapMs),
                                                  std::chrono::milliseconds(50)));
             QCOMPARE(init_controller::homeC().vpnState.get(), shown);  // kept while away
+            const std::shared_ptr<ApiClient> before = MiscUtil::instance().apiClient;
             QVERIFY(restartOnNewPort(data.service, previous));
+            // The app has taken the port file's change: the folder watch made a client for the
+            // new port (the service writes the file before it says it listens).
+            QVERIFY(waitUntil([&] { return MiscUtil::instance().apiClient != before; }));
             // Back: the new service has every stream open, and the tunnel mirror shows its
             // status (a fresh service's tunnel is stopped).
             const auto isBack = [&] {
                 return allStreamsOpen(data.service) &&
                        init_controller::homeC().vpnState.get() == STOPPED;
             };
-            const qint64 tookMs = appTimeUntil(clock, isBack, recoveryLimitMs + 3000);
+            const qint64 tookMs = appTimeUntil(clock, data.service, isBack, recoveryLimitMs + 3000);
             QVERIFY2(isBack(), qPrintable(QStringLiteral("cycle %1: not back: %2")
                                               .arg(cycle)
                                               .arg(missingStreams(data.service).join(' '))));
