@@ -293,11 +293,20 @@ private slots:
         conf.add_zones()->set_id("jp");
         service.state().setNodeConf(conf);
         NodeModel model;
-        QElapsedTimer timer;
-        timer.start();
-        runTask(model.getWatchNodeConf());
-        QVERIFY(timer.elapsed() >= 940);  // coarse timers may fire 5 % early
+        // The first configuration is taken at once; the call ends a second later.
+        ManualClock& clock = testing_support::driveClock(scene.context);
+        bool done = false;
+        auto first = [&]() -> QCoro::Task<> {
+            co_await model.getWatchNodeConf();
+            done = true;
+        };
+        auto running = first();
+        QVERIFY(testing_support::passPause(clock, 999ms));
         QCOMPARE(model.getNodeConf().zones(0).id(), std::string("jp"));
+        QVERIFY(testing_support::turn());
+        QVERIFY(!done);
+        clock.advance(1);
+        QVERIFY(waitUntil([&] { return done; }));
         QVERIFY(waitUntil([&] { return service.openStreams("WatchNodeConf") == 0; }));
 
         ConsoleCapture console;
