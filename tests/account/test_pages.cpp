@@ -22,6 +22,7 @@
 #include "tests/support/app_scene.h"
 #include "tests/support/cards.h"
 #include "tests/support/test_env.h"
+#include "tests/support/qtry.h"
 #include "tools/devservice/demo_data.h"
 
 #include <QAbstractButton>

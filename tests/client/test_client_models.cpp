@@ -22,6 +22,7 @@
 #include "tests/client/client_test_util.h"
 #include "tests/support/service_fixture.h"
 #include "tests/support/test_env.h"
+#include "tests/support/qtry.h"
 
 #include <QDir>
 #include <QFile>
