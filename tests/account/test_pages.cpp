@@ -21,8 +21,8 @@
 #include "app/shared/dialogs.h"
 #include "tests/support/app_scene.h"
 #include "tests/support/cards.h"
-#include "tests/support/test_env.h"
 #include "tests/support/qtry.h"
+#include "tests/support/test_env.h"
 #include "tools/devservice/demo_data.h"
 
 #include <QAbstractButton>
@@ -521,7 +521,6 @@ private slots:
         users->userDevices.set({bareDevice("kept", "K")});
         runTask(users->refreshUserDeviceInfo());
         QVERIFY(scene->waitForCalls(QStringLiteral("GetUser"), 2));
-        QTest::qWait(100);
         QCOMPARE(scene->service.callCount(QStringLiteral("GetUserDevices")), 0);
         QCOMPARE(users->userDevices.get().size(), 1);
 
@@ -533,10 +532,15 @@ private slots:
         scene->service.hold(QStringLiteral("GetUserDevices"));
         runTask(users->refreshUserDeviceInfo());
         QVERIFY(scene->waitForCalls(QStringLiteral("GetUserDevices"), 1));
+        // The one load is this one: the refresh at the paid level, calls and round trips before
+        // it on the same channel, sent none.
+        QCOMPARE(scene->service.callCount(QStringLiteral("GetUserDevices")), 1);
         scene->state().setCurrentUser(QString());
         QTRY_VERIFY(!users->hasUser.get());
+        testing_support::ConsoleCapture console;
         scene->service.release(QStringLiteral("GetUserDevices"));
-        QTest::qWait(200);
+        QVERIFY(testing_support::waitUntil(
+            [&] { return console.contains(QStringLiteral("getUserDevices: loop: ")); }));
         QVERIFY(users->userDevices.get().isEmpty());
 
         // getUserDevices without a given device: every entry with that id goes.

@@ -441,7 +441,7 @@ private slots:
         if (!buttonBack) {
             // No second link from this visit.
             view->bindEmail();
-            QTest::qWait(50);
+            QVERIFY(scene->settle());
             QCOMPARE(scene->service.callCount(QStringLiteral("CreateVerifylink")), 1);
         }
     }
