@@ -232,12 +232,18 @@ private slots:
         QVERIFY(console.contains(QStringLiteral("connecting vpn error. Failed host lookup")));
         QCOMPARE(scene.user.connectBusy.get(), false);
 
-        // The same with the network up changes only the observables.
+        // The same with the network up changes only the observables. The next status waits
+        // until the test is over: once it is applied, the test has found the network up.
         resolver.table->failing.clear();
         failure.mutable_node_active()->set_value("node-8");
         service.push(QStringLiteral("WatchTunnelStatus"), failure);
         QVERIFY(waitUntil([&] { return scene.home.nodeActive.get() == QLatin1String("node-8"); }));
-        QTest::qWait(100);
+        TunnelStatus after = running;
+        after.mutable_node_active()->set_value("node-8");
+        service.push(QStringLiteral("WatchTunnelStatus"), after);
+        QVERIFY(waitUntil([&] { return scene.home.selectReason.get() == Better; }));
+        QCOMPARE(resolver.table->asked.size(), 2);
+        QCOMPARE(count(console, QStringLiteral("connecting vpn error. ")), 1);
         QCOMPARE(service.callCount(QStringLiteral("StopTunnel")), 1);
 
         // The service ends the stream: the values stay, and 2 s later a new subscription's

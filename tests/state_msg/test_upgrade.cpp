@@ -66,10 +66,12 @@ private slots:
             scene->updateDialog()->widget()->findChild<QLabel*>(QStringLiteral("updateMessage"));
         QCOMPARE(message->text(), QStringLiteral("Please Install The New Version: v1.1.0"));
 
-        // Pages that ask for the watch again open no stream of their own.
+        // Pages that ask for the watch again open no stream of their own: a call made after
+        // them on the same channel is answered, so a stream they opened has been seen.
         startWatch();
         detach(scene->upgrade->watchAppVersionImpl(scene->page.get()), QStringLiteral("impl"));
-        QTest::qWait(50);
+        const std::shared_ptr<ApiClient> client = runTask(MiscUtil::getApiClient());
+        runTask(client->getAppInfo(google::protobuf::Empty()));
         QCOMPARE(scene->service.openStreams(QStringLiteral("WatchAppVersion")), 1);
         QCOMPARE(scene->service.callCount(QStringLiteral("WatchAppVersion")), 1);
 
