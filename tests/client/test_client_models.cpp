@@ -290,6 +290,9 @@ private slots:
     void waitAppInitWithoutPortFile() {
         ServiceFixture service(false);
         AppContext context;
+        // The channel looks for the port file again after a pause on this clock, which stays put:
+        // the pause ends with the context rather than a second later.
+        testing_support::driveClock(context);
         QCOMPARE(runTask(NodeModel().WaitAppInit()), 2);
     }
 
