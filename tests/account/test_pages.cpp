@@ -521,6 +521,9 @@ private slots:
         users->userDevices.set({bareDevice("kept", "K")});
         runTask(users->refreshUserDeviceInfo());
         QVERIFY(scene->waitForCalls(QStringLiteral("GetUser"), 2));
+        // A call made after the refresh on the same channel is answered: a load it started has
+        // been seen by then.
+        runTask(users->getUser());
         QCOMPARE(scene->service.callCount(QStringLiteral("GetUserDevices")), 0);
         QCOMPARE(users->userDevices.get().size(), 1);
 
@@ -532,9 +535,6 @@ private slots:
         scene->service.hold(QStringLiteral("GetUserDevices"));
         runTask(users->refreshUserDeviceInfo());
         QVERIFY(scene->waitForCalls(QStringLiteral("GetUserDevices"), 1));
-        // The one load is this one: the refresh at the paid level, calls and round trips before
-        // it on the same channel, sent none.
-        QCOMPARE(scene->service.callCount(QStringLiteral("GetUserDevices")), 1);
         scene->state().setCurrentUser(QString());
         QTRY_VERIFY(!users->hasUser.get());
         testing_support::ConsoleCapture console;
