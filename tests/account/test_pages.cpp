@@ -21,6 +21,7 @@
 #include "app/shared/dialogs.h"
 #include "tests/support/app_scene.h"
 #include "tests/support/cards.h"
+#include "tests/support/qtry.h"
 #include "tests/support/test_env.h"
 #include "tools/devservice/demo_data.h"
 
@@ -520,7 +521,9 @@ private slots:
         users->userDevices.set({bareDevice("kept", "K")});
         runTask(users->refreshUserDeviceInfo());
         QVERIFY(scene->waitForCalls(QStringLiteral("GetUser"), 2));
-        QTest::qWait(100);
+        // A call made after the refresh on the same channel is answered: a load it started has
+        // been seen by then.
+        runTask(users->getUser());
         QCOMPARE(scene->service.callCount(QStringLiteral("GetUserDevices")), 0);
         QCOMPARE(users->userDevices.get().size(), 1);
 
@@ -534,8 +537,10 @@ private slots:
         QVERIFY(scene->waitForCalls(QStringLiteral("GetUserDevices"), 1));
         scene->state().setCurrentUser(QString());
         QTRY_VERIFY(!users->hasUser.get());
+        testing_support::ConsoleCapture console;
         scene->service.release(QStringLiteral("GetUserDevices"));
-        QTest::qWait(200);
+        QVERIFY(testing_support::waitUntil(
+            [&] { return console.contains(QStringLiteral("getUserDevices: loop: ")); }));
         QVERIFY(users->userDevices.get().isEmpty());
 
         // getUserDevices without a given device: every entry with that id goes.

@@ -19,6 +19,7 @@
 #include "tests/account/account_testing.h"
 #include "tests/support/app_scene.h"
 #include "tests/support/cards.h"
+#include "tests/support/qtry.h"
 
 #include "l10n.h"
 
@@ -440,7 +441,7 @@ private slots:
         if (!buttonBack) {
             // No second link from this visit.
             view->bindEmail();
-            QTest::qWait(50);
+            QVERIFY(scene->settle());
             QCOMPARE(scene->service.callCount(QStringLiteral("CreateVerifylink")), 1);
         }
     }

@@ -18,6 +18,7 @@
 #include "tests/account/account_testing.h"
 #include "tests/support/app_scene.h"
 #include "tests/support/cards.h"
+#include "tests/support/qtry.h"
 
 #include "l10n.h"
 
@@ -178,7 +179,7 @@ private slots:
                      QStringLiteral("Account ID/ Email cannot be empty."));
         }
         if (accountError || passwordError) {
-            QTest::qWait(50);
+            QVERIFY(scene->settle());
             QCOMPARE(scene->service.callCount(QStringLiteral("Login")), 0);
         } else {
             QVERIFY(scene->waitForCalls(QStringLiteral("Login"), 1));
@@ -530,9 +531,13 @@ private slots:
         vuraze::types::AppInfo_Dev device;
         device.set_id("other-device");
         users->userDevices.set({device});
-        // The same account delivered again keeps the list.
+        // The same account delivered again keeps the list. The stream delivers in order: once
+        // a later change of the account has arrived, the reload's delivery has been handled.
         runTask(users->getUser(true));
-        QTest::qWait(100);
+        types::User renewed = *scene->state().account(first);
+        renewed.set_expire_time(renewed.expire_time() + 1);
+        scene->state().updateAccount(renewed);
+        QTRY_COMPARE(users->user.get().expire_time(), renewed.expire_time());
         QCOMPARE(users->userDevices.get().size(), 1);
         scene->state().setCurrentUser(second);
         QTRY_COMPARE(QString::fromStdString(users->user.get().user_id()), second);
@@ -570,19 +575,36 @@ private slots:
         users->registerConfirmController.set(kNewPassword);
         users->registerEmailController.set(QStringLiteral("new@example.com"));
         // The user stream is not followed here, so hasUser stays false: the wait goes on until
-        // the screen goes, and no card comes afterwards.
-        view->submit();
+        // the screen goes, and no card comes afterwards. The registration is the one the form
+        // starts, held here to see its end.
+        bool ended = false;
+        auto registration = [&]() -> QCoro::Task<> {
+            co_await users->registerUser(view, QStringLiteral("official"));
+            ended = true;
+        };
+        auto running = registration();
         QVERIFY(scene->waitForCalls(QStringLiteral("CreateUser"), 1));
         QTRY_VERIFY(!users->isRegisterLoading.get());
         const auto sent =
             scene->service.requests<api::CreateUser_Request>(QStringLiteral("CreateUser"));
         QVERIFY(sent[0].refer_code().empty());
         QCOMPARE(QString::fromStdString(sent[0].email()), QStringLiteral("new@example.com"));
+        QVERIFY(!ended);
         delete view;
-        QTest::qWait(250);
+        QVERIFY(waitUntil([&] { return ended; }));
         users->setUser(scene->state().currentUser());
-        QTest::qWait(250);
+        QVERIFY(testing_support::turn());
         QVERIFY(openCard() == nullptr);
+
+        // A valid form starts the registration itself.
+        auto* again = window->place<RegisterView>();
+        users->registerPasswordController.set(kNewPassword);
+        users->registerConfirmController.set(kNewPassword);
+        scene->service.failNext(QStringLiteral("CreateUser"), 6, QStringLiteral("boom"));
+        again->submit();
+        QVERIFY(scene->waitForCalls(QStringLiteral("CreateUser"), 2));
+        QTRY_COMPARE(scene->shownToast(),
+                     QStringLiteral("Registration failed, please try again later!"));
     }
 };
 

@@ -20,6 +20,7 @@
 #include "app/shared/logger.h"
 #include "app/shared/misc_util.h"
 #include "tests/client/client_test_util.h"
+#include "tests/support/qtry.h"
 #include "tests/support/service_fixture.h"
 #include "tests/support/test_env.h"
 
@@ -231,12 +232,18 @@ private slots:
         QVERIFY(console.contains(QStringLiteral("connecting vpn error. Failed host lookup")));
         QCOMPARE(scene.user.connectBusy.get(), false);
 
-        // The same with the network up changes only the observables.
+        // The same with the network up changes only the observables. The next status waits
+        // until the test is over: once it is applied, the test has found the network up.
         resolver.table->failing.clear();
         failure.mutable_node_active()->set_value("node-8");
         service.push(QStringLiteral("WatchTunnelStatus"), failure);
         QVERIFY(waitUntil([&] { return scene.home.nodeActive.get() == QLatin1String("node-8"); }));
-        QTest::qWait(100);
+        TunnelStatus after = running;
+        after.mutable_node_active()->set_value("node-8");
+        service.push(QStringLiteral("WatchTunnelStatus"), after);
+        QVERIFY(waitUntil([&] { return scene.home.selectReason.get() == Better; }));
+        QCOMPARE(resolver.table->asked.size(), 2);
+        QCOMPARE(count(console, QStringLiteral("connecting vpn error. ")), 1);
         QCOMPARE(service.callCount(QStringLiteral("StopTunnel")), 1);
 
         // The service ends the stream: the values stay, and 2 s later a new subscription's
@@ -283,6 +290,9 @@ private slots:
     void waitAppInitWithoutPortFile() {
         ServiceFixture service(false);
         AppContext context;
+        // The channel looks for the port file again after a pause on this clock, which stays put:
+        // the pause ends with the context rather than a second later.
+        testing_support::driveClock(context);
         QCOMPARE(runTask(NodeModel().WaitAppInit()), 2);
     }
 
@@ -293,11 +303,20 @@ private slots:
         conf.add_zones()->set_id("jp");
         service.state().setNodeConf(conf);
         NodeModel model;
-        QElapsedTimer timer;
-        timer.start();
-        runTask(model.getWatchNodeConf());
-        QVERIFY(timer.elapsed() >= 940);  // coarse timers may fire 5 % early
+        // The first configuration is taken at once; the call ends a second later.
+        ManualClock& clock = testing_support::driveClock(scene.context);
+        bool done = false;
+        auto first = [&]() -> QCoro::Task<> {
+            co_await model.getWatchNodeConf();
+            done = true;
+        };
+        auto running = first();
+        QVERIFY(testing_support::passPause(clock, 999ms));
         QCOMPARE(model.getNodeConf().zones(0).id(), std::string("jp"));
+        QVERIFY(testing_support::turn());
+        QVERIFY(!done);
+        clock.advance(1);
+        QVERIFY(waitUntil([&] { return done; }));
         QVERIFY(waitUntil([&] { return service.openStreams("WatchNodeConf") == 0; }));
 
         ConsoleCapture console;

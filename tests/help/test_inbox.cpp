@@ -13,6 +13,7 @@
 #include "app/theme/theme_default.h"
 #include "app/theme/theme_manager.h"
 #include "tests/support/app_scene.h"
+#include "tests/support/qtry.h"
 
 #include "l10n.h"
 
@@ -55,10 +56,20 @@ class InboxTest : public QObject {
 
     std::unique_ptr<AppScene> scene;
 
-    // The service's list reaches the controller, then the page opens.
+    // The service's list reaches the controller, then the page opens. An empty list keeps the
+    // rows a second longer, on the app's clock: its time runs on until the fetch has ended.
     InboxView* open(std::vector<Notify> notes) {
         scene->service.state().setNotifications(std::move(notes));
-        testing_support::runTask(controller<MsgController>().init());
+        scene->clock.drivePauses();
+        bool done = false;
+        auto fetch = [&]() -> QCoro::Task<> {
+            co_await controller<MsgController>().init();
+            done = true;
+        };
+        auto running = fetch();
+        if (!testing_support::runClockUntil(scene->clock, [&] { return done; })) {
+            QTest::qFail("the notifications were not fetched", __FILE__, __LINE__);
+        }
         auto* page = scene->window.place<InboxView>();
         QCoreApplication::processEvents();
         return page;

@@ -27,6 +27,7 @@
 
 #include <memory>
 
+using namespace std::chrono_literals;
 using testing_support::ConsoleCapture;
 using testing_support::openCards;
 using testing_support::runTask;
@@ -371,19 +372,36 @@ private slots:
         QVERIFY(waitUntil([&] { return msg->inboxList.get().size() == 2; }));
         QCOMPARE(msg->unreadCount.get(), 1);
 
-        // A failed fetch keeps the list and the rows it had.
+        // A failed fetch keeps the list and the rows it had, and is reported 1 s later.
+        clock->drivePauses();
+        bool done = false;
+        auto init = [&]() -> QCoro::Task<> {
+            done = false;
+            co_await msg->init();
+            done = true;
+        };
         service->failNext(QStringLiteral("GetNotify"), 14, QStringLiteral("offline"));
-        runTask(msg->init());
+        auto failing = init();
+        QVERIFY(testing_support::passPause(*clock, 999ms));
+        QVERIFY(testing_support::turn());
+        QVERIFY(!console.contains(QStringLiteral("initNotify: exception: ")));
+        clock->advance(1);
+        QVERIFY(waitUntil([&] { return done; }));
         QCOMPARE(msg->notifies.size(), 2);
         QCOMPARE(msg->inboxList.get().size(), 2);
         QVERIFY(console.contains(QStringLiteral("INFO: MsgController: initNotify: exception: ")));
 
         // An empty answer: no popups, and the rows go 1 s later.
         service->state().setNotifications({});
-        runTask(msg->init());
+        auto blank = init();
+        QVERIFY(testing_support::passPause(*clock, 999ms));
         QVERIFY(console.contains(QStringLiteral("INFO: MsgController: Get Notify Blank")));
         QVERIFY(msg->notifies.isEmpty());
+        QVERIFY(testing_support::turn());
+        QCOMPARE(msg->inboxList.get().size(), 2);
+        clock->advance(1);
         QVERIFY(waitUntil([&] { return msg->inboxList.get().isEmpty(); }));
+        QVERIFY(waitUntil([&] { return done; }));
         QCOMPARE(msg->unreadCount.get(), 0);
         trigger();
         QCOMPARE(openCards().size(), 0);

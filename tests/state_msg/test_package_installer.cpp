@@ -6,6 +6,7 @@
 #include "app/shared/qiv_manager.h"
 #include "installer/install_protocol.h"
 #include "tests/state_msg/upgrade_scene.h"
+#include "tests/support/qtry.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -57,6 +58,18 @@ public:
     }
     bool ran(const QString& name) const {
         return QFile::exists(records_.filePath(name + QStringLiteral(".args")));
+    }
+    // Whether a stand-in is still running. A program is started detached only once it has been
+    // executed, so once none runs, each one that was started has written its record.
+    bool anyRunning() const {
+        const QByteArray folder = bin_.path().toUtf8() + '/';
+        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            if (pid.front().isDigit() &&
+                readFile(QStringLiteral("/proc/%1/cmdline").arg(pid)).contains(folder)) {
+                return true;
+            }
+        }
+        return false;
     }
 
 private:
@@ -146,7 +159,7 @@ private slots:
         } else if (ran == QLatin1String("xdg-open")) {
             QTRY_COMPARE(system.arguments(ran), QStringList{copy});
         }
-        QTest::qWait(100);
+        QVERIFY(waitUntil([&] { return !system.anyRunning(); }));
         for (const QString& name : installers) {
             QCOMPARE(system.ran(name), name == ran);
         }
@@ -214,7 +227,7 @@ private slots:
         } else {
             QCOMPARE(shown, QStringLiteral("Download failed. Please try again."));
             QVERIFY(console.contains(QStringLiteral("does not match its offer")));
-            QTest::qWait(100);
+            QVERIFY(waitUntil([&] { return !system.anyRunning(); }));
             for (const QString& name : installers) {
                 QVERIFY(!system.ran(name));
             }

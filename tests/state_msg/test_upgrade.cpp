@@ -5,6 +5,7 @@
 #include "app/pages/model/app_model.h"
 #include "app/pages/views/widgets/already_newest_toast.h"
 #include "tests/state_msg/upgrade_scene.h"
+#include "tests/support/qtry.h"
 
 #include "app/shared/detach.h"
 
@@ -65,10 +66,12 @@ private slots:
             scene->updateDialog()->widget()->findChild<QLabel*>(QStringLiteral("updateMessage"));
         QCOMPARE(message->text(), QStringLiteral("Please Install The New Version: v1.1.0"));
 
-        // Pages that ask for the watch again open no stream of their own.
+        // Pages that ask for the watch again open no stream of their own: a call made after
+        // them on the same channel is answered, so a stream they opened has been seen.
         startWatch();
         detach(scene->upgrade->watchAppVersionImpl(scene->page.get()), QStringLiteral("impl"));
-        QTest::qWait(50);
+        const std::shared_ptr<ApiClient> client = runTask(MiscUtil::getApiClient());
+        runTask(client->getAppInfo(google::protobuf::Empty()));
         QCOMPARE(scene->service.openStreams(QStringLiteral("WatchAppVersion")), 1);
         QCOMPARE(scene->service.callCount(QStringLiteral("WatchAppVersion")), 1);
 
@@ -194,16 +197,18 @@ private slots:
 
     void finishedDownloadWithoutItsPackageClosesTheDialog() {
         ConsoleCapture console;
-        devservice::Timing timing = scene->service.state().timing();
-        timing.downloadStepMs = 100;  // long enough for a second tap to land while it runs
-        scene->service.state().setTiming(timing);
         scene->upgrade->localVersion.set(QStringLiteral("1.0.0"));
         startWatch();  // the service's own 1.1.0 with its known package
         QVERIFY(waitUntil([&] { return scene->dialogShowing(); }));
+        // The download waits at the service until the second tap has landed.
+        scene->service.hold(QStringLiteral("DownloadApp"));
         QTest::mouseClick(scene->updateButton(), Qt::LeftButton);
+        QVERIFY(waitUntil(
+            [&] { return scene->service.callCount(QStringLiteral("DownloadApp")) == 1; }));
         // A second tap while the step runs starts nothing.
         scene->updateDialog()->widget()->params().onUpdate();
         QVERIFY(scene->upgrade->updating);
+        scene->service.release(QStringLiteral("DownloadApp"));
         QVERIFY(waitUntil([&] { return !scene->upgrade->updating; }, 5000));
         QCOMPARE(scene->service.callCount(QStringLiteral("DownloadApp")), 1);
         QVERIFY(console.contains(QStringLiteral(
@@ -237,9 +242,8 @@ private slots:
 
     void closingTheDialogStopsTheDownload() {
         ConsoleCapture console;
-        devservice::Timing timing = scene->service.state().timing();
-        timing.downloadStepMs = 300;
-        scene->service.state().setTiming(timing);
+        // The service reports the download's progress only when the test sends it.
+        scene->service.setQuiet(QStringLiteral("DownloadApp"));
         scene->upgrade->localVersion.set(QStringLiteral("1.0.0"));
         startWatch();
         QVERIFY(waitUntil([&] { return scene->dialogShowing(); }));
@@ -249,6 +253,10 @@ private slots:
         auto* close =
             scene->updateDialog()->widget()->findChild<QPushButton*>(QStringLiteral("updateClose"));
         QTest::mouseClick(close, Qt::LeftButton);
+        // The next report finds the dialog closed: the download stops there.
+        vuraze::services::app_local::DownloadApp_Response progress;
+        progress.set_percentage(10);
+        scene->service.push(QStringLiteral("DownloadApp"), progress);
         QVERIFY(waitUntil([&] { return !scene->upgrade->updating; }, 3000));
         QVERIFY(waitUntil(
             [&] { return scene->service.openStreams(QStringLiteral("DownloadApp")) == 0; }));

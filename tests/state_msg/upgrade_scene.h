@@ -50,7 +50,7 @@ struct Scene {
         : service(options) {
         S::load(AppLocale::fromSubtags(QStringLiteral("en")));
         devservice::Timing timing = service.state().timing();
-        timing.downloadStepMs = 10;
+        timing.downloadStepMs = 1;  // a download's ten reports come at once
         service.state().setTiming(timing);
         context.setPlugins(&plugins.registry);
         context.setPrefs(PrefsStore::inMemory());

@@ -6,6 +6,7 @@
 #include "app/shared/grpc_error.h"
 #include "tests/state_user/builders.h"
 #include "tests/state_user/scene.h"
+#include "tests/support/qtry.h"
 
 using namespace std::chrono_literals;
 using state_user_testing::product;
@@ -265,6 +266,7 @@ private slots:
 
     void countdownBlocksStopAtZeroAndTheBannerHides() {
         const S& s = S::current();
+        scene->clock().drivePauses();  // the countdown's seconds tick on the scene's clock
         const qint64 now = scene->nowSeconds();
         const qint64 end = now + 86400 + 2 * 3600 + 3 * 60 + 4;
         const Product p = product(1, vuraze::types::MONTH, 1, {12},
@@ -279,9 +281,18 @@ private slots:
         QCOMPARE(products->getBlockTime(nullptr, end, s.secondsleft()), 4);
         QCOMPARE(products->getBlockTime(nullptr, end, QStringLiteral("Weeks")), 0);
 
+        // The countdown's clock ticks once a second.
+        const QDateTime started = products->now.get();
+        scene->clock().advance(999);
+        QVERIFY(testing_support::turn());
+        QCOMPARE(products->now.get(), started);
+        scene->clock().advance(1);
+        QVERIFY(waitUntil([&] { return products->now.get() == scene->clock().now(); }));
+        QCOMPARE(products->getBlockTime(nullptr, end, s.secondsleft()), 3);
+
         // Half an hour after the end every block reads 0, and at the clock's next tick the offer
         // is over.
-        scene->clock().advance((end - now + 1800) * 1000);
+        scene->clock().advance((end - now + 1800) * 1000 - 1000);
         QVERIFY(waitUntil([&] { return !products->isPromotion.get(); }, 3000));
         QCOMPARE(products->promotionEnd.get(), 0);
         QCOMPARE(products->now.get(), scene->clock().now());

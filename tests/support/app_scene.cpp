@@ -151,6 +151,10 @@ bool AppScene::waitForCalls(const QString& method, int count, int timeoutMs) {
     return waitUntil([&] { return service.callCount(method) >= count; }, timeoutMs);
 }
 
+bool AppScene::settle(int timeoutMs) {
+    return waitUntil([&] { return context.tasks().running() == 0; }, timeoutMs);
+}
+
 QString AppScene::shownToast() const {
     auto* label = qobject_cast<QLabel*>(toast::ToastOverlay::current()->textToast());
     return label != nullptr ? label->text() : QString();

@@ -86,6 +86,9 @@ public:
 
     // Waits until the service has seen `count` calls of method (at least).
     bool waitForCalls(const QString& method, int count, int timeoutMs = 5000);
+    // Waits until no task the app started runs any more: whatever they were to send has been
+    // sent and answered. Only for scenes where nothing endless runs (no user stream).
+    bool settle(int timeoutMs = 5000);
 
     // The text toast on screen now; empty when none.
     QString shownToast() const;

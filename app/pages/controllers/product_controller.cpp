@@ -21,8 +21,7 @@ using vuraze::types::Product;
 
 ProductController::ProductController() : now(appClock().now()), appModel_(AppModel::instance()) {
     controller<UserController>();  // registered before it, like AppModel
-    clock_.setInterval(1000);
-    connect(&clock_, &QTimer::timeout, this, &ProductController::tick);
+    connect(&clock_, &ClockTimer::timeout, this, &ProductController::tick);
 }
 
 ProductController::~ProductController() = default;

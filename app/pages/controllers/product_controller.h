@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/pages/model/pricing.h"
+#include "app/shared/clock_timer.h"
 #include "app/shared/observable.h"
 
 #include "vuraze/types/order.pb.h"
@@ -10,7 +11,6 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -108,6 +108,6 @@ private:
     void tick();
 
     AppModel& appModel_;
-    QTimer clock_;
+    ClockTimer clock_{std::chrono::seconds(1)};  // the countdown's second, on the app's clock
     int payChoices_ = 0;
 };
