@@ -305,7 +305,7 @@ QCoro::Task<bool> UserController::refresh(bool withTheme) {
             co_return true;
         }
         // The service pushes the refreshed user on the stream; give it the time to arrive.
-        co_await QCoro::sleepFor(withTheme ? 1000ms : 250ms);
+        co_await realPause(withTheme ? 1000ms : 250ms);
         if (!self) {
             co_return true;
         }
@@ -1003,7 +1003,7 @@ QCoro::Task<bool> UserController::watchHasUser(QPointer<QWidget> screen) {
         if (hasUser.get()) {
             co_return true;
         }
-        co_await QCoro::sleepFor(100ms);
+        co_await realPause(100ms);
     }
     co_return false;
 }
