@@ -6,6 +6,8 @@
 
 #include <stdexcept>
 
+using namespace std::chrono_literals;
+
 namespace {
 AppContext* g_current = nullptr;
 }
@@ -34,7 +36,9 @@ bool AppContext::exists() {
 
 QCoro::Task<> appPause(std::chrono::milliseconds ms) {
     if (!AppContext::exists()) {
-        co_await QCoro::sleepFor(ms);
+        // The application's context lives until the process exits: a pause begun without one
+        // is that of a task whose context has ended, and it ends as that context's pauses do.
+        co_await QCoro::sleepFor(0ms);
         co_return;
     }
     co_await appClock().pause(ms);

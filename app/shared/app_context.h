@@ -74,7 +74,9 @@ inline ControllerRegistry& registry() {
 inline Clock& appClock() {
     return AppContext::current().clock();
 }
-// A pause of the app's own timing on the current context's clock (real time without a context).
+// A pause of the app's own timing on the current context's clock, ended early only when the
+// context's task scope ends; without a context (its task's owner is gone) it ends at once, on the
+// next event-loop turn.
 QCoro::Task<> appPause(std::chrono::milliseconds ms);
 // A timer of the app's own timing on the current context's clock (real time without a context):
 // fn runs once, ms from now, unless context is destroyed first.

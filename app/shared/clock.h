@@ -27,7 +27,8 @@ public:
     QDateTime now() const { return QDateTime::fromMSecsSinceEpoch(wallMs()); }
 
     // A pause of the app's own timing (a retry, a resubscription): real time, unless a test's
-    // clock drives it.
+    // clock drives it. It belongs to the task scope of the current context: when that scope ends
+    // (its owners are gone), a pause still under way ends on the next event-loop turn.
     virtual QCoro::Task<> pause(std::chrono::milliseconds ms);
     // A timer of the app's own timing (a delayed card, a countdown's second): fn runs once on the
     // event loop, ms from now, unless context is destroyed first. Real time, unless a test's
@@ -35,6 +36,11 @@ public:
     virtual void singleShot(std::chrono::milliseconds ms, QObject* context,
                             std::function<void()> fn);
 };
+
+// Real time, whatever the clock: for a wait that is no timing of the app's own (time given to
+// the service for a push to arrive). Like every pause it belongs to the task scope of the current
+// context and ends on the next event-loop turn once that scope has ended.
+QCoro::Task<> realPause(std::chrono::milliseconds ms);
 
 class SystemClock final : public Clock {
 public:
@@ -45,8 +51,8 @@ public:
 // A clock that moves only when told to. Its pauses and timers take real time until drivePauses()
 // is called; from then on a pause ends, and a timer fires, on the first event-loop turn after
 // advance() has moved the clock to its end, so a test runs a retry of seconds in no time. Pauses
-// still waiting when the clock goes end on the next turn, as if their time had run out; timers
-// still waiting never fire (the test's time is over).
+// still waiting when the clock goes, or when their scope ends, end on the next turn, as if their
+// time had run out; timers still waiting never fire (the test's time is over).
 class ManualClock final : public Clock {
 public:
     explicit ManualClock(qint64 wallMs = 1'700'000'000'000, qint64 monotonicMs = 1'000'000)
@@ -75,15 +81,20 @@ public:
     std::optional<qint64> nextDueMs() const;
 
 private:
-    // A pause (resume) or a timer (context and fire), in the order they came.
+    // A pause under way, shared with its task's scope: it ends once, whichever ends it first.
+    struct Pause {
+        std::coroutine_handle<> resume;
+        bool ended = false;
+        void endNow();  // resumes its task on the next event-loop turn
+    };
+    // A pause or a timer (context and fire), in the order they came.
     struct Waiting {
         qint64 dueMs;
-        std::coroutine_handle<> resume;
+        std::shared_ptr<Pause> pause;
         QPointer<QObject> context;
         std::function<void()> fire;
     };
     struct PauseAwaiter;
-    void resumeLater(std::coroutine_handle<> handle);
 
     qint64 wall_;
     qint64 mono_;

@@ -26,22 +26,23 @@ int TaskScope::runningEverywhere() {
 
 void TaskScope::adopt(std::weak_ptr<void> alive, std::function<void()> cancel) {
     if (ended_) {
-        cancel();  // opened by a task of an owner that is gone: it ends at once
+        cancel();  // begun by a task of an owner that is gone: it ends at once
         return;
     }
-    // Calls that ended on their own leave; the list stays as long as the open ones.
-    if (calls_.size() >= pruneAt_) {
-        std::erase_if(calls_, [](const Adopted& a) { return a.alive.expired(); });
-        pruneAt_ = std::max<size_t>(16, calls_.size() * 2);
+    // What ended on its own leaves; the list stays as long as what is still open.
+    if (held_.size() >= pruneAt_) {
+        std::erase_if(held_, [](const Adopted& a) { return a.alive.expired(); });
+        pruneAt_ = std::max<size_t>(16, held_.size() * 2);
     }
-    calls_.push_back({std::move(alive), std::move(cancel)});
+    held_.push_back({std::move(alive), std::move(cancel)});
 }
 
 void TaskScope::end() {
     ended_ = true;
-    // A cancel only asks gRPC; the call's end reaches its consumer later, on the event loop.
-    for (const Adopted& call : std::exchange(calls_, {})) {
-        call.cancel();
+    // A cancel only asks gRPC, and a pause ends on the next turn: either end reaches its task
+    // later, on the event loop, never inside this call.
+    for (const Adopted& held : std::exchange(held_, {})) {
+        held.cancel();
     }
 }
 

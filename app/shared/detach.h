@@ -13,9 +13,9 @@
 // started (each test makes its own). Tasks of the loop cannot be torn down from outside while
 // they wait (a frame that awaits another task would be resumed after it is gone), so a scope ends
 // its tasks the way their consumers would: when it ends, it cancels every server stream opened
-// while it was current. The endless watches then see their stream end, find their owner gone and
-// leave their loops, and their frames are freed; nothing of them outlives the owner for longer
-// than one wait (a stream's end, or a retry pause already under way).
+// while it was current and ends every pause begun under it. The endless watches then see their
+// stream or pause end, find their owner gone and leave their loops, and their frames are freed;
+// nothing of them outlives the owner for longer than one event-loop turn and a stream's end.
 class TaskScope {
 public:
     TaskScope();
@@ -30,15 +30,19 @@ public:
     // is over by then. Call is anything with cancel().
     template <class Call>
     void adoptCall(const std::shared_ptr<Call>& call) {
-        std::weak_ptr<Call> weak = call;
-        adopt(weak, [weak] {
-            if (std::shared_ptr<Call> open = weak.lock()) {
-                open->cancel();
-            }
-        });
+        adoptEnding(call, [](Call& open) { open.cancel(); });
     }
 
-    // Cancels what the scope still holds; it takes no more after that. The destructor does it.
+    // A pause under way in a task of this scope (the clocks' pause()): its owner is gone once the
+    // scope ends, so the pause ends then, on the next event-loop turn, instead of running out.
+    // Pause is anything with endNow(); a pause begun after the end ends at once.
+    template <class Pause>
+    void adoptPause(const std::shared_ptr<Pause>& pause) {
+        adoptEnding(pause, [](Pause& open) { open.endNow(); });
+    }
+
+    // Ends what the scope still holds (streams cancelled, pauses ended); it takes no more after
+    // that, and ends at once what it is given later. The destructor does it.
     void end();
 
     // Tasks started with detach() under this scope that have not finished.
@@ -57,10 +61,19 @@ private:
         std::weak_ptr<void> alive;
         std::function<void()> cancel;
     };
+    template <class T, class End>
+    void adoptEnding(const std::shared_ptr<T>& thing, End endIt) {
+        std::weak_ptr<T> weak = thing;
+        adopt(weak, [weak, endIt] {
+            if (std::shared_ptr<T> open = weak.lock()) {
+                endIt(*open);
+            }
+        });
+    }
     void adopt(std::weak_ptr<void> alive, std::function<void()> cancel);
 
     std::shared_ptr<Counter> counter_ = std::make_shared<Counter>();
-    std::vector<Adopted> calls_;
+    std::vector<Adopted> held_;
     size_t pruneAt_ = 16;
     bool ended_ = false;
 };

@@ -7,7 +7,10 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include <QElapsedTimer>
 #include <QTimer>
+
+#include <memory>
 
 using testing_support::ConsoleCapture;
 using namespace std::chrono_literals;
@@ -86,6 +89,107 @@ private slots:
         detach(waitFor(1000, QStringLiteral("orphan")), QStringLiteral("orphan"));
         context.reset();
         QTRY_COMPARE(ended.size(), 4);
+    }
+
+    // A pause belongs to the scope of the context current when it began. When that scope ends
+    // (its owners are gone) a pause still under way ends on the next turn instead of running
+    // out, on the program's clock and on a driving one alike, and so does a real wait; a pause
+    // of a scope that lives on keeps waiting for its time.
+    void aPauseEndsWithItsScope_data() {
+        QTest::addColumn<bool>("driving");  // the contexts' clocks drive the app's pauses
+        QTest::addColumn<bool>("real");     // realPause instead of appPause
+        QTest::newRow("program's clock") << false << false;
+        QTest::newRow("driving clock") << true << false;
+        QTest::newRow("real wait") << false << true;
+        QTest::newRow("real wait on a driving clock") << true << true;
+    }
+    void aPauseEndsWithItsScope() {
+        QFETCH(bool, driving);
+        QFETCH(bool, real);
+        const auto makeContext = [driving](ManualClock** clock) {
+            auto context = std::make_unique<AppContext>();
+            if (driving) {
+                *clock = &testing_support::driveClock(*context);
+            }
+            return context;
+        };
+        const auto waiting = [&](ManualClock* clock) {
+            return clock != nullptr ? clock->pausesWaiting() : -1;
+        };
+        const int driven = !driving ? -1 : real ? 0 : 1;  // pauses waiting on a driving clock
+        QStringList ended;
+        auto pauseFor = [&](QString name) -> QCoro::Task<> {
+            if (real) {
+                co_await realPause(60s);
+            } else {
+                co_await appPause(60s);
+            }
+            ended << name;
+        };
+        ManualClock* outerClock = nullptr;
+        auto outer = makeContext(&outerClock);
+        detach(pauseFor(QStringLiteral("outer")), QStringLiteral("outer"));
+        ManualClock* innerClock = nullptr;
+        auto inner = makeContext(&innerClock);
+        detach(pauseFor(QStringLiteral("inner")), QStringLiteral("inner"));
+        QVERIFY(testing_support::turn());
+        QVERIFY(ended.isEmpty());
+        QCOMPARE(waiting(innerClock), driven);
+
+        inner->tasks().end();
+        QTRY_COMPARE_WITH_TIMEOUT(ended, QStringList{QStringLiteral("inner")}, 2000);
+        QCOMPARE(inner->tasks().running(), 0);
+        QCOMPARE(waiting(innerClock), driving ? 0 : -1);
+        inner.reset();
+        QVERIFY(testing_support::turn());
+        QVERIFY(testing_support::turn());
+        QCOMPARE(ended, QStringList{QStringLiteral("inner")});
+        QCOMPARE(outer->tasks().running(), 1);
+        QCOMPARE(waiting(outerClock), driven);
+
+        outer->tasks().end();
+        QTRY_COMPARE_WITH_TIMEOUT(ended, QStringList({"inner", "outer"}), 2000);
+        outer.reset();
+        QCOMPARE(TaskScope::runningEverywhere(), 0);
+    }
+
+    // A pause begun where no scope lives on, in a scope that has already ended or with no
+    // context at all (the application's lives until exit), ends on the next turn; one of a living
+    // scope on the program's clock takes its whole time.
+    void aPauseOfNoLivingScopeEndsAtOnce_data() {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<bool>("endsAtOnce");
+        QTest::newRow("scope ended") << QStringLiteral("ended") << true;
+        QTest::newRow("no context") << QStringLiteral("none") << true;
+        QTest::newRow("living scope") << QStringLiteral("living") << false;
+    }
+    void aPauseOfNoLivingScopeEndsAtOnce() {
+        QFETCH(QString, where);
+        QFETCH(bool, endsAtOnce);
+        std::unique_ptr<AppContext> context;
+        if (where != QLatin1String("none")) {
+            context = std::make_unique<AppContext>();
+        }
+        if (where == QLatin1String("ended")) {
+            context->tasks().end();
+        }
+        const std::chrono::milliseconds length = endsAtOnce ? 60s : 40ms;
+        bool ended = false;
+        auto pause = [&]() -> QCoro::Task<> {
+            co_await appPause(length);
+            ended = true;
+        };
+        QElapsedTimer took;
+        took.start();
+        detach(pause(), QStringLiteral("pause"));
+        QVERIFY(!ended);  // never inside the call
+        QVERIFY(testing_support::waitUntil([&] { return ended; }, 2000));
+        if (!endsAtOnce) {
+            // The program's pause is a coarse Qt timer, which may fire up to 5 % early.
+            QVERIFY2(took.elapsed() >= length.count() * 95 / 100,
+                     qPrintable(QString::number(took.elapsed())));
+        }
+        QCOMPARE(TaskScope::runningEverywhere(), 0);
     }
 
     void loggerHonoursRootLevel_data() {

@@ -115,10 +115,9 @@ bool makeSpecialFile(const QString& kind, const QString& path);
 // Removes what makeSpecialFile made.
 bool removeSpecialFile(const QString& path);
 // Lets the detached tasks that are still running come to their end on the event loop (their
-// owners' scopes have cancelled their streams; a retry pause under way runs out), for at most
-// timeoutMs; answers whether all ended. Run once after the tests, so nothing is left suspended
-// when the process exits. Nothing runs while a context is still current. The longest retry
-// pause of the client's loops is 5 s.
+// owners' scopes have cancelled their streams and ended their pauses), for at most timeoutMs;
+// answers whether all ended. Run once after the tests, so nothing is left suspended when the
+// process exits. Nothing runs while a context is still current.
 bool finishDetachedTasks(int timeoutMs = 8000);
 
 // Prepares the process for a test executable: offscreen platform, the app's organisation and

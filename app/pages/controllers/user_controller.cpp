@@ -1003,7 +1003,7 @@ QCoro::Task<bool> UserController::watchHasUser(QPointer<QWidget> screen) {
         if (hasUser.get()) {
             co_return true;
         }
-        co_await QCoro::sleepFor(100ms);
+        co_await realPause(100ms);
     }
     co_return false;
 }
