@@ -21,7 +21,6 @@
 #include "app/shared/dialogs.h"
 #include "tests/support/app_scene.h"
 #include "tests/support/cards.h"
-#include "tests/support/qtry.h"
 #include "tests/support/test_env.h"
 #include "tools/devservice/demo_data.h"
 

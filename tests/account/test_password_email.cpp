@@ -19,7 +19,6 @@
 #include "tests/account/account_testing.h"
 #include "tests/support/app_scene.h"
 #include "tests/support/cards.h"
-#include "tests/support/qtry.h"
 
 #include "l10n.h"
 

@@ -20,7 +20,6 @@
 #include "app/shared/logger.h"
 #include "app/shared/misc_util.h"
 #include "tests/client/client_test_util.h"
-#include "tests/support/qtry.h"
 #include "tests/support/service_fixture.h"
 #include "tests/support/test_env.h"
 

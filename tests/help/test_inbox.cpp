@@ -13,7 +13,6 @@
 #include "app/theme/theme_default.h"
 #include "app/theme/theme_manager.h"
 #include "tests/support/app_scene.h"
-#include "tests/support/qtry.h"
 
 #include "l10n.h"
 

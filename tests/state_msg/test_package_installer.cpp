@@ -6,7 +6,6 @@
 #include "app/shared/qiv_manager.h"
 #include "installer/install_protocol.h"
 #include "tests/state_msg/upgrade_scene.h"
-#include "tests/support/qtry.h"
 
 #include <QCryptographicHash>
 #include <QDir>

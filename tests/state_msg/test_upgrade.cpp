@@ -5,7 +5,6 @@
 #include "app/pages/model/app_model.h"
 #include "app/pages/views/widgets/already_newest_toast.h"
 #include "tests/state_msg/upgrade_scene.h"
-#include "tests/support/qtry.h"
 
 #include "app/shared/detach.h"
 

@@ -6,7 +6,6 @@
 #include "app/shared/grpc_error.h"
 #include "tests/state_user/builders.h"
 #include "tests/state_user/scene.h"
-#include "tests/support/qtry.h"
 
 using namespace std::chrono_literals;
 using state_user_testing::product;

@@ -3,7 +3,8 @@
 // Qt's QTRY_* macros look at their condition every 50 ms (a time-out of 5 s is cut into 50 ms
 // steps, each a full qWait), so every one whose event is not there at once costs 50 ms even when
 // the event comes a millisecond later. Included after <QTest>, the same macros look every
-// millisecond, with the same time-out (in real time) and the same report on failure.
+// millisecond, with the same time-out (in real time) and the same report on failure. test_env.h
+// includes it, so every test program has it.
 
 #include <QDeadlineTimer>
 #include <QTest>

@@ -2,6 +2,7 @@
 
 #include "app/shared/app_context.h"
 #include "app/shared/console.h"
+#include "tests/support/qtry.h"
 
 #include <QApplication>
 #include <QStringList>
