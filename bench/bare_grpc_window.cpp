@@ -10,6 +10,7 @@
 #include "app/shared/certificates.h"
 #include "app/shared/consts.h"
 #include "app/shared/outside_file.h"
+#include "app/shared/port_text.h"
 #include "bench/bare_window.h"
 
 #include <grpcpp/create_channel.h>
@@ -28,14 +29,14 @@ namespace {
 namespace api = vuraze::services::app_local;
 using google::protobuf::Empty;
 
-// The port of the port file (read as the client reads it: a regular file, a few bytes); 0 when
-// it holds none.
+// The port of the port file, read as the client reads it; 0 when it holds none.
 int readPort() {
-    const misc::OutsideFile file = misc::readOutsideFile(settings::portFilePath(), 64);
-    bool ok = false;
-    const int port = file.bytes.trimmed().toInt(&ok);
-    return file.status == misc::OutsideFile::Status::read && ok && port > 0 && port < 65536 ? port
-                                                                                            : 0;
+    const misc::OutsideFile file =
+        misc::readOutsideFile(settings::portFilePath(), kMaxPortFileBytes);
+    if (file.status != misc::OutsideFile::Status::read) {
+        return 0;
+    }
+    return parsePortText(file.bytes).value_or(0);
 }
 
 std::shared_ptr<grpc::Channel> serviceChannel(int port) {

@@ -3,7 +3,7 @@
 
 #include "fuzz_support.h"
 
-#include "app/shared/channel.h"
+#include "app/shared/port_text.h"
 
 ZENT_FUZZ_TARGET {
     const QByteArray text = fuzz::bytes(data, size);

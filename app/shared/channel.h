@@ -34,13 +34,6 @@ public:
     QByteArray trustedRoot;
 };
 
-// The longest port file read: a port with any sensible white space around it fits.
-inline constexpr qint64 kMaxPortFileBytes = 64;
-
-// The port written in the port file: decimal digits, white space around them ignored; anything
-// else, more than kMaxPortFileBytes bytes, or a number outside 1..65535, is not a port.
-std::optional<int> parsePortText(const QByteArray& utf8);
-
 // Why the local service would refuse the client certificate, as far as the client can tell: the
 // certificate (the first of chainPem, the rest its chain) does not verify as a client certificate
 // against the root trusted for the service (rootPem), e.g. it was issued by another authority or

@@ -37,8 +37,8 @@ public:
                             std::function<void()> fn);
 };
 
-// Real time, whatever the clock: for a wait that is no timing of the app's own (time given to
-// the service for a push to arrive). Like every pause it belongs to the task scope of the current
+// Real time, whatever the clock: for a wait that is no timing of the app's own (a screen's short
+// poll for what the service pushes). Like every pause it belongs to the task scope of the current
 // context and ends on the next event-loop turn once that scope has ended.
 QCoro::Task<> realPause(std::chrono::milliseconds ms);
 

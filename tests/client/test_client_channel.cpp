@@ -8,6 +8,7 @@
 #include "app/shared/consts.h"
 #include "app/shared/grpc_error.h"
 #include "app/shared/misc_util.h"
+#include "app/shared/port_text.h"
 #include "tests/client/client_test_util.h"
 #include "tests/support/service_fixture.h"
 #include "tests/support/test_env.h"
