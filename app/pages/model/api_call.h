@@ -34,6 +34,12 @@ template <class Req, class Resp>
 using StreamMethod = void (AsyncStub::*)(grpc::ClientContext*, const Req*,
                                          grpc::ClientReadReactor<Resp>*);
 
+// A test's hold on the gRPC thread that has just handed a completion to the GUI thread: when set,
+// it runs on that thread right after each hand-over (nothing runs when it is unset). Tests use it
+// to let the GUI side finish with a call before the gRPC thread goes on.
+void setHandOverHook(void (*hook)());
+void handedOver();
+
 inline GrpcError toError(const grpc::Status& status, const FileClientChannel& channel) {
     return callError(static_cast<int>(status.error_code()),
                      QString::fromStdString(status.error_message()), channel);
@@ -108,6 +114,7 @@ QCoro::Task<Resp> unary(std::shared_ptr<FileClientChannel> channel, UnaryMethod<
                                      call->done = true;
                                      call->waiter.wake();
                                  });
+                                 handedOver();
                              });
     co_await NewsAwaiter<UnaryCall<Req, Resp>>(call.get());
     if (!call->status.ok()) {
@@ -249,6 +256,7 @@ public:
         if (wake) {
             postWake(keep);
         }
+        handedOver();
         // keep may be the last owner: the object ends with this function.
     }
 
