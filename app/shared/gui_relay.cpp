@@ -1,11 +1,13 @@
 #include "app/shared/gui_relay.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QEvent>
 #include <QObject>
 #include <QThread>
 
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace gui_relay {
 namespace {
@@ -17,6 +19,24 @@ class Relay;
 std::mutex g_mutex;
 Relay* g_relay = nullptr;
 
+// What was posted after the GUI side was gone: kept, never destroyed, because the thread that
+// posted must not end it (see post). Guarded by g_mutex; reachable until the process ends.
+std::vector<std::function<void()>>* g_kept = nullptr;
+
+// The work travels in an event of its own, which only the relay's thread deletes: after it has
+// run, or when the relay dies with the event still queued. (A functor handed to
+// QMetaObject::invokeMethod is also owned by the posting thread until invokeMethod returns, so
+// when the GUI thread ran it first, the functor and what it captured ended on the posting thread.)
+class WorkEvent final : public QEvent {
+public:
+    static QEvent::Type type() {
+        static const auto registered = QEvent::Type(QEvent::registerEventType());
+        return registered;
+    }
+    explicit WorkEvent(std::function<void()> fn) : QEvent(type()), work(std::move(fn)) {}
+    std::function<void()> work;
+};
+
 class Relay final : public QObject {
 public:
     explicit Relay(QObject* parent) : QObject(parent) {}
@@ -25,6 +45,15 @@ public:
         if (g_relay == this) {
             g_relay = nullptr;
         }
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() != WorkEvent::type()) {
+            return QObject::event(event);
+        }
+        static_cast<WorkEvent*>(event)->work();
+        return true;
     }
 };
 
@@ -45,10 +74,14 @@ void ensure() {
 bool post(std::function<void()> fn) {
     std::lock_guard lock(g_mutex);
     if (g_relay == nullptr) {
+        if (g_kept == nullptr) {
+            g_kept = new std::vector<std::function<void()>>();
+        }
+        g_kept->push_back(std::move(fn));
         return false;
     }
-    // Queued on the relay's thread; Qt drops the event (and fn with it) if the relay dies first.
-    QMetaObject::invokeMethod(g_relay, std::move(fn), Qt::QueuedConnection);
+    // Queued on the relay's thread, which owns the event from here on.
+    QCoreApplication::postEvent(g_relay, new WorkEvent(std::move(fn)));
     return true;
 }
 

@@ -5,8 +5,10 @@
 #include "app/shared/app_context.h"
 #include "app/shared/detach.h"
 #include "app/shared/grpc_error.h"
+#include "app/shared/gui_relay.h"
 #include "app/shared/misc_util.h"
 #include "tests/client/client_test_util.h"
+#include "tests/support/busy_threads.h"
 #include "tests/support/service_fixture.h"
 #include "tests/support/test_env.h"
 
@@ -15,10 +17,15 @@
 
 #include <google/protobuf/unknown_field_set.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
 
 using client_test::channelReady;
 using google::protobuf::Empty;
+using testing_support::BusyThreads;
 using testing_support::runTask;
 using testing_support::ServiceFixture;
 using testing_support::waitUntil;
@@ -213,6 +220,45 @@ private slots:
         runTask(work());
         QCOMPARE(unaryThread, qApp->thread());
         QCOMPARE(streamThread, qApp->thread());
+    }
+
+    // What a thread hands to the GUI thread ends there, however soon the GUI thread has run it:
+    // the thread that posted never ends up destroying it (for a call, that would be its
+    // ClientContext and perhaps its channel). Posters on several threads beside busy ones.
+    void handedOverWorkEndsOnTheGuiThread() {
+        gui_relay::ensure();
+        struct Mark {
+            explicit Mark(std::atomic<int>* counter) : elsewhere(counter) {}
+            Mark(const Mark&) = delete;
+            Mark& operator=(const Mark&) = delete;
+            ~Mark() {
+                if (QThread::currentThread() != qApp->thread()) {
+                    ++*elsewhere;
+                }
+            }
+            std::atomic<int>* elsewhere;
+        };
+        std::atomic<int> elsewhere{0};
+        int ran = 0;
+        constexpr int posters = 4;
+        constexpr int perPoster = 20000;
+        {
+            BusyThreads load(3);
+            std::vector<std::jthread> threads;
+            for (int t = 0; t < posters; ++t) {
+                threads.emplace_back([&] {
+                    for (int i = 0; i < perPoster; ++i) {
+                        auto mark = std::make_shared<Mark>(&elsewhere);
+                        gui_relay::post([mark = std::move(mark), &ran] { ++ran; });
+                    }
+                });
+            }
+            QVERIFY(waitUntil([&] { return ran == posters * perPoster; }, 60000));
+            for (std::jthread& thread : threads) {
+                thread.join();
+            }
+        }
+        QCOMPARE(elsewhere.load(), 0);
     }
 
     // Overlapping calls on one client: a held call does not hold up the others.

@@ -10,6 +10,7 @@
 #include "app/shared/misc_util.h"
 #include "app/shared/port_text.h"
 #include "tests/client/client_test_util.h"
+#include "tests/support/busy_threads.h"
 #include "tests/support/service_fixture.h"
 #include "tests/support/test_env.h"
 #include "tools/devservice/call_control.h"
@@ -31,7 +32,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -39,6 +39,7 @@ using namespace std::chrono_literals;
 
 using client_test::channelReady;
 using google::protobuf::Empty;
+using testing_support::BusyThreads;
 using testing_support::ConsoleCapture;
 using testing_support::runTask;
 using testing_support::ServiceFixture;
@@ -146,31 +147,6 @@ struct LaggingConsumer {
         }
         ended = true;
     }
-};
-
-// Threads that keep the CPU busy while they live, so gRPC's threads are preempted at any point.
-class BusyThreads {
-public:
-    explicit BusyThreads(int count) {
-        for (int i = 0; i < count; ++i) {
-            threads_.emplace_back([this] {
-                volatile std::uint64_t sink = 0;
-                while (!stop_.load(std::memory_order_relaxed)) {
-                    sink = sink + 1;
-                }
-            });
-        }
-    }
-    ~BusyThreads() {
-        stop_ = true;
-        for (std::thread& thread : threads_) {
-            thread.join();
-        }
-    }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::vector<std::thread> threads_;
 };
 
 }  // namespace

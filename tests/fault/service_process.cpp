@@ -74,12 +74,12 @@ bool ServiceProcess::start(const QStringList& extraArguments) {
     return port_ > 0;
 }
 
-void ServiceProcess::kill() {
+void ServiceProcess::kill(int signal) {
     if (!process_) {
         return;
     }
     if (process_->state() != QProcess::NotRunning) {
-        ::kill(pid_t(process_->processId()), SIGKILL);
+        ::kill(pid_t(process_->processId()), signal);
         process_->waitForFinished(5000);
     }
     takeOutput();

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <csignal>
+
 #include <memory>
 #include <optional>
 
@@ -27,8 +29,9 @@ public:
 
     // Starts a new run and waits (bounded) until it announced its port. False when it did not.
     bool start(const QStringList& extraArguments = {});
-    // SIGKILL, then waits until the process is gone. The port file stays as the run left it.
-    void kill();
+    // SIGKILL (or the signal given, such as SIGTERM for an orderly end), then waits until the
+    // process is gone. The port file stays as the run left it.
+    void kill(int signal = SIGKILL);
     bool running() const;
 
     int port() const { return port_; }

@@ -3,6 +3,12 @@
 // The machinery under ApiClient: a call is started on the GUI thread with gRPC's callback API,
 // its completions arrive on gRPC's threads, are decoded and normalised there, and are handed to
 // the waiting coroutine on the GUI thread through gui_relay.
+//
+// Nothing of a call is ever destroyed on a gRPC thread: a call object holds its ClientContext,
+// which holds the channel, and a channel destroyed on one of gRPC's threads shuts down the
+// completion queue that very thread serves (the process aborts). So a gRPC thread never keeps a
+// reference past its hand-over: the reference it holds travels with the completion to the GUI
+// thread, and the last owner is always there.
 
 #include "app/pages/model/proto_decoding.h"
 #include "app/shared/channel.h"
@@ -33,6 +39,12 @@ using UnaryMethod = void (AsyncStub::*)(grpc::ClientContext*, const Req*, Resp*,
 template <class Req, class Resp>
 using StreamMethod = void (AsyncStub::*)(grpc::ClientContext*, const Req*,
                                          grpc::ClientReadReactor<Resp>*);
+
+// A test's hold on the gRPC thread that has just handed a completion to the GUI thread: when set,
+// it runs on that thread right after each hand-over (nothing runs when it is unset). Tests use it
+// to let the GUI side finish with a call before the gRPC thread goes on.
+void setHandOverHook(void (*hook)());
+void handedOver();
 
 inline GrpcError toError(const grpc::Status& status, const FileClientChannel& channel) {
     return callError(static_cast<int>(status.error_code()),
@@ -98,16 +110,19 @@ QCoro::Task<Resp> unary(std::shared_ptr<FileClientChannel> channel, UnaryMethod<
     gui_relay::ensure();
     auto call = std::make_shared<UnaryCall<Req, Resp>>();
     call->request = std::move(request);
+    // The completion's reference moves on to the GUI thread (see the top of this file): the
+    // coroutine may be done with the call before this function has returned.
     (stub->async()->*method)(&call->context, &call->request, &call->response,
-                             [call](grpc::Status status) {
+                             [call](grpc::Status status) mutable {
                                  if (status.ok()) {
                                      proto_decoding::normalizeEnums(call->response);
                                  }
                                  call->status = std::move(status);
-                                 gui_relay::post([call] {
+                                 gui_relay::post([call = std::move(call)] {
                                      call->done = true;
                                      call->waiter.wake();
                                  });
+                                 handedOver();
                              });
     co_await NewsAwaiter<UnaryCall<Req, Resp>>(call.get());
     if (!call->status.ok()) {
@@ -238,7 +253,6 @@ public:
     }
 
     void OnDone(const grpc::Status& status) override {
-        std::shared_ptr<StreamCall> keep = std::move(self_);
         bool wake = false;
         {
             std::lock_guard lock(mutex_);
@@ -246,23 +260,30 @@ public:
             status_ = status;
             wake = !std::exchange(wakePosted_, true);
         }
-        if (wake) {
-            postWake(keep);
-        }
-        // keep may be the last owner: the object ends with this function.
+        // The call's own reference goes to the GUI thread, also when a wake is already on its
+        // way (see the top of this file): the consumer may be done with the call before this
+        // function has returned. Nothing of the object is touched here after the post.
+        gui_relay::post([keep = std::move(self_), wake] {
+            if (wake) {
+                keep->wakeOnGui();
+            }
+        });
+        handedOver();
     }
 
 private:
     StreamCall() = default;
 
-    void postWake(const std::shared_ptr<StreamCall>& keep) {
-        gui_relay::post([keep] {
-            {
-                std::lock_guard lock(keep->mutex_);
-                keep->wakePosted_ = false;
-            }
-            keep->waiter.wake();
-        });
+    void postWake(std::shared_ptr<StreamCall> keep) {
+        gui_relay::post([keep = std::move(keep)] { keep->wakeOnGui(); });
+    }
+
+    void wakeOnGui() {
+        {
+            std::lock_guard lock(mutex_);
+            wakePosted_ = false;
+        }
+        waiter.wake();
     }
 
     std::shared_ptr<StreamCall> self_;

@@ -2,11 +2,29 @@
 
 #include "app/pages/model/api_call.h"
 
+#include <atomic>
+
 using api_call::AsyncStub;
 using google::protobuf::Empty;
 using namespace vuraze::services::app_local;
 using namespace vuraze::services::app_local::config;
 using namespace vuraze::types;
+
+namespace api_call {
+namespace {
+std::atomic<void (*)()> g_handOverHook{nullptr};
+}  // namespace
+
+void setHandOverHook(void (*hook)()) {
+    g_handOverHook.store(hook, std::memory_order_release);
+}
+
+void handedOver() {
+    if (void (*hook)() = g_handOverHook.load(std::memory_order_acquire)) {
+        hook();
+    }
+}
+}  // namespace api_call
 
 ApiClient::ApiClient(std::shared_ptr<FileClientChannel> channel) : channel_(std::move(channel)) {}
 
