@@ -26,8 +26,6 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 using namespace connection_test;
 using namespace connection_widgets;
 using testing_support::runTask;
@@ -254,40 +252,6 @@ private slots:
         }
         QTest::qWait(50);
         QCOMPARE(scene.service.callCount(QStringLiteral("GetAssetsFile")), requests);
-    }
-
-    // The zone's name is centred on its flag, the tag line under it; a zone without tags has
-    // its name centred too.
-    void nameCentredOnFlag() {
-        Scene scene;
-        arrange(scene, user(types::COMBO_B, scene.clock.wallSeconds() + days(9)));
-        Page page;
-        types::Zone bare;
-        bare.set_id("xx");
-        bare.set_flag("xx.png");
-        GroupItemWidget untagged(bare, {}, scene.users.isPaid, false, 0, true);
-        untagged.resize(400, untagged.sizeHint().height());
-        untagged.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&untagged));
-        QList<GroupItemWidget*> rows = page.selector->rows();
-        QVERIFY(!rows.isEmpty());
-        rows << &untagged;
-        for (GroupItemWidget* row : rows) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            const auto middle = [row](const QWidget* part) {
-                return QRectF(QRect(part->mapTo(row, QPoint()), part->size())).center().y();
-            };
-            auto* flag = row->findChild<QWidget*>("flag")->parentWidget();
-            auto* name = row->findChild<QLabel*>("name");
-            auto* tags = row->findChild<QLabel*>("tags");
-            const QByteArray what = row->objectName().toUtf8();
-            QVERIFY2(std::abs(middle(name) - middle(flag)) <= 1.0, what.constData());
-            QVERIFY2(
-                tags->mapTo(row, QPoint()).y() >= name->mapTo(row, QPoint()).y() + name->height(),
-                what.constData());
-        }
-        QVERIFY(!page.row("jp")->findChild<QLabel*>("tags")->text().isEmpty());
-        QVERIFY(untagged.findChild<QLabel*>("tags")->text().isEmpty());
     }
 
     // A flag with a white field keeps its outline: a thin line in the theme's divider colour

@@ -23,7 +23,6 @@
 #include "app/theme/fixed_colours.h"
 #include "app/theme/theme_default.h"
 
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -164,28 +163,15 @@ GroupItemWidget::GroupItemWidget(const types::Zone& z, const QList<types::Node>&
     sparkle_ = new Glyph(Glyph::sparkle, fixed_colours::kSmartOrange, flagBox);
     sparkle_->setGeometry(0, 0, flagSize, flagSize);
     line->addWidget(flagBox);
-    // The name is centred on the flag with the tag line under it: a gap as high as the tag line
-    // stands above the name, so the column's middle is the name's. The column takes the height
-    // the flag gives the line and asks for none of its own, so every row keeps one height (the
-    // list places the rows it has not made at the height of one it has).
-    auto* textBox = new QWidget(this);
-    textBox->setObjectName(QStringLiteral("texts"));
-    textBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-    auto* texts = new QVBoxLayout(textBox);
-    texts->setContentsMargins(0, 0, 0, 0);
+    auto* texts = new QVBoxLayout();
     texts->setSpacing(0);
-    texts->addStretch(1);
-    tagsBalance_ = new QWidget(textBox);
-    tagsBalance_->setObjectName(QStringLiteral("tagsBalance"));
-    texts->addWidget(tagsBalance_);
-    name_ = new PlainLabel(textBox);
+    name_ = new PlainLabel(this);
     name_->setObjectName(QStringLiteral("name"));
-    tags_ = new PlainLabel(textBox);
+    tags_ = new PlainLabel(this);
     tags_->setObjectName(QStringLiteral("tags"));
     texts->addWidget(name_);
     texts->addWidget(tags_);
-    texts->addStretch(1);
-    line->addWidget(textBox, 1);
+    line->addLayout(texts, 1);
     svip_ = new Picture(this);
     svip_->setObjectName(QStringLiteral("svipBadge"));
     svip_->setFixedSize(widthUnits(44, this), heightUnits(20, this));
@@ -275,11 +261,6 @@ void GroupItemWidget::build() {
     tags_->setText(assets_.tagLine(zone, nodes));
     setFontOnce(tags_, scaledFont(9, this));
     setTextColour(tags_, colours.textMuted);
-    // Every row is as high as a tagged one (the list places rows it has not made at the height
-    // of one it has), so the tag line keeps its height when it is empty.
-    const int tagLine = QFontMetrics(tags_->font()).height();
-    tags_->setFixedHeight(tagLine);
-    tagsBalance_->setFixedHeight(tagLine);
     flag_->setEdge(colours.divider);
     showFlag(flag_, sparkle_, assets_, zone);
 

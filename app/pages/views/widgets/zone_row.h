@@ -114,7 +114,6 @@ private:
     connection_widgets::Glyph* sparkle_ = nullptr;
     QLabel* name_ = nullptr;
     QLabel* tags_ = nullptr;
-    QWidget* tagsBalance_ = nullptr;  // above the name, as high as the tag line
     connection_widgets::Picture* svip_ = nullptr;
     connection_widgets::Glyph* arrow_ = nullptr;
     connection_widgets::Picture* speed_ = nullptr;
