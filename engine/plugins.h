@@ -87,9 +87,10 @@ public:
     enum class PopupPolicy { allow, deny, sameWindow };
     virtual ~WebView() = default;
     virtual QWidget* widget() = 0;
-    virtual bool initialize() = 0;  // false: a platform error
-    virtual void setBackgroundColor(const QColor& colour) = 0;
-    virtual void setPopupWindowPolicy(PopupPolicy policy) = 0;
+    // Each step of the set-up answers false for a platform error.
+    virtual bool initialize() = 0;
+    virtual bool setBackgroundColor(const QColor& colour) = 0;
+    virtual bool setPopupWindowPolicy(PopupPolicy policy) = 0;
     virtual void loadUrl(const QString& url) = 0;
     virtual void setLoadingStateHandler(std::function<void(LoadingState)> handler) = 0;
 

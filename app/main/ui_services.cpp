@@ -8,6 +8,7 @@
 #include "app/shared/update_dialog.h"
 #include "app/theme/theme_default.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace ui_services {
@@ -45,10 +46,15 @@ public:
                                                       cards::UpdateRequest request) override {
         UpdateWidget::Params params;
         static_cast<cards::UpdateRequest&>(params) = std::move(request);
-        // Half the window wide, the texts at the window's scale.
+        // Half the window wide, the texts at the window's scale, never smaller than the
+        // window's own body text and button labels (the design's sizes read 8 to 10 px in the
+        // window's usual heights).
         params.width = theme_default::windowSizeOf(context).width() / 2 - 5;
-        params.contentFontSize = theme_default::screenAwareSize(12, context);
-        params.buttonFontSize = theme_default::screenAwareSize(10, context);
+        const theme_default::TextStyles styles = theme_default::textStyles(context);
+        params.contentFontSize = std::max(theme_default::screenAwareSize(12, context),
+                                          double(styles.bodyMedium.pixelSize()));
+        params.buttonFontSize = std::max(theme_default::screenAwareSize(10, context),
+                                         double(styles.labelLarge.pixelSize()));
         params.contentTopGap = theme_default::screenAwareSize(8, context);
         return UpdateDialog::showUpdate(context, std::move(params));
     }

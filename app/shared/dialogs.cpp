@@ -552,7 +552,8 @@ ModalCard* buildTabletCard(QWidget* context, const QString& iconAsset, const QSt
     if (!buttonText.isEmpty()) {
         auto* button = new QPushButton(buttonText, frame);
         button->setObjectName(QStringLiteral("positiveButton"));
-        button->setProperty("variant", QStringLiteral("filled"));
+        button->setProperty(
+            "variant", actions.destructive ? QStringLiteral("danger") : QStringLiteral("filled"));
         button->setCursor(Qt::PointingHandCursor);
         button->setFont(text.labelLarge);
         auto* buttons = new QHBoxLayout;

@@ -21,6 +21,9 @@ namespace {
 
 constexpr double kGoldenRatio = 0.618;
 
+// The space kept free above and below the dialog in the window.
+constexpr int kWindowMargin = 24;
+
 // The header picture, `width` wide and as high as its proportions ask (half as high when it is
 // missing), scaled to cover its box.
 connection_widgets::Picture* headerPicture(int width, QWidget* parent) {
@@ -115,7 +118,8 @@ UpdateWidget::UpdateWidget(Params params, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addStretch(1);
-    column->addWidget(headerPicture(width, this), 0, Qt::AlignHCenter);
+    QWidget* header = headerPicture(width, this);
+    column->addWidget(header, 0, Qt::AlignHCenter);
 
     auto* panel = new Panel(this);
     panel->setObjectName(QStringLiteral("updatePanel"));
@@ -123,6 +127,8 @@ UpdateWidget::UpdateWidget(Params params, QWidget* parent)
     auto* panelOuter = new QVBoxLayout(panel);
     panelOuter->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(panel);
+    scroll_ = scroll;
+    scroll->setObjectName(QStringLiteral("updateScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -144,6 +150,12 @@ UpdateWidget::UpdateWidget(Params params, QWidget* parent)
     scroll->setWidget(inner);
     panelOuter->addWidget(scroll);
     column->addWidget(panel, 0, Qt::AlignHCenter);
+    panelWidth_ = width;
+    // The panel scrolls only what does not fit in the window: the header, the close mark and a
+    // margin take the rest.
+    const int closeParts = params_.force ? 0 : 50 + 30;
+    maxPanelHeight_ =
+        std::max(60, int(window.height()) - header->height() - closeParts - 2 * kWindowMargin);
 
     if (!params_.force) {
         auto* line = new QWidget(this);
@@ -177,7 +189,7 @@ QPushButton* UpdateWidget::actionButton(const QString& text, const QString& name
                                         const std::function<void()>& action) {
     auto* button = new QPushButton(text, actions_);
     button->setObjectName(name);
-    button->setFont(pixelFont(params_.buttonFontSize));
+    button->setFont(pixelFont(params_.buttonFontSize, QFont::DemiBold));
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { %1 border: none; border-radius: 5px; "
                                          "padding: 6px; }")
@@ -206,11 +218,14 @@ void UpdateWidget::rebuildActions() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     if (progress_ < 0) {
-        layout->addWidget(actionButton(params_.updateText, QStringLiteral("updateButton"),
-                                       QStringLiteral("background: %1; color: %2;")
-                                           .arg(theme_default::cssColor(colours.primary),
-                                                theme_default::cssColor(colours.onPrimary)),
-                                       params_.onUpdate));
+        // The primary colour darkened until its white label reads at more than 4.5:1 (on the
+        // primary colour itself it reads at 3:1, too little for a label this size).
+        layout->addWidget(
+            actionButton(params_.updateText, QStringLiteral("updateButton"),
+                         QStringLiteral("background: %1; color: %2;")
+                             .arg(theme_default::cssColor(colours.primary.darker(130)),
+                                  theme_default::cssColor(colours.onPrimary)),
+                         params_.onUpdate));
         if (params_.showBrowserButton) {
             layout->addWidget(actionButton(
                 params_.browserText, QStringLiteral("browserButton"),
@@ -222,4 +237,19 @@ void UpdateWidget::rebuildActions() {
     }
     panelLayout_->addWidget(actions_);
     actions_->show();
+    fitPanel();
+}
+
+void UpdateWidget::fitPanel() {
+    // As high as the message and what follows it at the panel's width (the bar is higher than
+    // the buttons it replaces), so no scroll bar comes up while the download runs.
+    QLayout* inner = panelLayout_;
+    inner->activate();
+    const int wanted = inner->hasHeightForWidth() ? inner->totalHeightForWidth(panelWidth_)
+                                                  : inner->totalSizeHint().height();
+    scroll_->setMinimumHeight(std::min(wanted, maxPanelHeight_));
+    // A bar only where the window is too low: Qt hides an "as needed" bar only a turn after its
+    // range has gone, and while it shows the narrower text may need it again.
+    scroll_->setVerticalScrollBarPolicy(wanted <= maxPanelHeight_ ? Qt::ScrollBarAlwaysOff
+                                                                  : Qt::ScrollBarAsNeeded);
 }

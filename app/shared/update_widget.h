@@ -8,6 +8,7 @@
 #include <functional>
 
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 // The body of the update dialog: the header picture, a white panel with the message and either
@@ -40,11 +41,15 @@ signals:
 
 private:
     void rebuildActions();
+    void fitPanel();
     QPushButton* actionButton(const QString& text, const QString& name, const QString& colours,
                               const std::function<void()>& action);
 
     Params params_;
     double progress_ = -1;
     QVBoxLayout* panelLayout_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    int panelWidth_ = 1;
+    int maxPanelHeight_ = 1;
     QWidget* actions_ = nullptr;
 };

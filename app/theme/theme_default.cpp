@@ -147,6 +147,7 @@ ThemeColors makeLight() {
     c.textMuted = QColor(0x8C, 0x90, 0x99);
     c.divider = QColor(0xE2, 0xE4, 0xEA);
     c.error = QColor(0xE0, 0x4F, 0x4F);
+    c.danger = QColor(0xD3, 0x2F, 0x2F);  // 5:1 with white
     c.toastBackground = QColor(0x26, 0x2B, 0x33, 0xE6);
     c.toastText = Qt::white;
     c.barrier = QColor(0, 0, 0, 0x5C);
@@ -164,6 +165,7 @@ ThemeColors makeDark() {
     c.textMuted = QColor(0x9A, 0xA3, 0xB2);
     c.divider = QColor(0x3A, 0x45, 0x58);
     c.error = QColor(0xFF, 0x6B, 0x6B);
+    c.danger = QColor(0xD3, 0x2F, 0x2F);  // 5:1 with white
     c.toastBackground = QColor(0xE6, 0xEA, 0xF0, 0xEB);
     c.toastText = QColor(0x1B, 0x22, 0x2E);
     c.barrier = QColor(0, 0, 0, 0x80);
@@ -236,6 +238,12 @@ QPushButton[variant="filled"] {
 QPushButton[variant="filled"]:hover { background: %3; }
 QPushButton[variant="filled"]:pressed { background: %4; }
 QPushButton[variant="filled"]:disabled { background: %5; color: %6; }
+QPushButton[variant="danger"] {
+    background: %D; color: %2; border: none; border-radius: %R px; padding: %V px %H px;
+    font-weight: 600;
+}
+QPushButton[variant="danger"]:hover { background: %DH; }
+QPushButton[variant="danger"]:pressed { background: %DP; }
 QPushButton[variant="outlined"] {
     background: transparent; color: %1; border: 1px solid %1; border-radius: %R px;
     padding: %V px %H px; font-weight: 600;
@@ -260,7 +268,10 @@ QToolTip { background: %9; color: %8; border: 1px solid %5; padding: 4px; }
 )");
     sheet.replace(QStringLiteral("%R "), QString::number(radius))
         .replace(QStringLiteral("%V "), QString::number(padV))
-        .replace(QStringLiteral("%H "), QString::number(padH));
+        .replace(QStringLiteral("%H "), QString::number(padH))
+        .replace(QStringLiteral("%DH;"), cssColor(c.danger.lighter(108)) + u';')
+        .replace(QStringLiteral("%DP;"), cssColor(c.danger.darker(112)) + u';')
+        .replace(QStringLiteral("%D;"), cssColor(c.danger) + u';');
     return sheet.arg(cssColor(c.primary), cssColor(c.onPrimary), cssColor(c.primary.lighter(108)),
                      cssColor(c.primary.darker(112)), cssColor(c.divider), cssColor(c.textMuted),
                      cssColor(c.secondary), cssColor(c.text), cssColor(c.canvas));

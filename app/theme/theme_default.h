@@ -79,6 +79,7 @@ struct ThemeColors {
     QColor textMuted;   // hints and secondary text
     QColor divider;     // hairlines between rows
     QColor error;       // inline error text
+    QColor danger;      // the fill of a confirming action that destroys (white text on it)
     QColor toastBackground;
     QColor toastText;
     QColor barrier;  // the veil behind a modal card

@@ -22,9 +22,9 @@ bool TextBrowserWebView::initialize() {
     return browser_ != nullptr;
 }
 
-void TextBrowserWebView::setBackgroundColor(const QColor& colour) {
+bool TextBrowserWebView::setBackgroundColor(const QColor& colour) {
     if (browser_ == nullptr) {
-        return;
+        return false;
     }
     QPalette palette = browser_->palette();
     palette.setColor(QPalette::Base, colour);
@@ -33,12 +33,14 @@ void TextBrowserWebView::setBackgroundColor(const QColor& colour) {
     const bool opaque = colour.alpha() == 255;
     browser_->setAutoFillBackground(opaque);
     browser_->viewport()->setAutoFillBackground(opaque);
+    return true;
 }
 
-void TextBrowserWebView::setPopupWindowPolicy(PopupPolicy policy) {
+bool TextBrowserWebView::setPopupWindowPolicy(PopupPolicy policy) {
     // Packaged pages run no scripts, so no page asks for a window; links that would want one
     // are followed in this view when they are local and ignored otherwise.
     popupPolicy_ = policy;
+    return browser_ != nullptr;
 }
 
 std::optional<QString> TextBrowserWebView::localFile(const QString& location) {

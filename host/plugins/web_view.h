@@ -22,8 +22,8 @@ public:
 
     QWidget* widget() override { return browser_; }
     bool initialize() override;
-    void setBackgroundColor(const QColor& colour) override;
-    void setPopupWindowPolicy(PopupPolicy policy) override;
+    bool setBackgroundColor(const QColor& colour) override;
+    bool setPopupWindowPolicy(PopupPolicy policy) override;
     void loadUrl(const QString& location) override;
     void setLoadingStateHandler(std::function<void(LoadingState)> handler) override;
     void setNavigationHandler(NavigationHandler handler) override;

@@ -307,6 +307,39 @@ private slots:
         QCOMPARE(view->countdownSeconds(), 5);
     }
 
+    // The countdown and the hint take turns in one reserved slot: the inputs below stay where
+    // they are when the countdown starts and when it ends, in every language.
+    void resetHintKeepsItsRoom_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("English") << "en";
+        QTest::newRow("Simplified Chinese") << "zh_Hans";
+        QTest::newRow("Traditional Chinese") << "zh_Hant";
+    }
+    void resetHintKeepsItsRoom() {
+        QFETCH(QString, locale);
+        testing_support::loadLocale(locale);
+        auto* view = window->place<ForgetPwdView>();
+        const auto resetIdTop = [&] {
+            for (int round = 0; round < 5; ++round) {  // nested layouts settle in turns
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            }
+            return view->resetIdInput()->mapTo(view, QPoint()).y();
+        };
+        const int before = resetIdTop();
+        QVERIFY(!view->sendHint()->isHidden());
+        type(view->emailInput(), QStringLiteral("someone@example.com"));
+        view->resendCode();
+        QVERIFY(!view->countdownLine()->isHidden());
+        QVERIFY(view->sendHint()->isHidden());
+        QCOMPARE(resetIdTop(), before);
+        for (int tick = 0; tick <= 5; ++tick) {
+            view->countdownTick();
+        }
+        QVERIFY(view->sendEnabled());
+        QCOMPARE(resetIdTop(), before);
+        QVERIFY(scene->waitForCalls(QStringLiteral("ResetPassword"), 1));
+    }
+
     void resetMailRefusals_data() {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("toast");

@@ -12,6 +12,7 @@
 #include "app/shared/consts.h"
 #include "app/shared/detach.h"
 #include "app/shared/dialogs.h"
+#include "app/theme/theme_default.h"
 #include "tests/connection/connection_scene.h"
 
 #include "l10n.h"
@@ -167,6 +168,43 @@ private slots:
         QVERIFY(
             waitUntil([&] { return scene.service.callCount(QStringLiteral("DeleteUser")) == 1; }));
         QCOMPARE(scene.users.settingsActionBusy.get(), false);
+    }
+
+    // The free user's card confirms a deletion: its button is filled with the theme's danger
+    // colour, in both themes; the paid user's "Contact Us" keeps the ordinary filled look. The
+    // page's own button keeps its outline behind the card.
+    void closeAccountCardColours_data() {
+        QTest::addColumn<bool>("paid");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("free, light") << false << false;
+        QTest::newRow("free, dark") << false << true;
+        QTest::newRow("paid, light") << true << false;
+        QTest::newRow("paid, dark") << true << true;
+    }
+    void closeAccountCardColours() {
+        QFETCH(bool, paid);
+        QFETCH(bool, dark);
+        Scene scene;
+        arrange(scene, paid ? user(types::COMBO_B, scene.clock.wallSeconds() + days(3))
+                            : user(types::COMBO_A, 0));
+        controller<SystemController>().isDark.set(dark);
+        Page<AppSettingsView> page;
+        auto* own = page.template find<QPushButton>("closeAccountButton");
+        const QString ownLook = own->styleSheet();
+        own->click();
+        QVERIFY(waitUntil([] { return topCard() != nullptr; }));
+        auto* button = topCard()->findChild<QPushButton*>(QStringLiteral("positiveButton"));
+        QVERIFY(button != nullptr);
+        QTRY_VERIFY(button->isVisible());
+        const theme_default::ThemeColors& colours = theme_default::colors(dark);
+        const QImage drawn = button->grab().toImage();
+        const QColor fill = drawn.pixelColor(drawn.width() / 2, 2);
+        QCOMPARE(fill.rgb(), (paid ? colours.primary : colours.danger).rgb());
+        QCOMPARE(button->property("variant").toString(),
+                 paid ? QStringLiteral("filled") : QStringLiteral("danger"));
+        QCOMPARE(own->styleSheet(), ownLook);
+        QVERIFY(pressCardButton(QStringLiteral("closeButton")));
+        QVERIFY(waitUntil([&] { return !scene.users.settingsActionBusy.get(); }));
     }
 
     // Another card is open, so this action's card cannot come up: the button does not stay

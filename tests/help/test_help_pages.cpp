@@ -11,6 +11,7 @@
 #include "app/pages/views/widgets/packaged_web_page.h"
 #include "app/pages/views/widgets/page_bar.h"
 #include "app/shared/misc.h"
+#include "app/theme/theme_default.h"
 #include "host/plugins/web_view.h"
 #include "tests/support/app_scene.h"
 
@@ -24,6 +25,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 
 using packaged_pages::LinkAction;
 using packaged_pages::Policy;
@@ -270,6 +273,57 @@ private slots:
         QTRY_VERIFY(!page->webPage()->progress()->isVisible());
     }
 
+    // The packaged pages are set in the window's typeface at its body size, with headings a
+    // step larger and notes a step smaller than the body, in every language and theme.
+    void pagesUseTheWindowsFont_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("dark");
+        const char* names[] = {"help", "privacy", "terms"};
+        for (int page = 0; page < 3; ++page) {
+            for (const char* locale : {"en", "zh_Hans", "zh_Hant"}) {
+                QTest::addRow("%s, %s", names[page], locale) << page << locale << false;
+            }
+            QTest::addRow("%s, dark", names[page]) << page << "en" << true;
+        }
+    }
+    void pagesUseTheWindowsFont() {
+        QFETCH(int, page);
+        QFETCH(QString, locale);
+        QFETCH(bool, dark);
+        AppScene scene;
+        host::TextBrowserWebViewFactory factory;
+        scene.plugins.registry.add<engine::WebViewFactory>(QStringLiteral("web_view"), &factory);
+        loadLocale(locale);
+        controller<SystemController>().isDark.set(dark);
+        PackagedWebPage* web = page == 0   ? scene.window.place<HelpView>(QString())->webPage()
+                               : page == 1 ? scene.window.place<PrivayPolicyView>()->webPage()
+                                           : scene.window.place<TermofServiceView>()->webPage();
+        auto* view = dynamic_cast<host::TextBrowserWebView*>(web->view());
+        QVERIFY(view != nullptr);
+        QTextDocument* document = view->browser()->document();
+        QTRY_VERIFY(!document->isEmpty());
+        const QFont body = theme_default::textStyles(web).bodyLarge;
+        QCOMPARE(document->defaultFont().families(), body.families());
+        QCOMPARE(document->defaultFont().pixelSize(), body.pixelSize());
+        int larger = 0;
+        int plain = 0;
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QFont font = it.fragment().charFormat().font();
+                const QByteArray what = it.fragment().text().left(40).toUtf8();
+                QVERIFY2(font.families() == body.families(), what.constData());
+                QVERIFY2(font.pixelSize() >= body.pixelSize() * 0.75 &&
+                             font.pixelSize() <= body.pixelSize() * 1.25,
+                         what.constData());
+                larger += font.pixelSize() > body.pixelSize();
+                plain += font.pixelSize() == body.pixelSize();
+            }
+        }
+        QVERIFY(larger > 0);  // the title
+        QVERIFY(plain > 0);
+    }
+
     // Links followed inside a page: files of the packaged folder are shown in place, http and
     // https go to the browser, everything else is dropped.
     void links_data() {
@@ -352,18 +406,40 @@ private slots:
         QVERIFY(!page->webPage()->progress()->isVisible());
     }
 
-    // A view that cannot be initialised: the "Error" alert once, after the frame; Continue
-    // closes it; the page stays with an empty area and its back arrow works.
+    // A set-up step the platform refuses (initialisation, the transparent background, the
+    // pop-up policy): the "Error" alert once, after the frame, naming that step; the steps after
+    // it and the load are skipped; Continue closes it; the page stays with an empty area and its
+    // back arrow works.
     void platformErrorShowsTheAlert_data() {
         QTest::addColumn<int>("page");
-        QTest::newRow("help") << 0;
-        QTest::newRow("privacy") << 1;
-        QTest::newRow("terms") << 2;
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("calls");
+        const QString init = QStringLiteral(
+            "Code: initialize_failed\nMessage: The web view could not be initialised");
+        const QString background = QStringLiteral(
+            "Code: background_failed\nMessage: The web view could not take a transparent "
+            "background");
+        const QString popups = QStringLiteral(
+            "Code: popup_policy_failed\nMessage: The web view could not deny pop-up windows");
+        const QStringList toInit{"initialize"};
+        const QStringList toBackground{"initialize", "background #00000000"};
+        const QStringList toPopups{"initialize", "background #00000000", "popups 1"};
+        const char* names[] = {"help", "privacy", "terms"};
+        for (int page = 0; page < 3; ++page) {
+            QTest::addRow("%s, initialise", names[page]) << page << "initialize" << init << toInit;
+            QTest::addRow("%s, background", names[page])
+                << page << "background" << background << toBackground;
+            QTest::addRow("%s, pop-ups", names[page]) << page << "popups" << popups << toPopups;
+        }
     }
     void platformErrorShowsTheAlert() {
         QFETCH(int, page);
+        QFETCH(QString, step);
+        QFETCH(QString, text);
+        QFETCH(QStringList, calls);
         AppScene scene;
-        scene.plugins.webViews.initOk = false;
+        scene.plugins.webViews.failingStep = step;
         // Nobody signed in.
         PageBar* bar = page == 0   ? scene.window.place<HelpView>(QString())->bar()
                        : page == 1 ? scene.window.place<PrivayPolicyView>()->bar()
@@ -372,13 +448,13 @@ private slots:
         QTRY_VERIFY(openAlert() != nullptr);
         QMessageBox* alert = openAlert();
         QCOMPARE(alert->windowTitle(), QStringLiteral("Error"));
-        QCOMPARE(alert->text(), QStringLiteral("Code: initialize_failed\nMessage: The web view "
-                                               "could not be initialised"));
+        QCOMPARE(alert->text(), text);
         QCOMPARE(alert->buttons().size(), 1);
         QCOMPARE(alert->buttons().first()->text(), QStringLiteral("Continue"));
         alert->buttons().first()->click();
         QTRY_VERIFY(openAlert() == nullptr);
-        QCOMPARE(scene.lastWebView()->calls, QStringList{"initialize"});
+        QCOMPARE(scene.lastWebView()->calls, calls);           // nothing after the refused step
+        QVERIFY(!scene.lastWebView()->widget()->isVisible());  // the area stays empty
         bar->back()->click();
         QCOMPARE(scene.home.pageIndex.get(),
                  page == 0 ? int(PageIndex::helpCentre) : int(PageIndex::account));
@@ -386,7 +462,7 @@ private slots:
 
     void noAlertForAPageThatHasGone() {
         AppScene scene;
-        scene.plugins.webViews.initOk = false;
+        scene.plugins.webViews.failingStep = QStringLiteral("initialize");
         delete scene.window.place<HelpView>(QString());
         QTest::qWait(50);  // a few turns: nothing may open
         QVERIFY(openAlert() == nullptr);

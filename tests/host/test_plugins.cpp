@@ -292,10 +292,10 @@ private slots:
         auto* browserView = static_cast<host::TextBrowserWebView*>(view.get());
         QCOMPARE(view->widget()->parentWidget(), &parent);
         QVERIFY(view->initialize());
-        view->setBackgroundColor(QColor(0, 0, 0, 0));
+        QVERIFY(view->setBackgroundColor(QColor(0, 0, 0, 0)));
         QCOMPARE(browserView->browser()->palette().color(QPalette::Base).alpha(), 0);
         QVERIFY(!browserView->browser()->viewport()->autoFillBackground());
-        view->setPopupWindowPolicy(WebView::PopupPolicy::deny);
+        QVERIFY(view->setPopupWindowPolicy(WebView::PopupPolicy::deny));
         QCOMPARE(browserView->popupPolicy(), WebView::PopupPolicy::deny);
 
         QList<WebView::LoadingState> states;

@@ -9,6 +9,7 @@
 #include "app/pages/controllers/voucher_controller.h"
 #include "app/pages/views/home.h"
 #include "app/pages/views/navigation_rail.h"
+#include "app/pages/views/widgets/account_input.h"
 #include "app/pages/views/widgets/keyboard_focus.h"
 #include "app/pages/views/widgets/tinted_icon_button.h"
 #include "app/theme/theme_default.h"
@@ -17,7 +18,9 @@
 
 #include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
@@ -482,6 +485,44 @@ private slots:
         QCOMPARE(ring->colour(), theme_default::colors(false).primary);
         QCOMPARE(drawn.pixelColor(drawn.width() / 2, 1).rgb(), ring->colour().rgb());
         QTest::mouseClick(rail->findChild<QWidget*>(kRail[0]), Qt::LeftButton);
+        QVERIFY(!ring->isVisible());
+    }
+
+    // A text field's mark goes around its whole rounded box (icon, input and eye), not around
+    // the input inside it, following the box's corners; the box's own edge turns to the
+    // highlight colour while the input has the focus, however it came there.
+    void focusRingGoesAroundTheTextField() {
+        QWidget frame;
+        frame.resize(400, 200);
+        auto* ring = new keyboard_focus::FocusRing(&frame);
+        ring->setColour(theme_default::colors(false).primary);
+        auto* column = new QVBoxLayout(&frame);
+        auto* first = new AccountInput(QStringLiteral("assets/inboxIcon.webp"), false, &frame);
+        auto* second = new AccountInput(QStringLiteral("assets/passwordIcon.webp"), true, &frame);
+        for (AccountInput* input : {first, second}) {
+            input->applyColours(theme_default::colors(false), QFont(), QFont());
+            column->addWidget(input);
+        }
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QApplication::setActiveWindow(&frame);
+        second->edit()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(ring->isVisible());
+        QCOMPARE(ring->target(), second->edit());
+        auto* box = second->findChild<QWidget*>("inputFrame");
+        QCOMPARE(keyboard_focus::ringedWidget(second->edit()), box);
+        const int gap = keyboard_focus::kRingGap;
+        QCOMPARE(ring->geometry(),
+                 QRect(box->mapTo(&frame, QPoint()), box->size()).adjusted(-gap, -gap, gap, gap));
+        const QImage drawn = ring->grab().toImage();
+        QCOMPARE(drawn.pixelColor(1, drawn.height() / 2).rgb(), ring->colour().rgb());
+        QCOMPARE(drawn.pixelColor(drawn.width() - 2, drawn.height() / 2).rgb(),
+                 ring->colour().rgb());
+        QVERIFY(box->property("focused").toBool());
+        QVERIFY(!first->findChild<QWidget*>("inputFrame")->property("focused").toBool());
+        first->edit()->setFocus(Qt::MouseFocusReason);  // a click: the box's edge, no ring
+        QTRY_VERIFY(first->findChild<QWidget*>("inputFrame")->property("focused").toBool());
+        QVERIFY(!box->property("focused").toBool());
         QVERIFY(!ring->isVisible());
     }
 

@@ -249,15 +249,29 @@ private slots:
         QCOMPARE(answers, QList<int>{decision});  // answered once
     }
 
+    // Any set-up step the platform refuses shows the alert with that step's code.
+    void webViewThatCannotStartShowsTheErrorAlert_data() {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("initialise") << "initialize"
+                                    << "initialize_failed";
+        QTest::newRow("background") << "background"
+                                    << "background_failed";
+        QTest::newRow("pop-ups") << "popups"
+                                 << "popup_policy_failed";
+    }
     void webViewThatCannotStartShowsTheErrorAlert() {
+        QFETCH(QString, step);
+        QFETCH(QString, code);
         ShellEnv env;
-        env.plugins.webViews.initOk = false;
+        env.plugins.webViews.failingStep = step;
         InitView view;
         QVERIFY(testing_support::waitUntil(
             [&] { return view.findChild<QWidget*>("initErrorAlert") != nullptr; }));
-        auto* alert = view.findChild<QWidget*>("initErrorAlert");
+        auto* alert = qobject_cast<QMessageBox*>(view.findChild<QWidget*>("initErrorAlert"));
         QVERIFY(alert->findChildren<QPushButton*>().size() == 1);
-        QCOMPARE(qobject_cast<QMessageBox*>(alert)->textFormat(), Qt::PlainText);
+        QCOMPARE(alert->textFormat(), Qt::PlainText);
+        QVERIFY(alert->text().startsWith(QStringLiteral("Code: ") + code + u'\n'));
     }
 };
 

@@ -1,5 +1,6 @@
 // The update dialog on the offscreen platform: its buttons, the progress bar that replaces them,
 // closing by the user and by the program, and the refused back requests.
+#include "app/pages/controllers/card_requests.h"
 #include "app/pages/controllers/system_controller.h"
 #include "app/shared/dialogs.h"
 #include "app/shared/number_progress.h"
@@ -14,6 +15,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <cmath>
 #include <memory>
@@ -216,6 +219,52 @@ private slots:
         QVERIFY2(strongestContrast(image, text, track) >= 3,
                  qPrintable(QString::number(strongestContrast(image, text, track))));
         QVERIFY(runTask(dialog->dismiss()));
+    }
+
+    // The offer as the update check opens it, in a small, the usual and a large window: the texts
+    // in the window's typeface, the message at least the body size, the update button's label at
+    // least the window's button labels and at 4.5:1 on its fill; and no scroll bar once the bar has
+    // replaced the buttons.
+    void offerReadsAndFits_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("small") << QSize(640, 480);
+        QTest::newRow("default on 1366") << QSize(820, 615);
+        QTest::newRow("default on 1920") << QSize(1152, 864);
+    }
+    void offerReadsAndFits() {
+        QFETCH(QSize, size);
+        window->resize(size);
+        cards::UpdateRequest request;
+        request.content = QStringLiteral("Please Install The New Version: v1.1.0");
+        request.updateText = QStringLiteral("Confirm Upgrade");
+        std::shared_ptr<cards::UpdateCard> card = cards::showUpdateCard(window.get(), request);
+        QVERIFY(card != nullptr);
+        auto* body = static_cast<UpdateWidget*>(card->widget());
+        QVERIFY(waitUntil([&] { return body->isVisible(); }));
+        const theme_default::TextStyles styles = theme_default::textStyles(window.get());
+        auto* message = body->findChild<QLabel*>(QStringLiteral("updateMessage"));
+        auto* button = body->findChild<QPushButton*>(QStringLiteral("updateButton"));
+        QCOMPARE(message->font().families(), theme_default::baseFont().families());
+        QCOMPARE(button->font().families(), theme_default::baseFont().families());
+        QVERIFY(message->font().pixelSize() >= styles.bodyMedium.pixelSize());
+        QVERIFY(button->font().pixelSize() >= styles.labelLarge.pixelSize());
+        const QImage label = button->grab().toImage();
+        const QColor fill = label.pixelColor(3, label.height() / 2);
+        QVERIFY2(strongestContrast(label, label.rect().adjusted(8, 4, -8, -4), fill) >= 4.5,
+                 qPrintable(fill.name()));
+
+        auto* scroll = body->findChild<QScrollArea*>(QStringLiteral("updateScroll"));
+        QVERIFY(scroll != nullptr);
+        QVERIFY(!scroll->verticalScrollBar()->isVisible());
+        card->update(0);
+        card->widget()->update(0.3);
+        QTRY_VERIFY(body->findChild<NumberProgress*>() != nullptr &&
+                    body->findChild<NumberProgress*>()->isVisible());
+        for (int round = 0; round < 5; ++round) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
+        QVERIFY(!scroll->verticalScrollBar()->isVisible());
+        QVERIFY(runTask(card->dismiss()));
     }
 
     void forcedHasNoCloseButtonAndBrowserButtonOnRequest() {

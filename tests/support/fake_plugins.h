@@ -114,18 +114,21 @@ class FakeWebView final : public engine::WebView {
 public:
     explicit FakeWebView(QWidget* parent) : widget_(new QWidget(parent)) {}
     QStringList calls;
-    bool initOk = true;
+    // The set-up step that reports a platform error: "initialize", "background" or "popups".
+    QString failingStep;
     std::function<void(LoadingState)> handler;
     QWidget* widget() override { return widget_; }
     bool initialize() override {
         calls << QStringLiteral("initialize");
-        return initOk;
+        return failingStep != QStringLiteral("initialize");
     }
-    void setBackgroundColor(const QColor& c) override {
+    bool setBackgroundColor(const QColor& c) override {
         calls << QStringLiteral("background ") + c.name(QColor::HexArgb);
+        return failingStep != QStringLiteral("background");
     }
-    void setPopupWindowPolicy(PopupPolicy p) override {
+    bool setPopupWindowPolicy(PopupPolicy p) override {
         calls << QStringLiteral("popups %1").arg(static_cast<int>(p));
+        return failingStep != QStringLiteral("popups");
     }
     void loadUrl(const QString& url) override { calls << QStringLiteral("load ") + url; }
     void setLoadingStateHandler(std::function<void(LoadingState)> h) override {
@@ -155,10 +158,10 @@ private:
 class FakeWebViewFactory final : public engine::WebViewFactory {
 public:
     std::vector<FakeWebView*> created;
-    bool initOk = true;
+    QString failingStep;  // given to every view made
     std::unique_ptr<engine::WebView> create(QWidget* parent) override {
         auto view = std::make_unique<FakeWebView>(parent);
-        view->initOk = initOk;
+        view->failingStep = failingStep;
         created.push_back(view.get());
         return view;
     }

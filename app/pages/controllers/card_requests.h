@@ -25,6 +25,8 @@ struct TabletActions {
     std::function<void()> onPositiveButtonPressed;  // after the card has closed
     std::function<void()> onNegativeButtonPressed;  // accepted, never used
     std::function<void()> onClosebuttonPressed;     // before the card closes
+    // The button destroys what it confirms (an account closed): drawn in the danger colour.
+    bool destructive = false;
 };
 
 // The update card's texts and actions; the user interface sizes it after the window.

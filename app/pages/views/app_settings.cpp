@@ -166,6 +166,7 @@ QCoro::Task<> AppSettingsView::closeAccount() {
             s.alert(), std::move(actions));
         co_await std::move(card);
     } else {
+        actions.destructive = true;
         actions.onPositiveButtonPressed = [&users, self] {
             users.endSettingsAction();
             detach(users.removeUser(self), QStringLiteral("UserController.removeUser"));

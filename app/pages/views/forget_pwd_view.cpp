@@ -17,6 +17,7 @@
 
 #include "l10n.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -54,6 +55,20 @@ ForgetPwdView::ForgetPwdView(UserController& users, HomeController& home, System
     column()->addWidget(emailRow);
     countdown_ = addLine(QStringLiteral("countdownLine"));
     hint_ = addLine(QStringLiteral("sendHint"));
+    // The countdown and the hint take turns in one slot as high as the taller of them, so the
+    // inputs below stay in place when the countdown starts and ends.
+    auto* sendLines = new QWidget(this);
+    sendLines->setObjectName(QStringLiteral("sendLines"));
+    auto* slot = new QGridLayout(sendLines);
+    slot->setContentsMargins(0, 0, 0, 0);
+    for (PlainLabel* line : {countdown_, hint_}) {
+        column()->removeWidget(line);
+        QSizePolicy policy = line->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        line->setSizePolicy(policy);
+        slot->addWidget(line, 0, 0);
+    }
+    column()->addWidget(sendLines);
 
     resetId_ = new AccountInput(QStringLiteral("assets/accountIcon.webp"), false, this);
     resetId_->setObjectName(QStringLiteral("resetIdInput"));

@@ -24,7 +24,6 @@
 #include <chrono>
 #include <memory>
 
-
 InitView::InitView(QWidget* parent)
     : QWidget(parent),
       system_(controller<SystemController>()),
@@ -88,14 +87,10 @@ QCoro::Task<> InitView::initPlatformState() {
         co_return;
     }
     webView_ = factory->create(card_);
-    if (!webView_->initialize()) {
-        showPlatformError(QStringLiteral("initialize_failed"),
-                          QStringLiteral("The web view could not be initialised"));
+    if (!web_page_alerts::prepareView(*webView_, this, QStringLiteral("initErrorAlert"))) {
         co_return;
     }
     card_->layout()->addWidget(webView_->widget());
-    webView_->setBackgroundColor(Qt::transparent);
-    webView_->setPopupWindowPolicy(engine::WebView::PopupPolicy::deny);
     webView_->setLoadingStateHandler([self](engine::WebView::LoadingState state) {
         if (self) {
             self->progress_->setVisible(state == engine::WebView::LoadingState::loading);

@@ -1,16 +1,23 @@
 #include "app/pages/views/widgets/account_input.h"
 
 #include "app/pages/views/widgets/eye_button.h"
+#include "app/pages/views/widgets/keyboard_focus.h"
 #include "app/pages/views/widgets/picture.h"
 #include "app/pages/views/widgets/widget_style.h"
 #include "app/shared/plain_label.h"
 #include "app/theme/theme_default.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QStyle>
 #include <QVBoxLayout>
 
 using connection_widgets::Picture;
+
+namespace {
+constexpr int kFieldRadius = 8;  // the corners of the field's box
+}  // namespace
 
 AccountInput::AccountInput(const QString& iconAsset, bool secret, QWidget* parent)
     : QWidget(parent), edit_(new QLineEdit), error_(new PlainLabel), frame_(new QWidget) {
@@ -27,6 +34,8 @@ AccountInput::AccountInput(const QString& iconAsset, bool secret, QWidget* paren
     edit_->setParent(frame_);
     edit_->setFrame(false);
     edit_->setMinimumHeight(30);
+    // The keyboard's focus mark goes around the whole rounded field.
+    keyboard_focus::ringAround(edit_, frame_, kFieldRadius);
     row->addWidget(edit_, 1);
     if (secret) {
         edit_->setEchoMode(QLineEdit::Password);
@@ -41,6 +50,17 @@ AccountInput::AccountInput(const QString& iconAsset, bool secret, QWidget* paren
     error_->setMinimumHeight(16);
     column->addWidget(error_);
     connect(edit_, &QLineEdit::returnPressed, this, &AccountInput::submitted);
+    edit_->installEventFilter(this);
+}
+
+bool AccountInput::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edit_ &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        frame_->setProperty("focused", event->type() == QEvent::FocusIn);
+        frame_->style()->unpolish(frame_);
+        frame_->style()->polish(frame_);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void AccountInput::bind(Observable<QString>& cell) {
@@ -75,11 +95,15 @@ void AccountInput::setError(const QString& error) {
 void AccountInput::applyColours(const theme_default::ThemeColors& c, const QFont& font,
                                 const QFont& small) {
     frame_->setStyleSheet(
-        QStringLiteral("#inputFrame { background: %1; border: 1px solid %2; border-radius: 8px; }"
+        // The box, not the input inside it, shows the focus: its edge in the highlight colour.
+        QStringLiteral("#inputFrame { background: %1; border: 1px solid %2; border-radius: %4px; }"
+                       "#inputFrame[focused=\"true\"] { border-color: %5; }"
                        "QLineEdit { background: transparent; color: %3; "
-                       "lineedit-password-character: 8226; }")
+                       "border: 1px solid transparent; lineedit-password-character: 8226; }")
             .arg(theme_default::cssColor(c.canvas), theme_default::cssColor(c.divider),
-                 theme_default::cssColor(c.text)));
+                 theme_default::cssColor(c.text))
+            .arg(kFieldRadius)
+            .arg(theme_default::cssColor(c.primary)));
     QPalette p = edit_->palette();
     p.setColor(QPalette::PlaceholderText, c.textMuted);
     edit_->setPalette(p);

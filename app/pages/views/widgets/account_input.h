@@ -38,6 +38,9 @@ public:
 signals:
     void submitted();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showCell();
 

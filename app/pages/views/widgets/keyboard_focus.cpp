@@ -68,6 +68,21 @@ bool moveFocus(QWidget* root, bool next) {
     return true;
 }
 
+namespace {
+constexpr char kRingBox[] = "focusRingBox";
+constexpr char kRingBoxRadius[] = "focusRingBoxRadius";
+}  // namespace
+
+void ringAround(QWidget* control, QWidget* box, double boxRadius) {
+    control->setProperty(kRingBox, QVariant::fromValue(static_cast<QObject*>(box)));
+    control->setProperty(kRingBoxRadius, boxRadius);
+}
+
+QWidget* ringedWidget(QWidget* control) {
+    auto* box = qobject_cast<QWidget*>(control->property(kRingBox).value<QObject*>());
+    return box != nullptr && box->isAncestorOf(control) ? box : control;
+}
+
 bool isActivationKey(int key) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
@@ -105,10 +120,19 @@ void FocusRing::place() {
         hide();
         return;
     }
-    const QRect around =
-        QRect(target_->mapTo(frame_, QPoint()), target_->size()).adjusted(-3, -3, 3, 3);
-    const QWidget* parent = target_->parentWidget();
-    const QRect shown = around & visiblePart(parent != nullptr ? parent : target_, frame_);
+    const QWidget* ringed = ringedWidget(target_);
+    const QRect around = QRect(ringed->mapTo(frame_, QPoint()), ringed->size())
+                             .adjusted(-kRingGap, -kRingGap, kRingGap, kRingGap);
+    // Within what is visible of the parent, and the ring's width beyond it where the
+    // grandparent still shows it: a parent no larger than its control (a text input's row) must
+    // not cut the ring off.
+    const QWidget* parent = ringed->parentWidget();
+    QRect visible = visiblePart(parent != nullptr ? parent : ringed, frame_);
+    if (parent != nullptr && parent != frame_ && parent->parentWidget() != nullptr) {
+        visible = visible.adjusted(-kRingGap, -kRingGap, kRingGap, kRingGap) &
+                  visiblePart(parent->parentWidget(), frame_);
+    }
+    const QRect shown = around & visible;
     if (shown.isEmpty()) {
         hide();
         return;
@@ -180,7 +204,11 @@ void FocusRing::paintEvent(QPaintEvent*) {
         p.drawEllipse(QRectF(box.center() - QPointF(side / 2, side / 2), QSizeF(side, side)));
         return;
     }
-    const double radius = std::min(8.0, box.height() / 2);
+    // Around a rounded box the ring follows its corners, 2 px out (the middle of the pen).
+    const QVariant boxRadius = target_ ? target_->property(kRingBoxRadius) : QVariant();
+    const double radius = boxRadius.isValid() && ringedWidget(target_) != target_
+                              ? boxRadius.toDouble() + kRingGap - 1
+                              : std::min(8.0, box.height() / 2);
     p.drawRoundedRect(box, radius, radius);
 }
 

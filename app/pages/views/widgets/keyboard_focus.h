@@ -33,6 +33,14 @@ bool isActivationKey(int key);
 // gets a round ring.
 inline constexpr char kRound[] = "roundFocusRing";
 
+// The ring of `control` goes around `box`, an ancestor drawn as a box with corners rounded by
+// boxRadius (a text input inside its rounded field), instead of around the control itself.
+void ringAround(QWidget* control, QWidget* box, double boxRadius);
+// The widget the ring of `control` goes around: its box, or the control itself.
+QWidget* ringedWidget(QWidget* control);
+// How far the ring stands out from the widget it goes around, on every side.
+inline constexpr int kRingGap = 3;
+
 class FocusRing : public QWidget {
     Q_OBJECT
 public:

@@ -5,6 +5,7 @@
 #include "app/shared/console.h"
 #include "app/shared/misc.h"
 #include "app/shared/plugin_access.h"
+#include "app/theme/theme_default.h"
 
 #include <QPointer>
 #include <QProgressBar>
@@ -38,17 +39,9 @@ bool PackagedWebPage::start(const std::function<QString()>& pathFor,
     }
     // The view belongs to the page for its whole life, also when it could not be initialised.
     view_ = factory->create(this);
-    if (!view_->initialize()) {
-        if (QWidget* widget = view_->widget()) {
-            widget->hide();  // the area stays empty
-        }
-        web_page_alerts::showPlatformError(this, errorAlertName,
-                                           QStringLiteral("initialize_failed"),
-                                           QStringLiteral("The web view could not be initialised"));
+    if (!web_page_alerts::prepareView(*view_, this, errorAlertName)) {
         return false;
     }
-    view_->setBackgroundColor(Qt::transparent);
-    view_->setPopupWindowPolicy(engine::WebView::PopupPolicy::deny);
     QPointer<PackagedWebPage> self(this);
     view_->setLoadingStateHandler([self](engine::WebView::LoadingState state) {
         if (self) {
@@ -67,6 +60,9 @@ bool PackagedWebPage::start(const std::function<QString()>& pathFor,
             }
         });
     }
+    // The window's typeface at its body size; the pages name no face or size of their own, only
+    // sizes relative to this one (headings "large", notes "small").
+    view_->widget()->setFont(theme_default::textStyles(this).bodyLarge);
     // The empty area gives way to the view, under the loading bar.
     delete layout_->takeAt(1);
     layout_->addWidget(view_->widget(), 1);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace web_page_alerts {
@@ -36,6 +37,33 @@ void showPlatformError(QWidget* over, const QString& objectName, const QString& 
         box->addButton(QStringLiteral("Continue"), QMessageBox::AcceptRole);
         box->open();
     });
+}
+
+bool prepareView(engine::WebView& view, QWidget* over, const QString& objectName) {
+    struct Step {
+        std::function<bool()> run;
+        const char* code;
+        const char* message;
+    };
+    const Step steps[] = {
+        {[&view] { return view.initialize(); }, "initialize_failed",
+         "The web view could not be initialised"},
+        {[&view] { return view.setBackgroundColor(Qt::transparent); }, "background_failed",
+         "The web view could not take a transparent background"},
+        {[&view] { return view.setPopupWindowPolicy(engine::WebView::PopupPolicy::deny); },
+         "popup_policy_failed", "The web view could not deny pop-up windows"},
+    };
+    for (const Step& step : steps) {
+        if (!step.run()) {
+            if (QWidget* widget = view.widget()) {
+                widget->hide();
+            }
+            showPlatformError(over, objectName, QString::fromLatin1(step.code),
+                              QString::fromLatin1(step.message));
+            return false;
+        }
+    }
+    return true;
 }
 
 void askPermission(QWidget* over, const QString& kind, engine::WebView::PermissionReply reply) {

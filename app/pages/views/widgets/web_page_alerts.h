@@ -16,6 +16,12 @@ namespace web_page_alerts {
 void showPlatformError(QWidget* over, const QString& objectName, const QString& code,
                        const QString& message);
 
+// The set-up of a web view that shows packaged HTML, in this order: initialise, a transparent
+// background, pop-up windows denied. The first step the platform refuses ends it: the "Error"
+// alert (named objectName) tells which, the view's widget is hidden (the area stays empty) and
+// the answer is false.
+bool prepareView(engine::WebView& view, QWidget* over, const QString& objectName);
+
 // "WebView permission requested" with Deny and Allow. The reply is called exactly once: deny,
 // allow, or none (the view's default) when the alert goes without a choice.
 void askPermission(QWidget* over, const QString& kind, engine::WebView::PermissionReply reply);
