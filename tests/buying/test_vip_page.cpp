@@ -868,8 +868,11 @@ private slots:
         QTest::mouseClick(pay, Qt::LeftButton);
         QTest::mouseDClick(pay, Qt::LeftButton);
         QTRY_VERIFY(b.state().awaitingWebPayment.get());
+        // A press that started a flow would be creating its order by now (Pay runs up to its
+        // request at once).
         QTest::mouseClick(b.payButton(), Qt::LeftButton);
-        QVERIFY(b.scene.settle());
+        QVERIFY(!b.state().paying());
+        QApplication::processEvents();
         QCOMPARE(b.scene.service.callCount(QStringLiteral("CreateOrder")), 1);
         QCOMPARE(b.scene.plugins.urls.launched.size(), 1);
 
@@ -932,13 +935,20 @@ private slots:
                                                           &launcher);
         testing_support::StandInOpener opener(3);
         ConsoleCapture console;
+        static QStringList* heard = nullptr;
+        QStringList warnings;
+        heard = &warnings;
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& m) { *heard << m; });
         testing_support::StderrCapture stderrCapture;
         QPushButton* pay = b.payButton();
         pay->click();
         const bool failed =
             waitUntil([&] { return b.scene.shownToast() == "Failed Purchase"; }, 10000);
         stderrCapture.restore();
-        const QString printed = stderrCapture.text() + console.lines().join(u'\n');
+        qInstallMessageHandler(previous);
+        const QString printed =
+            stderrCapture.text() + console.lines().join(u'\n') + warnings.join(u'\n');
         QVERIFY2(failed, qPrintable(printed));
         const types::Order order = b.orders().last();
         const QString secret = QString::fromStdString(order.payment_secret());
