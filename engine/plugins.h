@@ -75,9 +75,13 @@ public:
 // 6. Opening links outside the app (browser, mail program).
 class UrlLauncher {
 public:
+    // Whether the link opened: called once, on the GUI thread, after launch() has returned.
+    using Done = std::function<void(bool opened)>;
     virtual ~UrlLauncher() = default;
     virtual bool canLaunch(const QUrl& url) const = 0;
-    virtual bool launch(const QUrl& url) = 0;  // false when nothing could open it
+    // Starts opening the link; `done` (may be empty) learns whether it opened, which is false
+    // when nothing could open it or the desktop's opener failed.
+    virtual void launch(const QUrl& url, Done done) = 0;
 };
 
 // 7. An embedded web view for packaged pages.

@@ -3,12 +3,16 @@
 #include <QImage>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 // Small shared helpers without widgets (those with widgets: app/theme/device_type.h).
 namespace misc {
 
-// Opens the URL with the URL launcher (browser or mail program) when the platform can open it;
-// answers whether it was handed over (callers that do not care may ignore it).
+// Opens the URL with the URL launcher (browser or mail program) when the platform can open it,
+// without waiting for the outcome; answers whether it was handed over.
 bool launchUrl(const QString& url);
+// The same, and answers once the launcher knows whether the link opened.
+QCoro::Task<bool> openUrl(const QString& url);
 
 // The file of a packaged asset named as the app names it ("assets/icon.webp"): below the data
 // folder beside the program. An absolute path stays as it is.

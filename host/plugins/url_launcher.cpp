@@ -1,35 +1,80 @@
 #include "host/plugins/url_launcher.h"
 
-#include <QDesktopServices>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrlQuery>
 
-#include <cstdio>
+#include <algorithm>
+#include <memory>
 
 namespace host {
 
 namespace {
 
-// While a link is being opened, the messages printed meanwhile show "<link>" in its place: Qt
-// prints the whole address when no browser takes it, and a checkout link carries a payment
-// secret in its query.
-QtMessageHandler previousHandler = nullptr;
-QStringList hiddenForms;
+// What one opener may have printed: enough to tell why it failed, never a flood.
+constexpr int kMaxLines = 20;
+constexpr qsizetype kMaxLineLength = 500;
+// Query values shorter than this are words like "en" or "USD"; longer ones may be secrets.
+constexpr qsizetype kShortestHiddenValue = 6;
 
-void hideLink(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    QString text = message;
-    for (const QString& form : hiddenForms) {
-        text.replace(form, QStringLiteral("<link>"));
-    }
-    if (previousHandler != nullptr) {
-        previousHandler(type, context, text);
-    } else {
-        std::fprintf(stderr, "%s\n", qPrintable(text));
+// Calls `done` on a later turn of the event loop, so that no caller is answered before launch()
+// has returned.
+void answerLater(const engine::UrlLauncher::Done& done, bool opened) {
+    if (done) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [done, opened] { done(opened); }, Qt::QueuedConnection);
     }
 }
 
+// One run of the opener: answers once, prints what it says line by line, masked.
+struct Run {
+    QUrl url;
+    engine::UrlLauncher::Done done;
+    bool answered = false;
+    QByteArray pending;
+    int printed = 0;
+
+    void answer(bool opened) {
+        if (!answered) {
+            answered = true;
+            if (done) {
+                done(opened);
+            }
+        }
+    }
+    void print(const QByteArray& line) {
+        if (line.trimmed().isEmpty() || printed > kMaxLines) {
+            return;
+        }
+        if (++printed > kMaxLines) {
+            qWarning("url_launcher: the link's opener said more; the rest is left out");
+            return;
+        }
+        const QString text = QtUrlLauncher::masked(QString::fromUtf8(line), url);
+        qWarning("url_launcher: the link's opener said: %s", qPrintable(text.left(kMaxLineLength)));
+    }
+    void take(const QByteArray& output) {
+        pending += output;
+        qsizetype end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            print(pending.left(end));
+            pending.remove(0, end + 1);
+        }
+        // A line without end is printed in parts rather than kept without bound.
+        if (pending.size() > kMaxLineLength * 4) {
+            print(pending);
+            pending.clear();
+        }
+    }
+};
+
 }  // namespace
 
-QtUrlLauncher::QtUrlLauncher(Opener opener)
-    : opener_(opener ? std::move(opener) : Opener(&QDesktopServices::openUrl)) {}
+QtUrlLauncher::QtUrlLauncher(QString opener, std::chrono::milliseconds grace)
+    : opener_(std::move(opener)), grace_(grace) {}
 
 bool QtUrlLauncher::canLaunch(const QUrl& url) const {
     if (!url.isValid()) {
@@ -42,20 +87,68 @@ bool QtUrlLauncher::canLaunch(const QUrl& url) const {
     return scheme == QLatin1String("mailto") && !url.path().isEmpty();
 }
 
-bool QtUrlLauncher::launch(const QUrl& url) {
+QString QtUrlLauncher::masked(const QString& text, const QUrl& url) {
+    QStringList hidden = {url.toString(), url.toString(QUrl::FullyEncoded),
+                          url.toString(QUrl::FullyDecoded), QString::fromUtf8(url.toEncoded())};
+    const QUrlQuery query(url);
+    for (const auto& [key, value] : query.queryItems(QUrl::FullyEncoded)) {
+        hidden << value << QUrl::fromPercentEncoding(value.toUtf8());
+    }
+    // The longest first, so that a value inside a whole link does not leave the rest behind.
+    std::sort(hidden.begin(), hidden.end(),
+              [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    QString out = text;
+    for (const QString& form : hidden) {
+        if (form.size() >= kShortestHiddenValue) {
+            out.replace(form, QStringLiteral("<link>"));
+        }
+    }
+    return out;
+}
+
+void QtUrlLauncher::launch(const QUrl& url, Done done) {
     if (!canLaunch(url)) {
         qWarning("url_launcher: refused to open a link of scheme \"%s\"", qPrintable(url.scheme()));
-        return false;
+        answerLater(done, false);
+        return;
     }
-    hiddenForms = {url.toString(), url.toString(QUrl::FullyEncoded),
-                   QString::fromUtf8(url.toEncoded())};
-    hiddenForms.removeDuplicates();
-    previousHandler = qInstallMessageHandler(&hideLink);
-    const bool opened = opener_(url);
-    qInstallMessageHandler(previousHandler);
-    previousHandler = nullptr;
-    hiddenForms.clear();
-    return opened;
+    const QString program = QStandardPaths::findExecutable(opener_);
+    if (program.isEmpty()) {
+        qWarning("url_launcher: no %s to open links with", qPrintable(opener_));
+        answerLater(done, false);
+        return;
+    }
+    auto run = std::make_shared<Run>();
+    run->url = url;
+    run->done = std::move(done);
+    // Not a child of the launcher: an opener that keeps a browser in the foreground is not
+    // ended with the launcher; it frees itself when it exits.
+    auto* process = new QProcess;
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::readyReadStandardOutput, process,
+                     [run, process] { run->take(process->readAllStandardOutput()); });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [run, process](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart) {
+                             qWarning("url_launcher: the link's opener did not start");
+                             run->answer(false);
+                             process->deleteLater();
+                         }
+                     });
+    QObject::connect(process, &QProcess::finished, process,
+                     [run, process](int code, QProcess::ExitStatus status) {
+                         run->take(process->readAllStandardOutput());
+                         run->print(run->pending);
+                         const bool opened = status == QProcess::NormalExit && code == 0;
+                         if (!opened && !run->answered) {
+                             qWarning("url_launcher: the link's opener failed (exit %d)", code);
+                         }
+                         run->answer(opened);
+                         process->deleteLater();
+                     });
+    QTimer::singleShot(grace_, process, [run] { run->answer(true); });
+    process->start(program, {QString::fromUtf8(url.toEncoded())});
 }
 
 }  // namespace host

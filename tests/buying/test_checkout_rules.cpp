@@ -124,6 +124,28 @@ private slots:
                                                 << "https://pay.zent.example/vipcheckout.html"
                                                    "?amount=12.0&currency=USD&lang=en" +
                                                        tail;
+        // Plain HTTP only to this machine (the stand-in's demo checkout); anywhere else the
+        // secret goes over HTTPS.
+        const QString query = QStringLiteral("/vipcheckout.html?amount=12.0&currency=USD&lang=en");
+        QTest::newRow("http to 127.0.0.1") << "http://127.0.0.1:8123" << 12.0 << "USD"
+                                           << "en"
+                                           << "http://127.0.0.1:8123" + query + tail;
+        QTest::newRow("http to localhost") << "http://localhost:80/" << 12.0 << "USD"
+                                           << "en"
+                                           << "http://localhost:80" + query + tail;
+        QTest::newRow("http to [::1]") << "http://[::1]:8123" << 12.0 << "USD"
+                                       << "en"
+                                       << "http://[::1]:8123" + query + tail;
+        QTest::newRow("http elsewhere") << "http://pay.zent.example" << 12.0 << "USD"
+                                        << "en"
+                                        << "https://pay.zent.example" + query + tail;
+        QTest::newRow("http to a name starting 127")
+            << "http://127.0.0.1.evil.example" << 12.0 << "USD"
+            << "en"
+            << "https://127.0.0.1.evil.example" + query + tail;
+        QTest::newRow("http with user info") << "http://127.0.0.1@evil.example" << 12.0 << "USD"
+                                             << "en"
+                                             << "https://127.0.0.1@evil.example" + query + tail;
         QTest::newRow("10 RMB, zhs") << "pay.zent.example" << 10.0 << "RMB"
                                      << "zhs"
                                      << "https://pay.zent.example/vipcheckout.html?amount=10.0"

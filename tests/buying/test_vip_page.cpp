@@ -16,9 +16,11 @@
 #include "app/shared/dialogs.h"
 #include "app/shared/misc.h"
 #include "app/shared/prefs_store.h"
+#include "host/plugins/url_launcher.h"
 #include "tests/support/app_scene.h"
 #include "tests/support/cards.h"
 #include "tests/support/page_window.h"
+#include "tests/support/stand_in_opener.h"
 
 #include "l10n.h"
 
@@ -411,26 +413,15 @@ private slots:
                     ->findChild<QWidget*>(QStringLiteral("orderSummary")) == nullptr);
     }
 
-    // The page asks for the payment methods more than once as it opens; an answer that comes
-    // after the buyer chose a method keeps that method (and its tile open) while it still offers
-    // it, and otherwise selects its first method as usual.
-    void lateGathersKeepTheChosenMethod_data() {
+    // The page asks for the payment methods more than once as it opens; each answer selects its
+    // first method anew and opens its first tile, also over a method the buyer chose meanwhile.
+    void lateGathersResetTheChoice_data() {
         QTest::addColumn<bool>("choose");
-        QTest::addColumn<bool>("stillOffered");
-        QTest::addColumn<int>("method");
-        QTest::addColumn<QList<bool>>("expanded");
-        QTest::newRow("chosen, still offered")
-            << true << true << int(types::ALI) << QList<bool>({false, false, true});
-        QTest::newRow("chosen, withdrawn")
-            << true << false << int(types::CRYPTO) << QList<bool>({true, false});
-        QTest::newRow("nothing chosen")
-            << false << true << int(types::CRYPTO) << QList<bool>({true, false, false});
+        QTest::newRow("chosen meanwhile") << true;
+        QTest::newRow("nothing chosen") << false;
     }
-    void lateGathersKeepTheChosenMethod() {
+    void lateGathersResetTheChoice() {
         QFETCH(bool, choose);
-        QFETCH(bool, stillOffered);
-        QFETCH(int, method);
-        QFETCH(QList<bool>, expanded);
         Buying b;
         const QString call = QStringLiteral("GetPaymentMethods");
         const int before = b.scene.service.callCount(call);
@@ -440,22 +431,45 @@ private slots:
         if (choose) {
             b.selectTile(1, types::ALI);
         }
-        std::vector<types::PayGather> later{gather(types::OTHER, types::CRYPTO),
-                                            gather(types::STRIPE, types::CARD)};
-        if (stillOffered) {
-            later.push_back(gather(types::OTHER, types::ALI));
-        }
+        const std::vector<types::PayGather> later{gather(types::OTHER, types::CRYPTO),
+                                                  gather(types::STRIPE, types::CARD),
+                                                  gather(types::OTHER, types::ALI)};
         b.scene.service.state().setPayGathers(later);
         b.scene.service.release(call);
-        const auto answered = [&] {
-            const QList<types::PayGather> now = b.products.payGathers.get();
-            return size_t(now.size()) == later.size() &&
-                   now.first().pay_methods(0) == types::CRYPTO;
-        };
-        QTRY_VERIFY(answered());
-        QTRY_COMPARE(b.products.expandedTiles.get(), expanded);
-        QCOMPARE(int(b.products.curPayMethod.get()), method);
+        QTRY_VERIFY(b.products.payGathers.get().size() == 3 &&
+                    b.products.payGathers.get().first().pay_methods(0) == types::CRYPTO);
+        QTRY_COMPARE(b.products.expandedTiles.get(), QList<bool>({true, false, false}));
+        QTRY_COMPARE(b.products.curPayMethod.get(), types::CRYPTO);
         QCOMPARE(b.products.curOrderVendor.get(), types::OTHER);
+    }
+
+    // A tile never shows empty: gathers whose first method the page cannot name (PayPal, a
+    // store of another platform, a method added later, none at all) are left out, and the first
+    // gather it can name is selected.
+    void noEmptyTile() {
+        Buying b;
+        types::PayGather none;
+        none.set_order_vendor(types::OTHER);
+        b.scene.service.state().setPayGathers(
+            {gather(types::V_PAYPAL, types::PAYPAL), gather(types::STRIPE, types::CARD),
+             gather(types::OTHER, types::APPLE),
+             gather(types::OTHER, static_cast<types::PayMethod>(42)), none,
+             gather(types::OTHER, types::WECHAT)});
+        b.state().initState();
+        QTRY_COMPARE(b.products.payGathers.get().size(), 2);
+        QTRY_COMPARE(b.products.curPayMethod.get(), types::CARD);
+        QCOMPARE(b.products.curOrderVendor.get(), types::STRIPE);
+        QTRY_VERIFY(b.view->findChild<QWidget*>(QStringLiteral("payGather_1")) != nullptr);
+        QVERIFY(b.view->findChild<QWidget*>(QStringLiteral("payGather_2")) == nullptr);
+        for (int i = 0; i < 2; ++i) {
+            auto* tile = b.view->findChild<QWidget*>(QStringLiteral("payTile_%1").arg(i));
+            QVERIFY(tile != nullptr);
+            bool named = false;
+            for (QLabel* l : tile->findChildren<QLabel*>()) {
+                named = named || !l->text().trimmed().isEmpty();
+            }
+            QVERIFY2(named, qPrintable(QStringLiteral("tile %1 is empty").arg(i)));
+        }
     }
 
     // The keyboard reaches the cards, the tiles and Pay, and Enter presses them.
@@ -771,37 +785,25 @@ private slots:
         QCOMPARE(asked[0].order_id(), kBigId);
     }
 
-    // A pending payment whose order id is missing or no number shows the failure card; its
-    // cross and Try Again lead home, Escape back to this page.
-    void missingOrderId_data() {
-        QTest::addColumn<QString>("stored");  // "<none>": no preference
+    // The failure card of a failed store purchase: its cross and Try Again lead home, Escape
+    // back to this page.
+    void failureCardLeavesBy_data() {
         QTest::addColumn<QString>("leaveBy");
         QTest::addColumn<int>("page");
-        QTest::newRow("missing, Escape") << "<none>"
-                                         << "escape" << int(PageIndex::vip);
-        QTest::newRow("not a number, Try Again") << "12ab"
-                                                 << "tryAgainButton" << int(PageIndex::home);
-        QTest::newRow("empty, cross") << ""
-                                      << "closeButton" << int(PageIndex::home);
+        QTest::newRow("Escape") << "escape" << int(PageIndex::vip);
+        QTest::newRow("Try Again") << "tryAgainButton" << int(PageIndex::home);
+        QTest::newRow("cross") << "closeButton" << int(PageIndex::home);
     }
-    void missingOrderId() {
-        QFETCH(QString, stored);
+    void failureCardLeavesBy() {
         QFETCH(QString, leaveBy);
         Buying b;
-        PrefsStore* prefs = AppContext::current().prefs();
-        if (stored == QLatin1String("<none>")) {
-            prefs->remove(QStringLiteral("orderID"));
-        } else {
-            prefs->setString(QStringLiteral("orderID"), stored);
-        }
+        b.scene.service.state().setPayGathers({gather(types::OTHER, types::IAPGOOGLE)});
+        b.products.initGetPaymentMethod();
+        QTRY_COMPARE(b.products.curPayMethod.get(), types::IAPGOOGLE);
         b.scene.home.pageIndex.set(PageIndex::vip);
-        ConsoleCapture console;
-        b.state().awaitingWebPayment.set(true);
-        b.focus();
+        b.pay();
         QTRY_VERIFY(qobject_cast<PurchaseFailureCard*>(openCard()) != nullptr);
         QVERIFY(cardShows(QStringLiteral("Purchase Unsuccessful")));
-        QVERIFY(console.contains(QStringLiteral("purchase fail error ")));
-        QCOMPARE(b.scene.service.callCount(QStringLiteral("GetOrder")), 0);
         auto* card = static_cast<PurchaseFailureCard*>(openCard());
         // A card inside the page's window, not a window of its own, with the keyboard.
         QVERIFY(!card->isWindow());
@@ -816,7 +818,151 @@ private slots:
         QTRY_VERIFY(openCard() == nullptr);
         QFETCH(int, page);
         QTRY_COMPARE(b.scene.home.pageIndex.get(), page);
-        QVERIFY(b.state().awaitingWebPayment.get());
+    }
+
+    // The page waits for the order it handed to the browser itself: "orderID" is stored for the
+    // record, and whatever stands there later (nothing, no number, another order) changes
+    // nothing of the check.
+    void theWaitKeepsItsOwnOrder_data() {
+        QTest::addColumn<QString>("stored");  // "<none>": removed
+        QTest::newRow("removed") << "<none>";
+        QTest::newRow("not a number") << "12ab";
+        QTest::newRow("another order") << "880999";
+    }
+    void theWaitKeepsItsOwnOrder() {
+        QFETCH(QString, stored);
+        Buying b;
+        b.pay();
+        const qint64 id = b.orders().last().id();
+        QCOMPARE(b.storedOrderId(), QString::number(id));
+        PrefsStore* prefs = AppContext::current().prefs();
+        if (stored == QLatin1String("<none>")) {
+            prefs->remove(QStringLiteral("orderID"));
+        } else {
+            prefs->setString(QStringLiteral("orderID"), stored);
+        }
+        QVERIFY(b.scene.service.state().completeOrder(id));
+        ConsoleCapture console;
+        b.focus();
+        QTRY_VERIFY(cardShows(QStringLiteral("Successful Purchase")));
+        const auto asked =
+            b.scene.service.requests<api::GetOrder::Request>(QStringLiteral("GetOrder"));
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0].order_id(), id);
+        QVERIFY(!console.contains(QStringLiteral("purchase fail error")));
+    }
+
+    // One press, one order: a second press on Pay (a double click 60 ms apart, the service
+    // answering at once) while the first one's order is created, handed over or waited for does
+    // nothing. The wait ends when the order is paid or has ended unpaid; Pay answers again then.
+    void onePressOneOrder_data() {
+        QTest::addColumn<int>("end");  // how the first order ends
+        QTest::newRow("paid") << int(types::COMPLETED);
+        QTest::newRow("cancelled") << int(types::CANCEL);
+        QTest::newRow("timed out") << int(types::TIMEOUT);
+    }
+    void onePressOneOrder() {
+        QFETCH(int, end);
+        Buying b;
+        QPushButton* pay = b.payButton();
+        QTest::mouseClick(pay, Qt::LeftButton);
+        QTest::mouseDClick(pay, Qt::LeftButton);
+        QTRY_VERIFY(b.state().awaitingWebPayment.get());
+        // A press that started a flow would be creating its order by now (Pay runs up to its
+        // request at once).
+        QTest::mouseClick(b.payButton(), Qt::LeftButton);
+        QVERIFY(!b.state().paying());
+        QApplication::processEvents();
+        QCOMPARE(b.scene.service.callCount(QStringLiteral("CreateOrder")), 1);
+        QCOMPARE(b.scene.plugins.urls.launched.size(), 1);
+
+        // The order ends: the next focus sees it, and the next press makes a new order.
+        const qint64 id = b.orders().last().id();
+        if (end == types::COMPLETED) {
+            QVERIFY(b.scene.service.state().completeOrder(id));
+        } else {
+            QVERIFY(b.scene.service.state().endOrderUnpaid(id, types::OrderState(end)));
+        }
+        b.focus();
+        QTRY_VERIFY(!b.state().awaitingWebPayment.get());
+        QCOMPARE(cardShows(QStringLiteral("Successful Purchase")), end == types::COMPLETED);
+        closeCards();
+        b.pay();
+        QCOMPARE(b.scene.service.callCount(QStringLiteral("CreateOrder")), 2);
+        QTRY_VERIFY(b.state().awaitingWebPayment.get());
+    }
+
+    // A voucher the user cannot use now, selected by a tap on its card: the bar says it does
+    // not apply, the total stays at the full price and the order goes without it.
+    void unusableVoucherIsNeverSent_data() {
+        QTest::addColumn<int>("status");
+        QTest::newRow("new") << int(VoucherStatus::UNCLAIMED);
+        QTest::newRow("used") << int(VoucherStatus::USED);
+        QTest::newRow("expired") << int(VoucherStatus::EXPIRED);
+        QTest::newRow("coming") << int(VoucherStatus::COMING);
+    }
+    void unusableVoucherIsNeverSent() {
+        QFETCH(int, status);
+        Buying b;
+        auto v = std::make_shared<Voucher>();
+        v->id = 78;
+        v->status = static_cast<VoucherStatus>(status);
+        v->amount = 5;
+        v->currency = QStringLiteral("USD");
+        types::Price price;
+        price.set_currency("USD");
+        price.set_amount(5);
+        v->prices << price;
+        b.vouchers.selectedVoucher.set(v);
+        QTRY_COMPARE(labelText(b.view, QStringLiteral("voucherText")),
+                     S::current().voucherRejectDesc());
+        QCOMPARE(labelText(b.view, QStringLiteral("totalText")), QStringLiteral("Pay $30.00 USD"));
+        QVERIFY(!b.state().voucherApplied());
+        b.pay();
+        const auto requests =
+            b.scene.service.requests<api::CreateOrder::Request>(QStringLiteral("CreateOrder"));
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].voucher_id(), 0);
+    }
+
+    // The desktop's real opener: xdg-open without a browser prints the link on its standard
+    // error and exits 3. Nothing it prints reaches this process's output unmasked, and the
+    // purchase fails ("Failed Purchase", nothing pending).
+    void aFailingOpenerFailsThePurchaseWithoutTheSecret() {
+        Buying b;
+        host::QtUrlLauncher launcher;
+        b.scene.plugins.registry.add<engine::UrlLauncher>(QStringLiteral("url_launcher"),
+                                                          &launcher);
+        testing_support::StandInOpener opener(3);
+        ConsoleCapture console;
+        static QStringList* heard = nullptr;
+        QStringList warnings;
+        heard = &warnings;
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& m) { *heard << m; });
+        testing_support::StderrCapture stderrCapture;
+        QPushButton* pay = b.payButton();
+        pay->click();
+        const bool failed =
+            waitUntil([&] { return b.scene.shownToast() == "Failed Purchase"; }, 10000);
+        stderrCapture.restore();
+        qInstallMessageHandler(previous);
+        const QString printed =
+            stderrCapture.text() + console.lines().join(u'\n') + warnings.join(u'\n');
+        QVERIFY2(failed, qPrintable(printed));
+        const types::Order order = b.orders().last();
+        const QString secret = QString::fromStdString(order.payment_secret());
+        QVERIFY(!secret.isEmpty());
+        QCOMPARE(opener.opened().size(), 1);
+        QVERIFY(opener.opened().first().contains(secret));
+        QVERIFY2(!printed.contains(secret) && !printed.contains(QLatin1String("clientsecret")),
+                 qPrintable(printed));
+        QVERIFY2(printed.contains(QLatin1String("no method available for opening '<link>'")),
+                 qPrintable(printed));
+        QVERIFY(!b.state().awaitingWebPayment.get());
+        QVERIFY(!b.state().pendingOrderId());
+        QVERIFY(!b.state().paying());
+        QVERIFY(console.contains(QStringLiteral("Unforeseen error: no browser could open")));
     }
 
     // One observable changes: the parts it does not feed keep their widgets, the keyboard stays

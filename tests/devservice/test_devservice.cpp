@@ -3,6 +3,7 @@
 #include "tests/devservice/grpc_test_client.h"
 #include "tests/support/service_fixture.h"
 #include "tests/support/test_env.h"
+#include "tools/devservice/checkout_page.h"
 #include "tools/devservice/demo_data.h"
 #include "tools/devservice/dev_server.h"
 #include "tools/devservice/pki.h"
@@ -12,8 +13,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -102,6 +106,7 @@ private slots:
     void signInDeliversTheUser();
     void registrationAndBinding();
     void orderCompletesAndUpgradesTheUser();
+    void checkoutPagePaysOnlyAnOpenedCheckout();
     void voucherRules();
     void assetsStayInsideTheBundle();
     void downloadReportsProgress();
@@ -815,6 +820,103 @@ void DevServiceTest::orderCompletesAndUpgradesTheUser() {
     QCOMPARE(order.price().amount(), 438.4);
     QVERIFY(order.payment_secret().empty());
     QVERIFY(!order.pay_url().empty());
+}
+
+namespace {
+
+// One HTTP/1.1 exchange with the checkout page: the status line's code and the body.
+std::pair<int, QByteArray> http(quint16 port, const QByteArray& method, const QByteArray& target,
+                                const QByteArray& body = {}) {
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    if (!socket.waitForConnected(5000)) {
+        return {0, {}};
+    }
+    socket.write(method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                 (body.isEmpty() ? QByteArray()
+                                 : "Content-Type: application/x-www-form-urlencoded\r\n"
+                                   "Content-Length: " +
+                                       QByteArray::number(body.size()) + "\r\n") +
+                 "\r\n" + body);
+    QByteArray reply;
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000)) {
+        reply += socket.readAll();
+    }
+    reply += socket.readAll();
+    const int code = reply.mid(9, 3).toInt();
+    return {code, reply.mid(reply.indexOf("\r\n\r\n") + 4)};
+}
+
+}  // namespace
+
+// The demo's checkout page: an order is paid only by the button of a checkout that was opened;
+// an order whose checkout never opened stays PAYING, whatever the completion delay says.
+void DevServiceTest::checkoutPagePaysOnlyAnOpenedCheckout() {
+    QTemporaryDir dir;
+    devservice::Timing timing;
+    timing.orderCompleteMs = 0;  // without the page, paid at once
+    devservice::DevServiceState::Options options{dir.path(), timing};
+    options.payOnCheckout = true;
+    auto state = std::make_shared<devservice::DevServiceState>(options);
+    types::User buyer;
+    buyer.set_email("buyer@example.com");
+    buyer.set_state(types::ENABLE);
+    state->setCurrentUser(state->addAccount(buyer, sha1(QStringLiteral("right-pass"))));
+    devservice::CheckoutPage page(state);
+    QString error;
+    QVERIFY2(page.start(0, &error), qPrintable(error));
+    QCOMPARE(page.base(), QStringLiteral("http://127.0.0.1:%1").arg(page.port()));
+
+    const auto stateOf = [&](int64_t id) {
+        for (const types::Order& order : state->orders()) {
+            if (order.id() == id) {
+                return order.state();
+            }
+        }
+        return types::NONE;
+    };
+    api::CreateOrder::Request create;
+    create.set_product_id(2);
+    create.set_pay_method(types::CARD);
+    create.set_order_vendor(types::STRIPE);
+    create.set_currency("USD,discount");
+    types::Order card;
+    QVERIFY(state->createOrder(create, &card).ok());
+    const QByteArray secret = QByteArray::fromStdString(card.payment_secret());
+    QVERIFY(!secret.isEmpty());
+
+    // Not opened yet: the button's request pays nothing.
+    QCOMPARE(http(page.port(), "POST", "/pay", "clientsecret=" + secret).first, 409);
+    QCOMPARE(stateOf(card.id()), types::PAYING);
+    QCOMPARE(http(page.port(), "GET", "/vipcheckout.html?clientsecret=nothing").first, 404);
+
+    // The client's card checkout opens the page: the amount and the button.
+    const auto [shown, html] = http(page.port(), "GET",
+                                    "/vipcheckout.html?amount=9.99&currency=USD&lang=en"
+                                    "&clientsecret=" +
+                                        secret + "&url=orlim:windows");
+    QCOMPARE(shown, 200);
+    QVERIFY2(html.contains("Pay 9.99 USD") && html.contains("action=\"/pay\""), html.constData());
+    QCOMPARE(stateOf(card.id()), types::PAYING);
+    const auto [paid, thanks] = http(page.port(), "POST", "/pay", "clientsecret=" + secret);
+    QCOMPARE(paid, 200);
+    QCOMPARE(stateOf(card.id()), types::COMPLETED);
+    QCOMPARE(http(page.port(), "POST", "/pay", "clientsecret=" + secret).first, 409);
+
+    // Another vendor's pay URL is the same page.
+    create.set_pay_method(types::ALI);
+    create.set_order_vendor(types::DALIZF);
+    types::Order other;
+    QVERIFY(state->createOrder(create, &other).ok());
+    const QUrl payUrl(QString::fromStdString(other.pay_url()));
+    QCOMPARE(payUrl.scheme() + QStringLiteral("://") + payUrl.authority(), page.base());
+    QCOMPARE(http(page.port(), "GET", payUrl.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority))
+                 .first,
+             200);
+    const QByteArray otherSecret =
+        QUrl::toPercentEncoding(QUrlQuery(payUrl).queryItemValue(QStringLiteral("clientsecret")));
+    QCOMPARE(http(page.port(), "POST", "/pay", "clientsecret=" + otherSecret).first, 200);
+    QCOMPARE(stateOf(other.id()), types::COMPLETED);
 }
 
 void DevServiceTest::voucherRules() {

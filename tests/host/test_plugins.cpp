@@ -1,5 +1,6 @@
 // The host's Qt plug-ins on real widgets.
 #include "host/plugins/native_plugins.h"
+#include "tests/support/stand_in_opener.h"
 #include "tests/support/test_env.h"
 
 #include <QAction>
@@ -10,9 +11,22 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 using engine::WebView;
 
 namespace {
+// Launches the link and waits for the launcher's answer.
+bool launch(engine::UrlLauncher& launcher, const QUrl& url) {
+    std::optional<bool> opened;
+    launcher.launch(url, [&](bool ok) { opened = ok; });
+    if (opened) {
+        qFatal("the launcher answered before launch() returned");
+    }
+    testing_support::waitUntil([&] { return opened.has_value(); }, 10000);
+    return opened.value_or(false);
+}
+
 struct Listener final : engine::WindowListener {
     QStringList heard;
     void onWindowClose() override { heard << QStringLiteral("close"); }
@@ -239,37 +253,71 @@ private slots:
     void urlLauncherSchemes() {
         QFETCH(QString, url);
         QFETCH(bool, opens);
-        QList<QUrl> opened;
-        host::QtUrlLauncher launcher([&](const QUrl& u) {
-            opened << u;
-            return true;
-        });
+        testing_support::StandInOpener opener(0);
+        host::QtUrlLauncher launcher;
         QCOMPARE(launcher.canLaunch(QUrl(url)), opens);
         if (!opens) {
             QTest::ignoreMessage(QtWarningMsg,
                                  QRegularExpression("url_launcher: refused to open a link.*"));
         }
-        QCOMPARE(launcher.launch(QUrl(url)), opens);
-        QCOMPARE(opened.size(), opens ? 1 : 0);
+        QCOMPARE(launch(launcher, QUrl(url)), opens);
+        QCOMPARE(opener.opened().size(), opens ? 1 : 0);
     }
 
-    // What is printed while a link opens never shows the link: a checkout link carries a payment
-    // secret.
-    void urlLauncherHidesTheLinkInMessages() {
-        const QUrl link(
-            QStringLiteral("https://pay.zent.example/vipcheckout.html?amount=12.0"
-                           "&clientsecret=pi_123_secret_456&url=orlim:windows"));
-        host::QtUrlLauncher launcher([](const QUrl& u) {
-            qWarning("Unable to detect a web browser to launch '%s'", qPrintable(u.toString()));
-            return false;
-        });
-        QTest::ignoreMessage(QtWarningMsg, "Unable to detect a web browser to launch '<link>'");
-        QVERIFY(!launcher.launch(link));
+    // The opener's output is never the process's own: what it prints is captured and printed
+    // with the link and its secret masked. An opener that exits with an error (xdg-open without
+    // a browser) has not opened the link; one that cannot be found neither.
+    void urlLauncherMasksTheOpenerAndHearsItsExit_data() {
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("no browser: exit 3") << 3;
+        QTest::newRow("opened: exit 0") << 0;
+    }
+    void urlLauncherMasksTheOpenerAndHearsItsExit() {
+        QFETCH(int, exitCode);
+        const QString secret = QStringLiteral("pi_123_secret_456");
+        const QUrl link(QStringLiteral("https://pay.zent.example/vipcheckout.html?amount=12.0"
+                                       "&currency=USD&lang=en&clientsecret=") +
+                        secret + QStringLiteral("&url=orlim:windows"));
+        testing_support::StandInOpener opener(exitCode);
+        QStringList warnings;
+        static QStringList* heard = nullptr;
+        heard = &warnings;
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& m) { *heard << m; });
+        host::QtUrlLauncher launcher;
+        testing_support::StderrCapture stderrCapture;
+        const bool opened = launch(launcher, link);
+        stderrCapture.restore();
+        qInstallMessageHandler(previous);
+        QCOMPARE(opened, exitCode == 0);
+        QCOMPARE(opener.opened(), QStringList{link.toString(QUrl::FullyEncoded)});
+        QVERIFY2(!stderrCapture.text().contains(secret), qPrintable(stderrCapture.text()));
+        const QString said = warnings.join(u'\n');
+        QVERIFY2(!said.contains(secret) && !said.contains(QLatin1String("vipcheckout")),
+                 qPrintable(said));
+        QVERIFY2(said.contains(QLatin1String("no method available for opening '<link>'")),
+                 qPrintable(said));
+        QCOMPARE(said.contains(QLatin1String("failed (exit 3)")), exitCode != 0);
     }
 
-    void urlLauncherReportsAFailedOpen() {
-        host::QtUrlLauncher launcher([](const QUrl&) { return false; });
-        QVERIFY(!launcher.launch(QUrl(QStringLiteral("https://example.org/"))));
+    void urlLauncherWithoutAnOpener() {
+        QTest::ignoreMessage(QtWarningMsg,
+                             "url_launcher: no zent-no-such-opener to open links with");
+        host::QtUrlLauncher launcher(QStringLiteral("zent-no-such-opener"));
+        QVERIFY(!launch(launcher, QUrl(QStringLiteral("https://example.org/"))));
+    }
+
+    // Every form of the link, and each longer value of its query, is masked; short words stay.
+    void urlLauncherMasks() {
+        const QUrl link(QStringLiteral("https://pay.example/c?lang=en&clientsecret=s%20e%2Bcret"));
+        QCOMPARE(
+            host::QtUrlLauncher::masked(
+                QStringLiteral("a ") + link.toString(QUrl::FullyEncoded) + QStringLiteral(" b"),
+                link),
+            QStringLiteral("a <link> b"));
+        QCOMPARE(
+            host::QtUrlLauncher::masked(QStringLiteral("secret s e+cret, s%20e%2Bcret; en"), link),
+            QStringLiteral("secret <link>, <link>; en"));
     }
 
     // A local page loads with the states loading, then navigation completed.

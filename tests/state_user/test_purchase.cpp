@@ -60,12 +60,11 @@ private slots:
 
     // ---- the product list ----
 
-    // A product without any price is left out on its own; free ones are dropped; the request
-    // asks in "ZHS" for every unit; the answer is cached.
+    // Free products are dropped; the request asks in "ZHS" for every unit; the answer is
+    // cached.
     void productListKeepsWhatCanBeSold() {
         ConsoleCapture console;
         scene->state().setProducts({product(1, vuraze::types::MONTH, 1, {30}),
-                                    product(2, vuraze::types::MONTH, 3, {}),
                                     product(3, vuraze::types::WEEK, 1, {0, 5}),
                                     product(4, vuraze::types::WEEK, 1, {9.9})});
         const QList<Product> list = runTask(products->getProducts());
@@ -83,6 +82,25 @@ private slots:
 
         QCOMPARE(ids(runTask(products->getProducts())), (QList<int>{1, 4}));
         QCOMPARE(scene->service().callCount("GetProducts"), 1);
+    }
+
+    // A product without any price makes the whole reply a failed attempt: nothing of it is
+    // kept, it is reported after the pause, and the next call asks again.
+    void aProductWithoutAPriceFailsTheWholeReply() {
+        ConsoleCapture console;
+        scene->state().setProducts(
+            {product(1, vuraze::types::MONTH, 1, {30}), product(2, vuraze::types::MONTH, 3, {})});
+        scene->clock().drivePauses();
+        products->initGetProduct();
+        QVERIFY(testing_support::passPause(scene->clock(), 3000ms));
+        QTRY_VERIFY(products->productsLoaded.get());
+        QVERIFY(products->products.get().isEmpty());
+        QVERIFY(products->cachedProducts.isEmpty());
+        QVERIFY(console.contains(
+            QStringLiteral("initProduct: exception: the reply's product 2 has no price, stack: ")));
+        scene->state().setProducts({product(1, vuraze::types::MONTH, 1, {30})});
+        QCOMPARE(ids(runTask(products->getProducts())), (QList<int>{1}));
+        QCOMPARE(scene->service().callCount("GetProducts"), 2);
     }
 
     void anEmptyAnswerOnlyMarksTheListLoaded() {
@@ -183,6 +201,16 @@ private slots:
         products->applyPayGathers({gather(CRYPTOMUS, {}), gather(OTHER, {WECHAT})});
         QCOMPARE(products->curPayMethod.get(), ALI);
         QCOMPARE(products->payGathers.get().size(), 3);
+
+        // Gathers without a tile (a method the page cannot name) are left out; the first one
+        // with a tile is selected. With none left, nothing changes.
+        QVERIFY(products->applyPayGathers(
+            {gather(V_PAYPAL, {PAYPAL}), gather(STRIPE, {CARD}), gather(OTHER, {APPLE})}));
+        QCOMPARE(products->payGathers.get().size(), 1);
+        QCOMPARE(products->curPayMethod.get(), CARD);
+        QCOMPARE(products->curOrderVendor.get(), STRIPE);
+        QVERIFY(!products->applyPayGathers({gather(V_PAYPAL, {PAYPAL})}));
+        QCOMPARE(products->payGathers.get().size(), 1);
 
         scene->service().failNext("GetPaymentMethods", 13, QStringLiteral("broken"));
         QVERIFY(runTask(orders->getPaymentMethod()).isEmpty());

@@ -3,6 +3,7 @@
 #include "engine/plugin_registry.h"
 #include "engine/plugins.h"
 
+#include <QCoreApplication>
 #include <QMap>
 #include <QPointer>
 #include <QStringList>
@@ -101,12 +102,17 @@ public:
     // The launcher accepts the URL but then reports that nothing opened it.
     bool launchFails = false;
     bool canLaunch(const QUrl&) const override { return canOpen; }
-    bool launch(const QUrl& url) override {
-        if (!canOpen || launchFails) {
-            return false;
+    // Answers on the next turn of the event loop, as the host's launcher does.
+    void launch(const QUrl& url, Done done) override {
+        const bool opened = canOpen && !launchFails;
+        if (opened) {
+            launched << url;
         }
-        launched << url;
-        return true;
+        if (done) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [done, opened] { done(opened); },
+                Qt::QueuedConnection);
+        }
     }
 };
 

@@ -332,9 +332,10 @@ std::vector<types::PayGather> payGathers() {
         }
         out.push_back(std::move(g));
     };
+    // Methods the desktop has a tile for (a name and a picture).
     add(types::STRIPE, {types::CARD});
-    add(types::V_PAYPAL, {types::PAYPAL});
     add(types::DALIZF, {types::ALI, types::WECHAT});
+    add(types::BJZF, {types::WECHAT});
     add(types::CRYPTOMUS, {types::CRYPTO});
     return out;
 }

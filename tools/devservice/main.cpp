@@ -1,12 +1,14 @@
 // zent-devservice: the stand-in local service for demos. It serves the whole API with in-memory
 // demo data over TLS on a loopback port, generates its test PKI into <data>/certs/ on first start
 // and announces its port in <data>/assets/rt/socks/f, the way the real service does.
+#include "tools/devservice/checkout_page.h"
 #include "tools/devservice/dev_server.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QSaveFile>
 
 #include <csignal>
 #include <cstdio>
@@ -65,6 +67,11 @@ int main(int argc, char** argv) {
         QStringLiteral("Serve this many zones: the demo's own, then made-up ones (default: the "
                        "demo's 7)."),
         QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption checkoutOption(
+        QStringLiteral("checkout-page"),
+        QStringLiteral("Serve a demo checkout page on 127.0.0.1 (its address is written to "
+                       "<data>/checkout-host); orders are paid only by its button."));
+    parser.addOption(checkoutOption);
     parser.addOption(zonesOption);
     parser.addOption(paidOption);
     parser.addOption(noPasswordOption);
@@ -118,7 +125,21 @@ int main(int argc, char** argv) {
     options.keepPackages = true;
     options.zones = zones;
     options.paidWithoutPassword = parser.isSet(noPasswordOption);
+    options.payOnCheckout = parser.isSet(checkoutOption);
     auto state = std::make_shared<devservice::DevServiceState>(options);
+    std::unique_ptr<devservice::CheckoutPage> checkoutPage;
+    if (options.payOnCheckout) {
+        checkoutPage = std::make_unique<devservice::CheckoutPage>(state);
+        QString error;
+        QSaveFile hostFile(QDir(dataDir).filePath(QStringLiteral("checkout-host")));
+        if (!checkoutPage->start(0, &error) || !hostFile.open(QIODevice::WriteOnly) ||
+            hostFile.write(checkoutPage->base().toUtf8() + '\n') < 0 || !hostFile.commit()) {
+            std::fprintf(stderr, "zent-devservice: %s\n",
+                         qPrintable(error.isEmpty() ? hostFile.errorString() : error));
+            return 1;
+        }
+        std::printf("zent-devservice: checkout page at %s\n", qPrintable(checkoutPage->base()));
+    }
     if (parser.isSet(demoAccountOption)) {
         // The password is a setting, never a built-in value; only its digest is kept.
         const QString password = qEnvironmentVariable("ZENT_DEMO_PASSWORD");
@@ -167,6 +188,7 @@ int main(int argc, char** argv) {
     int received = 0;
     sigwait(&stopSignals, &received);
     server.stop();
+    checkoutPage.reset();
     std::printf("zent-devservice stopped\n");
     return 0;
 }

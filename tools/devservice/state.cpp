@@ -180,7 +180,10 @@ struct DevServiceState::Data {
     std::map<int64_t, QString> orderOwners;
     std::map<int64_t, int32_t> orderVouchers;
     int64_t nextOrderId = 880001;
-    std::string payUrl;  // set by a test; empty: the order's own pay page
+    std::string payUrl;        // set by a test; empty: the order's own pay page
+    std::string checkoutBase;  // the stand-in's checkout page
+    std::map<std::string, int64_t> checkoutSecrets;  // payment secret -> order id
+    std::set<int64_t> checkoutsOpened;               // orders whose checkout was opened
     std::vector<types::Promotion> promotions;
     std::map<int32_t, int> redeemed;
     int32_t nextVoucherId = 5001;
@@ -1263,14 +1266,19 @@ grpc::Status DevServiceState::createOrder(const api::CreateOrder::Request& reque
         order.set_state(types::PAYING);
         order.set_pay_method(request.pay_method());
         order.set_order_vendor(request.order_vendor());
+        // Handed to the checkout page only; never logged.
+        const std::string secret =
+            QStringLiteral("pi_%1_secret_%2").arg(randomHex(12), randomHex(12)).toStdString();
+        d.checkoutSecrets[secret] = order.id();
         if (request.order_vendor() == types::STRIPE) {
-            // Handed to the card checkout page only; never logged.
-            order.set_payment_secret(
-                QStringLiteral("pi_%1_secret_%2").arg(randomHex(12), randomHex(12)).toStdString());
+            order.set_payment_secret(secret);
+        } else if (!d.payUrl.empty()) {
+            order.set_pay_url(d.payUrl);
+        } else if (d.options.payOnCheckout && !d.checkoutBase.empty()) {
+            order.set_pay_url(d.checkoutBase + "/vipcheckout.html?clientsecret=" + secret);
         } else {
-            order.set_pay_url(!d.payUrl.empty() ? d.payUrl
-                                                : "https://pay.zent.example.com/checkout?order=" +
-                                                      std::to_string(order.id()));
+            order.set_pay_url("https://pay.zent.example.com/checkout?order=" +
+                              std::to_string(order.id()));
         }
         auto& ext = *order.mutable_extends();
         ext["orderType"] = "1";
@@ -1314,12 +1322,57 @@ void DevServiceState::setPayUrl(const std::string& url) {
     data_->payUrl = url;
 }
 
+void DevServiceState::setCheckoutBase(const std::string& base) {
+    std::lock_guard lock(mutex_);
+    data_->checkoutBase = base;
+}
+
+std::optional<types::Order> DevServiceState::openCheckout(const std::string& secret) {
+    std::lock_guard lock(mutex_);
+    const auto found = data_->checkoutSecrets.find(secret);
+    if (found == data_->checkoutSecrets.end()) {
+        return std::nullopt;
+    }
+    for (const types::Order& order : data_->orders) {
+        if (order.id() == found->second) {
+            data_->checkoutsOpened.insert(order.id());
+            return order;
+        }
+    }
+    return std::nullopt;
+}
+
+bool DevServiceState::payCheckout(const std::string& secret) {
+    int64_t orderId = 0;
+    {
+        std::lock_guard lock(mutex_);
+        const auto found = data_->checkoutSecrets.find(secret);
+        if (found == data_->checkoutSecrets.end() ||
+            data_->checkoutsOpened.count(found->second) == 0) {
+            return false;
+        }
+        orderId = found->second;
+    }
+    return completeOrder(orderId);
+}
+
 void DevServiceState::scheduleOrderCompletion(int64_t orderId, int delayMs) {
-    if (delayMs < 0) {
-        return;  // paid only when the test says so
+    if (delayMs < 0 || read(&Data::options).payOnCheckout) {
+        return;  // paid only when the test says so, or on the checkout page
     }
     // The user pays in the browser a moment later.
     scheduler_->after(delayMs, [this, orderId] { completeOrder(orderId); });
+}
+
+bool DevServiceState::endOrderUnpaid(int64_t orderId, types::OrderState state) {
+    std::lock_guard lock(mutex_);
+    for (types::Order& order : data_->orders) {
+        if (order.id() == orderId && order.state() == types::PAYING) {
+            order.set_state(state);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool DevServiceState::completeOrder(int64_t orderId) {

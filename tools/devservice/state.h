@@ -79,6 +79,9 @@ public:
         // With paidUser: the paid account has no password yet (a device account, state INITED),
         // so the client reminds it to set one.
         bool paidWithoutPassword = false;
+        // Orders are paid on the stand-in's checkout page (checkout_page.h), not after
+        // Timing::orderCompleteMs: an order whose checkout was never opened stays PAYING.
+        bool payOnCheckout = false;
     };
 
     explicit DevServiceState(const Options& options);
@@ -150,10 +153,21 @@ public:
     void setPayGathers(std::vector<types::PayGather> gathers);
     std::vector<types::Order> orders() const;  // every order of every account
     bool completeOrder(int64_t orderId);       // pays an order now; false when none is paying
-    void setNextOrderId(int64_t id);           // the id the next created order gets
+    // Ends a PAYING order unpaid (FAIL, TIMEOUT, CLOSE, CANCEL); false when none is paying.
+    bool endOrderUnpaid(int64_t orderId, types::OrderState state);
+    void setNextOrderId(int64_t id);  // the id the next created order gets
     // The pay URL that orders of vendors other than the card vendor get; empty: the service's
     // own pay page of the order.
     void setPayUrl(const std::string& url);
+    // The stand-in's checkout page (with payOnCheckout): where orders of vendors other than the
+    // card vendor are sent to pay ("http://127.0.0.1:<port>").
+    void setCheckoutBase(const std::string& base);
+    // The checkout of the order with this payment secret was opened: answers the order, or
+    // nothing for a secret no order has.
+    std::optional<types::Order> openCheckout(const std::string& secret);
+    // The checkout page's button: pays the order of this secret, but only when its checkout was
+    // opened and it is still PAYING.
+    bool payCheckout(const std::string& secret);
     std::vector<types::Promotion> promotions() const;
     void setPromotions(std::vector<types::Promotion> promotions);
     std::vector<types::UserPromotion> userPromotions(const QString& userId) const;

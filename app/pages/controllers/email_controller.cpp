@@ -6,9 +6,8 @@
 #include "app/shared/console.h"
 #include "app/shared/consts.h"
 #include "app/shared/grpc_error.h"
+#include "app/shared/misc.h"
 #include "app/shared/misc_util.h"
-#include "app/shared/plugin_access.h"
-#include "engine/plugins.h"
 
 #include <QUrl>
 #include <QUrlQuery>
@@ -56,10 +55,7 @@ QString EmailController::supportMailLink() {
 
 QCoro::Task<> EmailController::supportemail() {
     const QString link = supportMailLink();
-    const QUrl url(link);
-    engine::UrlLauncher* launcher = findPlugin<engine::UrlLauncher>();
-    if (launcher == nullptr || !launcher->canLaunch(url) || !launcher->launch(url)) {
+    if (!co_await misc::openUrl(link)) {
         throw std::runtime_error(("Could not launch " + link).toStdString());
     }
-    co_return;
 }

@@ -92,6 +92,6 @@ QCoro::Task<> OrderController::verifyOrder(qint64 orderId, const QString& receip
     co_await client->verifyOrder(request);
 }
 
-bool OrderController::toVureSite() {
-    return misc::launchUrl(checkoutUrl);
+QCoro::Task<bool> OrderController::toVureSite() {
+    return misc::openUrl(checkoutUrl);
 }

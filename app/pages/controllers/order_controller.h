@@ -32,7 +32,7 @@ public:
     QCoro::Task<std::optional<vuraze::types::Order>> getOrder(qint64 orderId);
     // Submits a store receipt; a failure reaches the caller.
     QCoro::Task<> verifyOrder(qint64 orderId, const QString& receipt);
-    // Opens checkoutUrl in the external browser, without waiting for the launch; false when no
-    // launcher took it.
-    bool toVureSite();
+    // Opens checkoutUrl in the external browser; answers once the launcher knows whether it
+    // opened (false when nothing took it or the desktop's opener failed).
+    QCoro::Task<bool> toVureSite();
 };

@@ -5,6 +5,7 @@
 #include "app/pages/controllers/user_controller.h"
 #include "app/pages/model/api_client.h"
 #include "app/pages/model/app_model.h"
+#include "app/pages/model/checkout.h"
 #include "app/shared/app_context.h"
 #include "app/shared/console.h"
 #include "app/shared/detach.h"
@@ -15,6 +16,8 @@
 #include <qcoro/qcorotimer.h>
 
 #include <chrono>
+#include <stdexcept>
+#include <string>
 
 using namespace std::chrono_literals;
 using vuraze::types::Product;
@@ -77,12 +80,11 @@ QList<Product> ProductController::sellable(
     const google::protobuf::RepeatedPtrField<Product>& reply) {
     QList<Product> priced;
     for (const Product& product : reply) {
-        // A product without any price cannot be sold; it alone is left out.
+        // A product without any price makes the whole reply unusable: it fails like a failed
+        // request.
         if (product.price().empty()) {
-            console::printLine(QStringLiteral("getProducts: product ") +
-                               QString::number(product.id()) +
-                               QStringLiteral(" has no price, skipped"));
-            continue;
+            throw std::runtime_error("the reply's product " + std::to_string(product.id()) +
+                                     " has no price");
         }
         const auto cents = money::toCents(product.price(0).amount());
         if (cents && *cents > 0) {
@@ -123,34 +125,40 @@ void ProductController::initGetProduct() {
     detach(run(self), QStringLiteral("ProductController::initGetProduct"));
 }
 
-void ProductController::applyPayGathers(const QList<vuraze::types::PayGather>& gathers,
-                                        int choicesAtRequest) {
-    paymentMethodsLoaded.set(true);
-    if (gathers.isEmpty() || gathers.first().pay_methods().empty()) {
-        return;
-    }
-    payGathers.set(gathers);
-    if (choicesAtRequest >= 0 && payChoices_ > choicesAtRequest) {
-        for (const vuraze::types::PayGather& gather : gathers) {
-            for (const int method : gather.pay_methods()) {
-                if (method == curPayMethod.get()) {
-                    curOrderVendor.set(gather.order_vendor());
-                    return;
-                }
-            }
+QList<vuraze::types::PayGather> ProductController::tiledGathers(
+    const QList<vuraze::types::PayGather>& gathers) {
+    QList<vuraze::types::PayGather> shown;
+    for (const vuraze::types::PayGather& gather : gathers) {
+        if (!gather.pay_methods().empty() &&
+            checkout::hasTile(static_cast<vuraze::types::PayMethod>(gather.pay_methods(0)))) {
+            shown.append(gather);
         }
     }
-    curPayMethod.set(static_cast<vuraze::types::PayMethod>(gathers.first().pay_methods(0)));
-    curOrderVendor.set(gathers.first().order_vendor());
+    return shown;
+}
+
+bool ProductController::applyPayGathers(const QList<vuraze::types::PayGather>& gathers) {
+    paymentMethodsLoaded.set(true);
+    if (gathers.isEmpty() || gathers.first().pay_methods().empty()) {
+        return false;
+    }
+    const QList<vuraze::types::PayGather> shown = tiledGathers(gathers);
+    if (shown.isEmpty()) {
+        return false;
+    }
+    // Every answer selects the first method anew, also over a choice made meanwhile.
+    payGathers.set(shown);
+    curPayMethod.set(static_cast<vuraze::types::PayMethod>(shown.first().pay_methods(0)));
+    curOrderVendor.set(shown.first().order_vendor());
+    return true;
 }
 
 void ProductController::initGetPaymentMethod() {
     QPointer<ProductController> self(this);
     auto run = [](QPointer<ProductController> self) -> QCoro::Task<> {
-        const int choices = self->payChoices();
         const auto gathers = co_await controller<OrderController>().getPaymentMethod();
         if (self) {
-            self->applyPayGathers(gathers, choices);
+            self->applyPayGathers(gathers);
         }
     };
     detach(run(self), QStringLiteral("ProductController::initGetPaymentMethod"));

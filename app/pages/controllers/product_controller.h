@@ -44,7 +44,6 @@ public:
     void chooseProduct(const vuraze::types::Product& product) { curProduct.set(product); }
     // The gather's first method (when it has one) and its vendor.
     void chooseGather(const vuraze::types::PayGather& gather) {
-        ++payChoices_;
         if (!gather.pay_methods().empty()) {
             curPayMethod.set(static_cast<vuraze::types::PayMethod>(gather.pay_methods(0)));
         }
@@ -70,12 +69,15 @@ public:
 
     // Applies a product answer: the list, and the default selection while none is made.
     void applyProducts(const QList<vuraze::types::Product>& list);
-    // Applies a payment-gather answer: the gathers and the first method of the first gather;
-    // but a method the buyer chose after the request went out (choicesAtRequest: payChoices()
-    // then) stays chosen while the answer still offers it, so a late answer never undoes a click.
-    void applyPayGathers(const QList<vuraze::types::PayGather>& gathers, int choicesAtRequest = -1);
-    // How many times the buyer has chosen a payment gather so far.
-    int payChoices() const { return payChoices_; }
+    // Applies a payment-gather answer: the gathers that have a tile, and the first method of the
+    // first of them, over any earlier choice. An answer whose first gather lists no method, or
+    // without a gather that has a tile, changes nothing but the loaded flag; answers whether it
+    // was applied.
+    bool applyPayGathers(const QList<vuraze::types::PayGather>& gathers);
+    // The gathers the page can show: those whose first method has a name and a picture. A
+    // method without them would make an empty tile, which a buyer could not recognise.
+    static QList<vuraze::types::PayGather> tiledGathers(
+        const QList<vuraze::types::PayGather>& gathers);
 
     // "3 Months", "1 Week", "7 天": the number and unit of the product's normal period.
     QString getCurPlanItem(const QObject* context, const vuraze::types::Product& product) const;
@@ -99,8 +101,8 @@ public:
     // Starts the one-second clock of `now` while the offer runs; it stops itself at the end.
     void runCountdown();
 
-    // The products of a reply that can be sold: those priced above zero. One without any price
-    // is left out on its own.
+    // The products of a reply that can be sold: those priced above zero. Throws when a product
+    // has no price at all: such a reply counts as failed.
     static QList<vuraze::types::Product> sellable(
         const google::protobuf::RepeatedPtrField<vuraze::types::Product>& reply);
 
@@ -109,5 +111,4 @@ private:
 
     AppModel& appModel_;
     ClockTimer clock_{std::chrono::seconds(1)};  // the countdown's second, on the app's clock
-    int payChoices_ = 0;
 };

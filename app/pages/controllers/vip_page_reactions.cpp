@@ -97,7 +97,10 @@ void VIPPageReactions::judgeVoucher() {
         voucherApplied.set(false);
         return;
     }
-    if (vouchers_.verifyProduct(*voucher, products_.curProduct.get())) {
+    // A voucher the user cannot use now (new, used, expired, not yet valid) takes nothing off:
+    // the bar says so, and the total and the order go without it.
+    if (voucher->status == VoucherStatus::TOUSE &&
+        vouchers_.verifyProduct(*voucher, products_.curProduct.get())) {
         QString amount;
         QString currency;
         if (const vuraze::types::Price* price = voucher->priceFor(pageCurrency())) {

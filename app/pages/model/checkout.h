@@ -20,6 +20,9 @@ inline constexpr const char* kReturnAddress = "orlim:windows";
 // "USDT" while the crypto method is selected, else "RMB" for a Chinese system language, else
 // "USD".
 QString pageCurrency(vuraze::types::PayMethod method, const QString& systemLang);
+// The payment methods the subscription page has a tile for (a name and a picture): Google
+// Pay, Apple Pay, Alipay, Wechat Pay, Card and USDT.
+bool hasTile(vuraze::types::PayMethod method);
 // The currency the product cards show: "RMB" for a Chinese system language, else "USD".
 QString cardCurrency(const QString& systemLang);
 // "¥" for "RMB", "$" for the dollar currencies.

@@ -80,6 +80,8 @@ struct PayLook {
     QString picture;
 };
 
+// The methods named here are those of checkout::hasTile: the controller keeps no gather whose
+// first method has no look, so a tile is never empty.
 PayLook payLook(const S& s, std::optional<PayMethod> method) {
     if (!method) {
         return {};
@@ -702,7 +704,7 @@ QWidget* VIPView::orderSummary(QWidget* parent) {
                                 theme_default::cssColor(colours.onPrimary),
                                 theme_default::cssColor(colours.text)));
     connect(pay, &QPushButton::clicked, this, [this] {
-        if (!state_->paying()) {
+        if (!state_->payInert()) {
             detach(state_->_pay(), QStringLiteral("VIPWigget._pay"));
         }
     });

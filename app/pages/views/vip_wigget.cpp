@@ -74,31 +74,16 @@ void VIPWigget::initState() {
     QPointer<VIPWigget> self(this);
     auto ownRequest = [](QPointer<VIPWigget> self, OrderController& orders,
                          ProductController& products) -> QCoro::Task<> {
-        const int choices = products.payChoices();
         const auto gathers = co_await orders.getPaymentMethod();
-        if (!self) {
+        if (!self || !products.applyPayGathers(gathers)) {
             co_return;
         }
-        products.applyPayGathers(gathers, choices);
-        if (gathers.isEmpty()) {
-            co_return;
-        }
-        // The tile of the chosen method stays open: the first, unless the buyer chose another
-        // while the answer was on its way.
-        int open = 0;
-        for (int i = 0; i < gathers.size(); ++i) {
-            const auto& methods = gathers[i].pay_methods();
-            if (std::find(methods.begin(), methods.end(), int(products.curPayMethod.get())) !=
-                methods.end()) {
-                open = i;
-                break;
-            }
-        }
+        // The tiles are made anew: the first open, the others closed.
         QList<bool> expanded;
         QList<int> keys;
         static int nextKey = 0;
-        for (int i = 0; i < gathers.size(); ++i) {
-            expanded << (i == open);
+        for (int i = 0; i < products.payGathers.get().size(); ++i) {
+            expanded << (i == 0);
             keys << ++nextKey;
         }
         products.renewTiles(expanded, keys);
@@ -235,6 +220,11 @@ void VIPWigget::failPurchase(const QString& reason) {
 }
 
 QCoro::Task<> VIPWigget::_pay() {
+    // One press, one order: a second press (a double click) while this one's order is being
+    // created, handed over or waited for does nothing.
+    if (payInert()) {
+        co_return;
+    }
     const QString userId = QString::fromStdString(c_.users.user.get().user_id());
     if (userId.isEmpty() || userId == QLatin1String("-1")) {
         c_.home.goToPage(PageIndex::account);
@@ -244,17 +234,16 @@ QCoro::Task<> VIPWigget::_pay() {
         c_.home.goToPage(PageIndex::register_);
         co_return;
     }
-    if (paying_) {
-        co_return;
-    }
     setPaying(true);
+    const PayMethod method = c_.products.curPayMethod.get();
     std::optional<int> voucherId;
     if (voucherApplied()) {
-        if (const VoucherPtr selected = c_.vouchers.selectedVoucher.get()) {
+        const VoucherPtr selected = c_.vouchers.selectedVoucher.get();
+        if (selected &&
+            c_.vouchers.appliesToOrder(*selected, c_.products.curProduct.get(), method)) {
             voucherId = selected->id;
         }
     }
-    const PayMethod method = c_.products.curPayMethod.get();
     const vuraze::types::OrderVendor vendor = c_.products.curOrderVendor.get();
     const QString systemLang = c_.system.systemLang.get();
     QPointer<VIPWigget> self(this);
@@ -296,7 +285,12 @@ QCoro::Task<> VIPWigget::_pay() {
         failPurchase(QStringLiteral("the order id could not be stored"));
         co_return;
     }
-    if (!c_.orders.toVureSite()) {
+    auto opening = c_.orders.toVureSite();
+    const bool opened = co_await std::move(opening);
+    if (!self) {
+        co_return;
+    }
+    if (!opened) {
         failPurchase(QStringLiteral("no browser could open the checkout"));
         co_return;
     }
@@ -352,46 +346,35 @@ void VIPWigget::onWindowFocus() {
 }
 
 QCoro::Task<> VIPWigget::checkPurchase() {
+    // The page waits only for the order it handed to the browser itself, and it keeps that id:
+    // "orderID" is written in the same step, and a failed write ends Pay before any wait begins.
+    if (!pendingOrderId_) {
+        co_return;
+    }
+    const qint64 orderId = *pendingOrderId_;
     checkRunning_ = true;
     ++checksStarted_;
-    std::optional<qint64> orderId = pendingOrderId_;
-    if (!orderId) {
-        // The page's own id is missing: the stored one is the fallback.
-        PrefsStore* prefs = prefsStore();
-        if (prefs == nullptr) {
-            checkRunning_ = false;
-            co_return;
-        }
-        const std::optional<QString> stored = prefs->getString(kOrderIdKey);
-        bool ok = false;
-        const qint64 parsed = stored ? stored->toLongLong(&ok) : 0;
-        if (!ok) {
-            checkRunning_ = false;
-            console::printLine(QStringLiteral("purchase fail error ") +
-                               (stored ? QStringLiteral("the stored order id is not a number")
-                                       : QStringLiteral("no order id is stored")));
-            c_.users.showPurchageFailure(page_);
-            co_return;
-        }
-        orderId = parsed;
-    }
     QPointer<VIPWigget> self(this);
-    auto asking = c_.orders.getOrder(*orderId);
+    auto asking = c_.orders.getOrder(orderId);
     const std::optional<Order> order = co_await std::move(asking);
     if (!self) {
         co_return;
     }
     checkRunning_ = false;
-    if (!order || order->state() != vuraze::types::COMPLETED || order->id() != *orderId) {
-        co_return;  // looked up again at the next focus
+    if (!order || order->id() != orderId || pendingOrderId_ != orderId ||
+        !awaitingWebPayment.get()) {
+        co_return;  // looked up again at the next focus, or a newer checkout has replaced it
     }
-    if (!awaitingWebPayment.get() || confirmed_.contains(order->id()) ||
-        (pendingOrderId_ && *pendingOrderId_ != order->id())) {
-        co_return;  // already confirmed, or a newer checkout has replaced it
+    if (order->state() == vuraze::types::NONE || order->state() == vuraze::types::PAYING) {
+        co_return;  // not paid yet: looked up again at the next focus
     }
-    confirmed_.insert(order->id());
+    // The order has ended: the wait for it ends, and Pay answers again.
     pendingOrderId_.reset();
     awaitingWebPayment.set(false);
+    if (order->state() != vuraze::types::COMPLETED || confirmed_.contains(order->id())) {
+        co_return;
+    }
+    confirmed_.insert(order->id());
     purchaseSuccessUserCheck();
     BranchHelper::sendPurchaseEvent(QString::number(order->id()), order->price().amount(),
                                     QString::fromStdString(c_.users.user.get().user_id()));

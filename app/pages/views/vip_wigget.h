@@ -64,8 +64,11 @@ public:
     // Stops listening to the window.
     void dispose();
 
-    // An order is being created or handed over; Pay does nothing meanwhile.
+    // An order is being created or handed over.
     bool paying() const { return paying_; }
+    // Pay does nothing: an order is being created or handed over, or the page waits for the
+    // browser checkout of one (until the order has ended).
+    bool payInert() const { return paying_ || awaitingWebPayment.get(); }
     // A browser checkout was opened from this page and its completion has not been seen.
     Observable<bool> awaitingWebPayment{false};
     // The order that browser checkout pays, once it is stored and the browser open.
