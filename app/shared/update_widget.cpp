@@ -206,11 +206,13 @@ void UpdateWidget::rebuildActions() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     if (progress_ < 0) {
-        layout->addWidget(actionButton(params_.updateText, QStringLiteral("updateButton"),
-                                       QStringLiteral("background: %1; color: %2;")
-                                           .arg(theme_default::cssColor(colours.primary),
-                                                theme_default::cssColor(colours.onPrimary)),
-                                       params_.onUpdate));
+        QPushButton* confirm = actionButton(params_.updateText, QStringLiteral("updateButton"),
+                                            QStringLiteral("background: %1; color: %2;")
+                                                .arg(theme_default::cssColor(colours.primary),
+                                                     theme_default::cssColor(colours.onPrimary)),
+                                            params_.onUpdate);
+        confirm->setDefault(true);  // Return and Enter confirm the update
+        layout->addWidget(confirm);
         if (params_.showBrowserButton) {
             layout->addWidget(actionButton(
                 params_.browserText, QStringLiteral("browserButton"),
