@@ -25,7 +25,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -512,13 +511,7 @@ QScrollArea* scrollingText(QLabel* label, QWidget* parent) {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(label);
-    // A Tab stop only while there is something to scroll: a message that fits would hold the
-    // first Tab, before the card's button.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    QObject::connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, scroll,
-                     [scroll](int, int max) {
-                         scroll->setFocusPolicy(max > 0 ? Qt::StrongFocus : Qt::NoFocus);
-                     });
+    keyboard_focus::tabStopWhileScrolling(scroll);
     return scroll;
 }
 

@@ -1,5 +1,6 @@
 #include "app/shared/update_widget.h"
 
+#include "app/pages/views/widgets/keyboard_focus.h"
 #include "app/pages/views/widgets/picture.h"
 #include "app/shared/dialogs.h"
 #include "app/shared/number_progress.h"
@@ -127,6 +128,7 @@ UpdateWidget::UpdateWidget(Params params, QWidget* parent)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    keyboard_focus::tabStopWhileScrolling(scroll);  // the first Tab reaches the button
     auto* inner = new QWidget(scroll);
     panelLayout_ = new QVBoxLayout(inner);
     panelLayout_->setContentsMargins(16, 8, 16, 8);
@@ -213,11 +215,18 @@ void UpdateWidget::rebuildActions() {
                                             params_.onUpdate);
         confirm->setDefault(true);  // Return and Enter confirm the update
         layout->addWidget(confirm);
+        QWidget* last = confirm;
         if (params_.showBrowserButton) {
-            layout->addWidget(actionButton(
+            last = actionButton(
                 params_.browserText, QStringLiteral("browserButton"),
                 QStringLiteral("color: %1;").arg(theme_default::cssColor(colours.primary)),
-                params_.onBrowserDownload));
+                params_.onBrowserDownload);
+            layout->addWidget(last);
+            QWidget::setTabOrder(confirm, last);
+        }
+        // Tab reaches the buttons before the close mark below the panel, made earlier.
+        if (auto* close = findChild<QPushButton*>(QStringLiteral("updateClose"))) {
+            QWidget::setTabOrder(last, close);
         }
     } else {
         layout->addWidget(new NumberProgress(progress_, actions_));

@@ -1,3 +1,4 @@
+#include "app/l10n/app_localization_delegate.h"
 #include "app/pages/controllers/home_controller.h"
 #include "app/pages/controllers/scrolls_controller.h"
 #include "app/pages/controllers/system_controller.h"
@@ -141,6 +142,7 @@ class DialogsTest : public QObject {
             p.onUpdate = [this] { calls << "update"; };
             card.update = UpdateDialog::showUpdate(window.get(), std::move(p));
         } else {
+            AppLocalizationDelegate::load(AppLocale::fromSubtags(QStringLiteral("en")));
             auto* failure = new PurchaseFailureCard(window.get(), QivDialog::darkInUse());
             QObject::connect(failure, &QDialog::finished, failure, [this](int result) {
                 calls << (result == QDialog::Accepted ? "accepted" : "rejected");
@@ -163,6 +165,8 @@ class DialogsTest : public QObject {
             }
         }
         QVERIFY(waitUntil([&] { return card.closed(); }));
+        // The service is done with it (its last callback runs a turn after the close).
+        QVERIFY(waitUntil([] { return !QivDialog::isDialogShowing; }));
         delete card.failure.data();
     }
 
