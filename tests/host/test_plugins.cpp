@@ -226,8 +226,11 @@ private slots:
         manager.focus();
         QVERIFY(!window.isMinimized());
         QVERIFY(window.isVisible());
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        QVERIFY(manager.isFocused());
+        if (!hiddenToo) {
+            // The activation comes from the platform, a turn or more later. (The offscreen
+            // platform does not activate a window shown again after a hide.)
+            QTRY_VERIFY(manager.isFocused());
+        }
     }
 
     void frameKitDrivesTheWindow() {
