@@ -70,6 +70,9 @@ public:
     virtual void popUpContextMenu() = 0;
     // Events by name: "click", "right-click", "double-click".
     virtual void setEventHandler(std::function<void(const QString& eventName)> handler) = 0;
+    // Told whenever a tray comes to the desktop (true) or goes away (false): a tray program that
+    // starts after the application, or one that ends while the application runs.
+    virtual void setAvailabilityHandler(std::function<void(bool available)> handler) = 0;
 };
 
 // 6. Opening links outside the app (browser, mail program).
@@ -146,7 +149,7 @@ public:
     // Applies the options once the window can be shown, then calls back.
     virtual void waitUntilReadyToShow(const WindowOptions& options, std::function<void()> then) = 0;
     virtual void setAsFrameless() = 0;
-    virtual void show() = 0;
+    virtual void show() = 0;  // also brings a minimised window back
     virtual void hide() = 0;
     virtual void focus() = 0;
     virtual void close() = 0;

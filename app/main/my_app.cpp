@@ -56,6 +56,7 @@ MyApp::~MyApp() {
         wm->removeListener(this);
     }
     if (auto* tray = heldTray_.get()) {
+        tray->setAvailabilityHandler({});
         tray->setEventHandler({});
         tray->setContextMenu({});
     }
@@ -93,16 +94,43 @@ QCoro::Task<> MyApp::_init(bool preventClose) {
 
 QCoro::Task<> MyApp::initSystemTray() {
     auto* tray = findPlugin<engine::SystemTray>();
-    if (tray == nullptr || !tray->isAvailable()) {
+    if (tray == nullptr) {
         console::printLine(QStringLiteral("system tray is not available"));
         co_return;
     }
-    if (!tray->initSystemTray(misc::assetPath(QString::fromLatin1(kTrayIcon)))) {
-        console::printLine(QStringLiteral("system tray could not be created"));
+    // A tray may come later than the application (at log-in, autostarted programs race the
+    // panel), and may go while the window is hidden in it.
+    heldTray_ = HeldPlugin(tray);
+    tray->setAvailabilityHandler([this](bool available) { trayAvailabilityChanged(available); });
+    if (!tray->isAvailable()) {
+        console::printLine(QStringLiteral("system tray is not available"));
         co_return;
     }
+    installTrayIcon(tray);
+}
+
+void MyApp::trayAvailabilityChanged(bool available) {
+    auto* tray = heldTray_.get();
+    if (available) {
+        // An icon that stood before docks again by itself; one never made is made now.
+        if (!trayReady_ && tray != nullptr) {
+            installTrayIcon(tray);
+        }
+        return;
+    }
+    // Without a tray a hidden window has no way back: it comes out of hiding.
+    auto* wm = findPlugin<engine::WindowManager>();
+    if (wm != nullptr && !wm->isVisible()) {
+        showWindow();
+    }
+}
+
+void MyApp::installTrayIcon(engine::SystemTray* tray) {
+    if (!tray->initSystemTray(misc::assetPath(QString::fromLatin1(kTrayIcon)))) {
+        console::printLine(QStringLiteral("system tray could not be created"));
+        return;
+    }
     trayReady_ = true;
-    heldTray_ = HeldPlugin(tray);
     tray->setTitle(QStringLiteral("Zent"));
     tray->setToolTip(QStringLiteral("Zent"));
     // The tray outlives the root; the root takes its handlers back when it goes.

@@ -48,6 +48,10 @@ public:
     static Observable<int>& rootBuilds();
 
 private:
+    // Makes the tray icon with its events and menu.
+    void installTrayIcon(engine::SystemTray* tray);
+    // A tray came (true) or went (false) on the desktop.
+    void trayAvailabilityChanged(bool available);
     void rebuild();
     void applyTheme();
 

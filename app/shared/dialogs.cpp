@@ -2,6 +2,7 @@
 
 #include "app/pages/controllers/system_controller.h"
 #include "app/pages/controllers/widget_controller.h"
+#include "app/pages/views/widgets/keyboard_focus.h"
 #include "app/pages/views/widgets/picture.h"
 #include "app/shared/app_context.h"
 #include "app/shared/detach.h"
@@ -177,6 +178,9 @@ public:
         veil_ = theme.colors.barrier;
         // Content built by a caller takes the theme's colours from here.
         theme.applyTo(this);
+        // The control Tab reaches wears the frame's own focus ring, in the card's theme.
+        focusRing_ = new keyboard_focus::FocusRing(this);
+        focusRing_->setColour(theme.colors.primary);
         card->setParent(this, Qt::Widget);
         // Placed by the overlay: a dialog that was never moved would centre itself over its
         // parent's window at its first show, as a window does.
@@ -354,6 +358,7 @@ private:
     const QObject* cardObject_;
     QMetaObject::Connection focusWatch_;
     QPointer<QWidget> previousFocus_;
+    keyboard_focus::FocusRing* focusRing_ = nullptr;
     QColor veil_;
     bool forwarding_ = false;
 };
@@ -468,6 +473,7 @@ QPushButton* roundCloseButton(ModalCard* card, int diameter, QWidget* parent) {
     close->setObjectName(QStringLiteral("closeButton"));
     close->setCursor(Qt::PointingHandCursor);
     close->setFixedSize(diameter, diameter);
+    close->setProperty(keyboard_focus::kRound, true);
     const auto& c = card->colors();
     close->setStyleSheet(
         QStringLiteral(
@@ -505,6 +511,7 @@ QScrollArea* scrollingText(QLabel* label, QWidget* parent) {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(label);
+    keyboard_focus::tabStopWhileScrolling(scroll);
     return scroll;
 }
 
@@ -552,6 +559,7 @@ ModalCard* buildTabletCard(QWidget* context, const QString& iconAsset, const QSt
     if (!buttonText.isEmpty()) {
         auto* button = new QPushButton(buttonText, frame);
         button->setObjectName(QStringLiteral("positiveButton"));
+        button->setDefault(true);  // Return and Enter confirm
         button->setProperty(
             "variant", actions.destructive ? QStringLiteral("danger") : QStringLiteral("filled"));
         button->setCursor(Qt::PointingHandCursor);
@@ -620,6 +628,7 @@ ModalCard* buildAlert(QWidget* context, const QString& message,
     const int buttonHeight = toPixels(theme_default::screenAwareSize(40, context));
     auto* button = new QPushButton(buttonText, panel);
     button->setObjectName(QStringLiteral("alertButton"));
+    button->setDefault(true);
     button->setProperty("variant", QStringLiteral("outlined"));
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedSize(std::max(1, static_cast<int>(window.width()) - 2 * margin), buttonHeight);
@@ -654,13 +663,13 @@ ModalCard* buildSetPasswordSheet(QWidget* context, const QString& title, const Q
     const int buttonHeight = toPixels(theme_default::screenAwareSize(36, context));
     auto* button = new QPushButton(buttonText, panel);
     button->setObjectName(QStringLiteral("settingsButton"));
+    button->setDefault(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(text.labelLarge);
     button->setFixedSize(std::max(1, static_cast<int>(window.width()) - 2 * margin), buttonHeight);
     button->setStyleSheet(
         QStringLiteral("QPushButton#settingsButton { background: transparent; color: %1;"
-                       " border: 1px solid %1; border-radius: %2px; }"
-                       " QPushButton#settingsButton:focus { border-width: 2px; }")
+                       " border: 1px solid %1; border-radius: %2px; }")
             .arg(theme_default::cssColor(orange))
             .arg(buttonHeight / 2));
     column->addWidget(button, 0, Qt::AlignHCenter);
@@ -735,6 +744,7 @@ ModalCard* buildVoucherCard(QWidget* context, const QString& title, const QStrin
     inside->addWidget(scrollingText(body, panel), 1);
     auto* button = new QPushButton(buttonText, panel);
     button->setObjectName(QStringLiteral("goButton"));
+    button->setDefault(true);
     button->setProperty("variant", QStringLiteral("filled"));
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(text.labelLarge);

@@ -1,5 +1,6 @@
 #include "app/shared/update_widget.h"
 
+#include "app/pages/views/widgets/keyboard_focus.h"
 #include "app/pages/views/widgets/picture.h"
 #include "app/shared/dialogs.h"
 #include "app/shared/number_progress.h"
@@ -133,6 +134,7 @@ UpdateWidget::UpdateWidget(Params params, QWidget* parent)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    keyboard_focus::tabStopWhileScrolling(scroll);  // the first Tab reaches the button
     auto* inner = new QWidget(scroll);
     panelLayout_ = new QVBoxLayout(inner);
     panelLayout_->setContentsMargins(16, 8, 16, 8);
@@ -220,17 +222,26 @@ void UpdateWidget::rebuildActions() {
     if (progress_ < 0) {
         // The primary colour darkened until its white label reads at more than 4.5:1 (on the
         // primary colour itself it reads at 3:1, too little for a label this size).
-        layout->addWidget(
+        QPushButton* confirm =
             actionButton(params_.updateText, QStringLiteral("updateButton"),
                          QStringLiteral("background: %1; color: %2;")
                              .arg(theme_default::cssColor(colours.primary.darker(130)),
                                   theme_default::cssColor(colours.onPrimary)),
-                         params_.onUpdate));
+                         params_.onUpdate);
+        confirm->setDefault(true);  // Return and Enter confirm the update
+        layout->addWidget(confirm);
+        QWidget* last = confirm;
         if (params_.showBrowserButton) {
-            layout->addWidget(actionButton(
+            last = actionButton(
                 params_.browserText, QStringLiteral("browserButton"),
                 QStringLiteral("color: %1;").arg(theme_default::cssColor(colours.primary)),
-                params_.onBrowserDownload));
+                params_.onBrowserDownload);
+            layout->addWidget(last);
+            QWidget::setTabOrder(confirm, last);
+        }
+        // Tab reaches the buttons before the close mark below the panel, made earlier.
+        if (auto* close = findChild<QPushButton*>(QStringLiteral("updateClose"))) {
+            QWidget::setTabOrder(last, close);
         }
     } else {
         layout->addWidget(new NumberProgress(progress_, actions_));

@@ -3,6 +3,10 @@
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QTimer>
+
+#include <iterator>
 
 namespace host {
 
@@ -66,6 +70,57 @@ void QtSystemTray::popUpContextMenu() {
 
 void QtSystemTray::setEventHandler(std::function<void(const QString&)> handler) {
     handler_ = std::move(handler);
+}
+
+void QtSystemTray::setAvailabilityHandler(std::function<void(bool)> handler) {
+    availabilityHandler_ = std::move(handler);
+    if (!availabilityHandler_ || watching_) {
+        return;
+    }
+    watching_ = true;
+    // On X11 asking once also starts the platform's watch of the tray selection.
+    lastAvailable_ = isAvailable();
+    // The X11 platform announces each new owner of _NET_SYSTEM_TRAY_Sn, and the end of the
+    // current one, through a signal of its native interface (the one Qt's own tray icon follows
+    // to dock again). The interface's class is private to Qt; it is a QObject, and the signal is
+    // reached by name.
+    auto* native = reinterpret_cast<QObject*>(QGuiApplication::platformNativeInterface());
+    if (native != nullptr &&
+        native->metaObject()->indexOfSignal("systemTrayWindowChanged(QScreen*)") >= 0) {
+        hearsChanges_ = connect(native, SIGNAL(systemTrayWindowChanged(QScreen*)), this,
+                                SLOT(trayWindowChanged()));
+    }
+    if (!hearsChanges_ && !lastAvailable_) {
+        retryLater();
+    }
+}
+
+void QtSystemTray::trayWindowChanged() {
+    // After the platform's own handling of the change, in which Qt's icon docks again.
+    QTimer::singleShot(0, this, &QtSystemTray::checkAvailability);
+}
+
+void QtSystemTray::checkAvailability() {
+    const bool now = isAvailable();
+    if (now == lastAvailable_) {
+        return;
+    }
+    lastAvailable_ = now;
+    if (availabilityHandler_) {
+        availabilityHandler_(now);
+    }
+}
+
+void QtSystemTray::retryLater() {
+    if (retries_ >= static_cast<int>(std::size(kRetryDelaysMs))) {
+        return;
+    }
+    QTimer::singleShot(kRetryDelaysMs[retries_++], this, [this] {
+        checkAvailability();
+        if (!lastAvailable_) {
+            retryLater();
+        }
+    });
 }
 
 void QtSystemTray::onActivated(QSystemTrayIcon::ActivationReason reason) {

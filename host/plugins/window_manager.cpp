@@ -62,9 +62,15 @@ void QtWindowManager::setAsFrameless() {
 }
 
 void QtWindowManager::show() {
-    if (window_ != nullptr) {
-        window_->show();
+    if (window_ == nullptr) {
+        return;
     }
+    // show() leaves a minimised window minimised (and raise or activation do not bring it
+    // back either): a window shown from the tray must come back where it can be seen.
+    if (window_->isMinimized()) {
+        window_->setWindowState((window_->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    }
+    window_->show();
 }
 
 void QtWindowManager::hide() {
@@ -75,6 +81,9 @@ void QtWindowManager::hide() {
 
 void QtWindowManager::focus() {
     if (window_ != nullptr) {
+        if (window_->isMinimized()) {
+            show();  // a minimised window cannot take the focus
+        }
         window_->raise();
         window_->activateWindow();
     }

@@ -23,6 +23,7 @@ public:
     void waitUntilReadyToShow(const engine::WindowOptions& options,
                               std::function<void()> then) override;
     void setAsFrameless() override;
+    // Shows the window, restored from minimised.
     void show() override;
     void hide() override;
     void focus() override;

@@ -211,6 +211,42 @@ private slots:
         QVERIFY(listener.heard.contains(QStringLiteral("focus")));
     }
 
+    // A window minimised by the title bar's button comes back when the application shows it
+    // (the tray icon, "Open Zent", the tray's Quit question): restored and active. Hidden to
+    // the tray after it was minimised, it comes back restored too.
+    void shownWindowComesBackFromMinimised_data() {
+        QTest::addColumn<bool>("hiddenToo");
+        QTest::addColumn<bool>("focusOnly");
+        QTest::newRow("minimised, shown") << false << false;
+        QTest::newRow("minimised, then hidden, shown") << true << false;
+        QTest::newRow("minimised, focused") << false << true;
+    }
+    void shownWindowComesBackFromMinimised() {
+        QFETCH(bool, hiddenToo);
+        QFETCH(bool, focusOnly);
+        QWidget window;
+        host::QtWindowFrameKit kit(&window);
+        host::QtWindowManager manager(&window);
+        manager.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        kit.minimize();
+        QVERIFY(window.isMinimized());
+        if (hiddenToo) {
+            manager.hide();
+        }
+        if (!focusOnly) {
+            manager.show();
+        }
+        manager.focus();
+        QVERIFY(!window.isMinimized());
+        QVERIFY(window.isVisible());
+        if (!hiddenToo) {
+            // The activation comes from the platform, a turn or more later. (The offscreen
+            // platform does not activate a window shown again after a hide.)
+            QTRY_VERIFY(manager.isFocused());
+        }
+    }
+
     void frameKitDrivesTheWindow() {
         auto* window = new QWidget;
         host::QtWindowFrameKit kit(window);
@@ -432,6 +468,21 @@ private slots:
         emit tray.icon()->activated(QSystemTrayIcon::DoubleClick);
         emit tray.icon()->activated(QSystemTrayIcon::MiddleClick);
         QCOMPARE(events, QStringList({"click", "right-click", "double-click"}));
+    }
+
+    // Without the X11 platform's report of tray changes (offscreen has none, and no tray), the
+    // handler hears nothing until a tray really comes.
+    void trayAvailabilityWithoutThePlatformsReport() {
+        host::QtSystemTray tray(QDir::tempPath());
+        QList<bool> heard;
+        tray.setAvailabilityHandler([&](bool available) { heard << available; });
+        QVERIFY(!tray.hearsTrayChanges());
+        QVERIFY(!tray.isAvailable());
+        // Setting it again (the root made anew) starts no second watch; clearing it is quiet.
+        tray.setAvailabilityHandler([&](bool available) { heard << available; });
+        tray.setAvailabilityHandler({});
+        QCoreApplication::processEvents();
+        QVERIFY(heard.isEmpty());
     }
 };
 

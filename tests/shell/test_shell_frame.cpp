@@ -12,6 +12,7 @@
 #include "app/pages/views/widgets/account_input.h"
 #include "app/pages/views/widgets/keyboard_focus.h"
 #include "app/pages/views/widgets/tinted_icon_button.h"
+#include "app/shared/dialogs.h"
 #include "app/theme/theme_default.h"
 #include "tests/shell/shell_env.h"
 #include "tests/support/test_env.h"
@@ -538,11 +539,138 @@ private slots:
         QVERIFY(!dots->isVisible());
     }
 
-    void titleBarDragsAndWindowButtonsGoToTheKit() {
-        QTest::mousePress(rail->findChild<QWidget*>("titleBar"), Qt::LeftButton);
+    void windowButtonsGoToTheKit() {
         clickChild(rail.get(), "minimizeButton");
         clickChild(rail.get(), "closeButton");
-        QCOMPARE(env->plugins.frameKit.calls, (QStringList{"startDrag", "minimize", "close"}));
+        QCOMPARE(env->plugins.frameKit.calls, (QStringList{"minimize", "close"}));
+    }
+
+    // The window moves only once the pointer has gone the drag distance with the button held:
+    // a system move asked for at the press outlives a quick click, and the window then follows
+    // the pointer until the next click.
+    void titleBarMovesTheWindowOnlyOnceDragged_data() {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QList<int>>("moves");  // steps to the right, with the button held
+        QTest::addColumn<bool>("released");     // the button goes up before the moves
+        QTest::addColumn<int>("drags");
+        const int d = QApplication::startDragDistance();
+        QTest::newRow("quick click") << "titleBar" << QList<int>{} << true << 0;
+        QTest::newRow("wobble within the drag distance")
+            << "titleBar" << QList<int>{1, d - 2, d - 1} << false << 0;
+        QTest::newRow("drag on the free space")
+            << "titleBar" << QList<int>{1, d, d + 5, d + 40} << false << 1;
+        QTest::newRow("drag on the title") << "titleLabel" << QList<int>{d + 1} << false << 1;
+        QTest::newRow("drag on the ID") << "idLabel" << QList<int>{d + 1} << false << 1;
+        QTest::newRow("moves after the release")
+            << "titleBar" << QList<int>{d + 1, d + 9} << true << 0;
+    }
+    void titleBarMovesTheWindowOnlyOnceDragged() {
+        QFETCH(QString, where);
+        QFETCH(QList<int>, moves);
+        QFETCH(bool, released);
+        QFETCH(int, drags);
+        vuraze::types::User u;
+        u.set_user_id("8");
+        user().setUser(u);  // the ID area shows
+        settle();
+        QVERIFY(QTest::qWaitForWindowExposed(rail.get()));
+        auto* target = rail->findChild<QWidget*>(where);
+        QVERIFY(target != nullptr && target->isVisible());
+        const QPoint at(target->width() / 2, target->height() / 2);
+        // As the platform delivers them: to the widget under the pointer, passed up the tree
+        // by the widgets that do not take them.
+        auto send = [&](QEvent::Type type, const QPoint& pos, Qt::MouseButtons held) {
+            QMouseEvent event(type, pos, target->mapToGlobal(pos),
+                              type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
+                              Qt::NoModifier);
+            QApplication::sendEvent(target, &event);
+        };
+        send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+        if (released) {
+            send(QEvent::MouseButtonRelease, at, Qt::NoButton);
+        }
+        for (int step : moves) {
+            send(QEvent::MouseMove, at + QPoint(step, 0), released ? Qt::NoButton : Qt::LeftButton);
+        }
+        if (!released) {
+            send(QEvent::MouseButtonRelease, at + QPoint(moves.value(moves.size() - 1), 0),
+                 Qt::NoButton);
+        }
+        QCOMPARE(env->plugins.frameKit.calls.count("startDrag"), drags);
+    }
+
+    // Escape does what the back arrow of the page does, wherever the focus is in the window;
+    // a page without one keeps it. A card open over the window takes it first.
+    void escapeTakesThePagesBackArrow_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("back");
+        QTest::newRow("6 account settings") << 6 << 3;
+        QTest::newRow("7 app settings") << 7 << 3;
+        QTest::newRow("8 purchase history") << 8 << 6;
+        QTest::newRow("10 help article") << 10 << 9;
+        QTest::newRow("11 bind e-mail") << 11 << 6;
+        QTest::newRow("12 password") << 12 << 6;
+        QTest::newRow("13 devices") << 13 << 6;
+        QTest::newRow("14 routing") << 14 << 7;
+        QTest::newRow("15 theme") << 15 << 7;
+        QTest::newRow("16 about") << 16 << 3;
+        QTest::newRow("17 privacy") << 17 << 3;
+        QTest::newRow("18 terms") << 18 << 3;
+        QTest::newRow("20 vouchers") << 20 << 3;
+        QTest::newRow("21 inbox") << 21 << 6;
+        QTest::newRow("0 home: no arrow") << 0 << 0;
+        QTest::newRow("1 subscription: no arrow") << 1 << 1;
+        QTest::newRow("2 zone picker: no arrow") << 2 << 2;
+        QTest::newRow("3 sign-in: no arrow") << 3 << 3;
+        QTest::newRow("9 help centre: no arrow") << 9 << 9;
+    }
+    void escapeTakesThePagesBackArrow() {
+        QFETCH(int, page);
+        QFETCH(int, back);
+        // As in the host: the frame inside the window's view, which holds the focus after
+        // the window was activated.
+        rail.reset();
+        QWidget window;
+        window.resize(1000, 700);
+        auto* view = new QWidget(&window);
+        view->setGeometry(window.rect());
+        auto* frame = new NavRail(view);
+        frame->setGeometry(view->rect());
+        toast::ToastOverlay::install(frame);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        for (const bool focusInPage : {false, true}) {
+            home().pageIndex.set(page);
+            settle();
+            QWidget* shown = frame->currentPage();
+            QVERIFY(shown != nullptr);
+            QWidget* focus = view;
+            if (focusInPage) {
+                // A control of the page that is not the arrow itself.
+                for (QWidget* w : keyboard_focus::tabChain(shown)) {
+                    if (w->objectName() != QLatin1String("backButton")) {
+                        focus = w;
+                        break;
+                    }
+                }
+            }
+            focus->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
+            settle();
+            QCOMPARE(home().pageIndex.get(), back);
+        }
+
+        // A card over the window answers Escape; the page stays.
+        home().pageIndex.set(page);
+        settle();
+        auto card = QivDialog::showQivTabletDialog(view, "assets/dialog_fail.webp", "message", "OK",
+                                                   "title");
+        QVERIFY(topCard() != nullptr);
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
+        QTRY_VERIFY(card.isReady());
+        QCOMPARE(home().pageIndex.get(), page);
     }
 };
 

@@ -170,6 +170,57 @@ private slots:
         }
     }
 
+    // A tray that starts after the application (at log-in, autostarted programs race the
+    // panel) gets the icon and its menu once it comes; hide-to-tray works from then on.
+    void lateTrayGetsTheIcon() {
+        tray().available = false;
+        testing_support::ConsoleCapture console;
+        start();
+        QVERIFY(console.contains("system tray is not available"));
+        QVERIFY(tray().menu.isEmpty());
+        tray().setTrayPresent(true);
+        QVERIFY(tray().calls.contains(
+            "init " + QDir(settings::programDir()).filePath("data/assets/icon.ico")));
+        QCOMPARE(tray().menu.size(), 6);
+        QVERIFY(app->hasTray());
+        wm().close();
+        QTRY_VERIFY(topCard() != nullptr);
+        QCOMPARE(cardMessage(), QString("The application will be minimize into the system tray."));
+        clickChild(topCard(), "positiveButton");
+        QTRY_COMPARE(wm().calls.last(), QString("hide"));
+        // A tray that restarts later finds the icon docking again by itself: none is made twice.
+        tray().setTrayPresent(false);
+        tray().setTrayPresent(true);
+        QCOMPARE(tray().calls.count("menu"), 1);
+    }
+
+    // The tray goes while the window is hidden in it: the window comes back, as it has no other
+    // way back; a shown window stays as it is. Closing then asks the quit question.
+    void trayGoneWhileHiddenShowsTheWindow_data() {
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("hidden in the tray") << true;
+        QTest::newRow("on screen") << false;
+    }
+    void trayGoneWhileHiddenShowsTheWindow() {
+        QFETCH(bool, hidden);
+        start();
+        wm().show();
+        if (hidden) {
+            QVERIFY(tray().click("Minimize"));
+            QTRY_VERIFY(!wm().visible);
+        }
+        const int shows = wm().calls.count("show");
+        tray().setTrayPresent(false);
+        QVERIFY(wm().visible);
+        QCOMPARE(wm().calls.count("show"), shows + (hidden ? 1 : 0));
+        if (hidden) {
+            QCOMPARE(wm().calls.last(), QString("focus"));
+        }
+        wm().close();
+        QTRY_VERIFY(topCard() != nullptr);
+        QCOMPARE(cardMessage(), QString("You will be exiting the application."));
+    }
+
     void trayQuitAsksAndCloses() {
         start();
         QVERIFY(tray().click("Quit"));

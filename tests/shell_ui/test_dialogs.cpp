@@ -1,10 +1,14 @@
+#include "app/l10n/app_localization_delegate.h"
 #include "app/pages/controllers/home_controller.h"
 #include "app/pages/controllers/scrolls_controller.h"
 #include "app/pages/controllers/system_controller.h"
 #include "app/pages/controllers/widget_controller.h"
+#include "app/pages/views/widgets/keyboard_focus.h"
+#include "app/pages/views/widgets/purchase_failure_card.h"
 #include "app/pages/views/widgets/start_button.h"
 #include "app/shared/dialogs.h"
 #include "app/shared/toasts.h"
+#include "app/shared/update_dialog.h"
 #include "app/theme/theme_default.h"
 #include "tests/support/cards.h"
 #include "tests/support/test_env.h"
@@ -26,6 +30,7 @@
 
 using testing_support::contrastRatio;
 using testing_support::openCards;
+using testing_support::runTask;
 using testing_support::topCard;
 using testing_support::waitUntil;
 
@@ -56,6 +61,29 @@ void click(QWidget* card, const QString& buttonName) {
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
+// A card of any kind, opened as its callers open it.
+struct OpenedCard {
+    std::optional<QCoro::Task<>> task;     // the dialog service's own cards
+    std::shared_ptr<UpdateDialog> update;  // the update dialog
+    QPointer<PurchaseFailureCard> failure;
+
+    QDialog* dialog() const {
+        if (failure) {
+            return failure;
+        }
+        return update ? update->window() : topCard();
+    }
+    bool closed() const {
+        if (task) {
+            return task->isReady();
+        }
+        if (update) {
+            return !update->isShowing();
+        }
+        return failure.isNull() || failure->isHidden();
+    }
+};
+
 // The panel as drawn, in the panel's own coordinates.
 QImage drawn(QWidget* panel) {
     QImage image = panel->grab().toImage();
@@ -84,6 +112,62 @@ class DialogsTest : public QObject {
         return QivDialog::showQivDialog(
             window.get(), who + " message", [this, who] { calls << who + " button"; },
             QStringLiteral("OK"), who + " title");
+    }
+
+    OpenedCard open(const QString& kind, const QString& buttonText) {
+        OpenedCard card;
+        if (kind == "tablet") {
+            card.task = QivDialog::showQivTabletDialog(
+                window.get(), QStringLiteral("assets/dialog_fail.webp"), "message", buttonText,
+                "title",
+                {.onPositiveButtonPressed = [this] { calls << "positive"; },
+                 .onClosebuttonPressed = [this] { calls << "close"; }});
+        } else if (kind == "alert") {
+            card.task = QivDialog::showQivDialog(
+                window.get(), "message", [this] { calls << "button"; }, buttonText, "title");
+        } else if (kind == "notification") {
+            vuraze::types::Notify notify;
+            notify.set_title("title");
+            notify.set_url("app:/elsewhere");  // only closes the card
+            card.task = QivDialog::showQivTabletVoucerDialog(window.get(), notify, buttonText);
+        } else if (kind == "password sheet") {
+            card.task = QivDialog::showSetPasswordSheet(
+                window.get(), "title", "message", buttonText, [this] { calls << "button"; },
+                [this] { calls << "close"; });
+        } else if (kind == "update") {
+            UpdateWidget::Params p;
+            p.width = 300;
+            p.content = QStringLiteral("message");
+            p.updateText = buttonText;
+            p.onUpdate = [this] { calls << "update"; };
+            card.update = UpdateDialog::showUpdate(window.get(), std::move(p));
+        } else {
+            AppLocalizationDelegate::load(AppLocale::fromSubtags(QStringLiteral("en")));
+            auto* failure = new PurchaseFailureCard(window.get(), QivDialog::darkInUse());
+            QObject::connect(failure, &QDialog::finished, failure, [this](int result) {
+                calls << (result == QDialog::Accepted ? "accepted" : "rejected");
+            });
+            failure->open();
+            card.failure = failure;
+        }
+        return card;
+    }
+
+    // Closes what the test left open.
+    void finish(OpenedCard& card) {
+        if (!card.closed()) {
+            if (card.update) {
+                runTask(card.update->dismiss());
+            } else if (auto* close = card.dialog()->findChild<QPushButton*>("closeButton")) {
+                close->click();
+            } else {
+                card.dialog()->findChild<QPushButton*>("alertButton")->click();
+            }
+        }
+        QVERIFY(waitUntil([&] { return card.closed(); }));
+        // The service is done with it (its last callback runs a turn after the close).
+        QVERIFY(waitUntil([] { return !QivDialog::isDialogShowing; }));
+        delete card.failure.data();
     }
 
 private slots:
@@ -426,6 +510,117 @@ private slots:
 
     // With two cards stacked, Escape closes the upper one first; the keyboard stays with the
     // top card, whatever in the window tries to take it, and Tab goes round the card's controls.
+    // Every kind of card answers the keyboard: Return presses its confirming button (without a
+    // Tab first), Escape does what its close mark does where it may be closed, and the button
+    // Tab reaches wears the frame's focus ring in the theme's highlight colour, over the card.
+    void cardsAnswerTheKeyboard_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("buttonText");
+        QTest::addColumn<QString>("confirm");
+        QTest::addColumn<QStringList>("onReturn");
+        QTest::addColumn<bool>("returnCloses");
+        QTest::addColumn<QStringList>("onEscape");
+        QTest::addColumn<bool>("escapeCloses");
+        const QStringList none;
+        QTest::newRow("desktop card, light, English")
+            << "tablet" << false << "Confirm"
+            << "positiveButton" << QStringList{"positive"} << true << QStringList{"close"} << true;
+        QTest::newRow("desktop card, dark, Traditional Chinese")
+            << "tablet" << true << "確認"
+            << "positiveButton" << QStringList{"positive"} << true << QStringList{"close"} << true;
+        QTest::newRow("desktop card, light, Simplified Chinese")
+            << "tablet" << false << "确认"
+            << "positiveButton" << QStringList{"positive"} << true << QStringList{"close"} << true;
+        QTest::newRow("alert") << "alert" << false << "OK"
+                               << "alertButton" << QStringList{"button"} << true << none << false;
+        QTest::newRow("notification card, dark") << "notification" << true << "Go"
+                                                 << "goButton" << none << true << none << true;
+        QTest::newRow("password sheet")
+            << "password sheet" << false << "Settings"
+            << "settingsButton" << QStringList{"button"} << true << QStringList{"close"} << true;
+        // Confirming starts the download in the dialog; a back request leaves it open.
+        QTest::newRow("update dialog, dark")
+            << "update" << true << "Confirm Upgrade"
+            << "updateButton" << QStringList{"update"} << false << none << false;
+        QTest::newRow("purchase failure card")
+            << "failure" << false << QString() << "tryAgainButton" << QStringList{"accepted"}
+            << true << QStringList{"rejected"} << true;
+    }
+    void cardsAnswerTheKeyboard() {
+        QFETCH(QString, kind);
+        QFETCH(bool, dark);
+        QFETCH(QString, buttonText);
+        QFETCH(QString, confirm);
+        QFETCH(QStringList, onReturn);
+        QFETCH(bool, returnCloses);
+        QFETCH(QStringList, onEscape);
+        QFETCH(bool, escapeCloses);
+        context->registry()
+            .emplace<SystemController>(QStringLiteral("SystemController"))
+            .isDark.set(dark);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+
+        // Return, as typed, with no Tab before it.
+        OpenedCard card = open(kind, buttonText);
+        QVERIFY(waitUntil([&] { return card.dialog() != nullptr && card.dialog()->isVisible(); }));
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+        QVERIFY(waitUntil([&] { return calls == onReturn; }));
+        QCOMPARE(waitUntil([&] { return card.closed(); }, returnCloses ? 2000 : 50), returnCloses);
+        finish(card);
+        calls.clear();
+
+        OpenedCard again = open(kind, buttonText);
+        QVERIFY(
+            waitUntil([&] { return again.dialog() != nullptr && again.dialog()->isVisible(); }));
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
+        QCOMPARE(waitUntil([&] { return again.closed(); }, escapeCloses ? 2000 : 50), escapeCloses);
+        QCOMPARE(calls, onEscape);
+        finish(again);
+
+        // Tab: the confirming button comes first, and every button Tab reaches wears the ring.
+        OpenedCard third = open(kind, buttonText);
+        QVERIFY(
+            waitUntil([&] { return third.dialog() != nullptr && third.dialog()->isVisible(); }));
+        QDialog* dialog = third.dialog();
+        auto* overlay = dialog->parentWidget();
+        auto* ring = overlay->findChild<keyboard_focus::FocusRing*>();
+        QVERIFY(ring != nullptr);
+        QVERIFY(!ring->isVisible());  // no mark before the keyboard moved
+        const QColor primary = theme_default::colors(dark).primary;
+        QCOMPARE(ring->colour(), primary);
+        auto* confirmButton = dialog->findChild<QPushButton*>(confirm);
+        QVERIFY(confirmButton != nullptr);
+        const bool confirmHadFocus = confirmButton->hasFocus();
+        QStringList reached;
+        for (int i = 0; i < 6; ++i) {
+            QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Tab);
+            auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+            if (i == 0 && !confirmHadFocus) {
+                QCOMPARE(button, confirmButton);
+            }
+            if (button == nullptr || !dialog->isAncestorOf(button)) {
+                continue;
+            }
+            reached << button->objectName();
+            QTRY_VERIFY(ring->isVisible());
+            QCOMPARE(ring->target(), button);
+            QVERIFY(
+                ring->geometry().contains(QRect(button->mapTo(overlay, QPoint()), button->size())));
+            // Drawn over the card, in the highlight colour.
+            const QImage shown = overlay->grab().toImage();
+            const QPoint top = ring->geometry().topLeft() + QPoint(ring->width() / 2, 1);
+            const QColor seen = shown.pixelColor(top * shown.devicePixelRatio());
+            QVERIFY2(std::abs(seen.red() - primary.red()) < 40 &&
+                         std::abs(seen.green() - primary.green()) < 40 &&
+                         std::abs(seen.blue() - primary.blue()) < 40,
+                     qPrintable(button->objectName() + ": " + seen.name()));
+        }
+        QVERIFY2(reached.contains(confirm), qPrintable(reached.join(',')));
+        finish(third);
+    }
+
     void keyboardStaysWithTheTopCard() {
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));

@@ -85,6 +85,17 @@ public:
     }
     void popUpContextMenu() override { calls << QStringLiteral("popUp"); }
     void setEventHandler(std::function<void(const QString&)> h) override { handler = std::move(h); }
+    std::function<void(bool)> availabilityHandler;
+    void setAvailabilityHandler(std::function<void(bool)> h) override {
+        availabilityHandler = std::move(h);
+    }
+    // A tray program starts (true) or ends (false) on the desktop, as the platform tells it.
+    void setTrayPresent(bool present) {
+        available = present;
+        if (availabilityHandler) {
+            availabilityHandler(present);
+        }
+    }
     // Sends a tray event as the platform would.
     void emitEvent(const QString& name) {
         if (handler) {

@@ -15,6 +15,7 @@
 #include "app/pages/views/widgets/twisting_dots.h"
 #include "app/shared/app_context.h"
 #include "app/shared/detach.h"
+#include "app/shared/dialogs.h"
 #include "app/shared/plain_label.h"
 #include "app/shared/plugin_access.h"
 #include "app/shared/toasts.h"
@@ -24,6 +25,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -35,6 +37,8 @@ namespace {
 
 const char* const kRailAssets[4] = {"assets/navbar_home.webp", "assets/navbar_vip.webp",
                                     "assets/navbar_selector.webp", "assets/navbar_account.webp"};
+// The back arrow of a page (PageBar, TopBar): Escape takes it.
+const QString kBackButton = QStringLiteral("backButton");
 const char* const kRailNames[4] = {"railHome", "railVip", "railSelector", "railAccount"};
 const RailItem kRailItems[4] = {RailItem::home, RailItem::subscription, RailItem::selector,
                                 RailItem::account};
@@ -410,11 +414,15 @@ void NavRail::resizeEvent(QResizeEvent* event) {
 }
 
 bool NavRail::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == appBar_ || watched == idArea_) && event->type() == QEvent::MouseButtonPress &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        if (auto* kit = findPlugin<engine::WindowFrameKit>()) {
-            kit->startDrag();
-        }
+    // Escape that nothing in the window took (the focus may rest outside the frame, on the
+    // window's view) reaches the window last.
+    if (watched == keyWindow_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && takeBackArrow()) {
+        event->accept();
+        return true;
+    }
+    if (watched == appBar_ || watched == idArea_) {
+        dragTitleBar(event);
     }
     if (watched == appBar_ && event->type() == QEvent::LayoutRequest) {
         placeOverlays();
@@ -422,11 +430,86 @@ bool NavRail::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+bool NavRail::takeBackArrow() {
+    if (!isVisible() || page_ == nullptr) {
+        return false;
+    }
+    // A card over the window answers first: the key is never the page's while one is open.
+    for (const QDialog* card : QivDialog::openCards()) {
+        if (card->window() == window()) {
+            return false;
+        }
+    }
+    for (QAbstractButton* back : page_->findChildren<QAbstractButton*>(kBackButton)) {
+        if (back->isVisible() && back->isEnabled()) {
+            back->click();
+            return true;
+        }
+    }
+    return false;
+}
+
+void NavRail::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    QWidget* top = window();
+    if (top == keyWindow_) {
+        return;
+    }
+    if (keyWindow_ != nullptr) {
+        keyWindow_->removeEventFilter(this);
+    }
+    keyWindow_ = top != this ? top : nullptr;  // as its own window the frame hears its keys
+    if (keyWindow_ != nullptr) {
+        keyWindow_->installEventFilter(this);
+    }
+}
+
+void NavRail::dragTitleBar(QEvent* event) {
+    // The window moves only once the pointer has travelled the drag distance with the button
+    // held. A system move asked for at the press outlives a quick click or a tap: the window
+    // manager's grab starts after the release has already gone by, and the window then follows
+    // the pointer until the next click.
+    switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* press = static_cast<QMouseEvent*>(event);
+            if (press->button() == Qt::LeftButton) {
+                dragFrom_ = press->globalPosition();
+            }
+            break;
+        }
+        case QEvent::MouseMove: {
+            auto* move = static_cast<QMouseEvent*>(event);
+            if (!dragFrom_ || (move->buttons() & Qt::LeftButton) == 0) {
+                dragFrom_.reset();
+                break;
+            }
+            const QPointF travelled = move->globalPosition() - *dragFrom_;
+            if (travelled.manhattanLength() < QApplication::startDragDistance()) {
+                break;
+            }
+            dragFrom_.reset();
+            if (auto* kit = findPlugin<engine::WindowFrameKit>()) {
+                kit->startDrag();
+            }
+            break;
+        }
+        case QEvent::MouseButtonRelease:
+            dragFrom_.reset();
+            break;
+        default:
+            break;
+    }
+}
+
 bool NavRail::focusNextPrevChild(bool next) {
     return keyboard_focus::moveFocus(this, next) || QWidget::focusNextPrevChild(next);
 }
 
 void NavRail::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && takeBackArrow()) {
+        event->accept();
+        return;
+    }
     auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
     if (keyboard_focus::isActivationKey(event->key()) && button != nullptr && button->isEnabled() &&
         isAncestorOf(button)) {

@@ -3,11 +3,13 @@
 #include "app/pages/views/page_table.h"
 #include "app/shared/observable.h"
 
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -61,8 +63,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Tab walks the frame's controls in the order of the screen (keyboard_focus::tabChain).
     bool focusNextPrevChild(bool next) override;
-    // Enter and Return press the focused button, as Space does.
+    // Enter and Return press the focused button, as Space does; Escape takes the page's back
+    // arrow.
     void keyPressEvent(QKeyEvent* event) override;
+    // Escape reaches the frame from wherever the focus is in its window.
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* buildAppBar();
@@ -73,6 +78,12 @@ private:
     HomeView* placeHomePage(QWidget* place, QVBoxLayout* layout);
     void applyColours();
     void placeOverlays();
+    // A left press on the title bar's free space, then a move past the drag distance with the
+    // button held, moves the window.
+    void dragTitleBar(QEvent* event);
+    // Presses the back arrow of the page shown, unless a card is open over the window; false
+    // where there is none.
+    bool takeBackArrow();
     QCoro::Task<> startUpdate();
 
     HomeController& home_;
@@ -104,6 +115,10 @@ private:
     TwistingDots* loading_ = nullptr;
     keyboard_focus::FocusRing* focusRing_ = nullptr;
 
+    // Where the pointer was pressed on the title bar, until it moves the window or is released.
+    std::optional<QPointF> dragFrom_;
+    // The window whose unclaimed Escape the frame hears.
+    QPointer<QWidget> keyWindow_;
     QPointer<QWidget> page_;
     QString pageKey_;
     QPointer<QWidget> homePanelPage_;

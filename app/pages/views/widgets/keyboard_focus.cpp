@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -83,6 +84,13 @@ QWidget* ringedWidget(QWidget* control) {
     return box != nullptr && box->isAncestorOf(control) ? box : control;
 }
 
+void tabStopWhileScrolling(QAbstractScrollArea* area) {
+    area->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(
+        area->verticalScrollBar(), &QScrollBar::rangeChanged, area,
+        [area](int, int max) { area->setFocusPolicy(max > 0 ? Qt::StrongFocus : Qt::NoFocus); });
+}
+
 bool isActivationKey(int key) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
@@ -116,7 +124,7 @@ void FocusRing::drop() {
 }
 
 void FocusRing::place() {
-    if (!target_ || !target_->isVisible()) {
+    if (!target_ || !target_->isVisible() || !frame_->isAncestorOf(target_)) {
         hide();
         return;
     }
@@ -147,7 +155,9 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::FocusIn: {
             auto* w = qobject_cast<QWidget*>(watched);
-            if (w == nullptr || !frame_->isAncestorOf(w)) {
+            // A dialog that shows sends its default button a focus-in of its own, though the
+            // focus stays where it was: only the control that really has the focus is marked.
+            if (w == nullptr || !frame_->isAncestorOf(w) || QApplication::focusWidget() != w) {
                 break;
             }
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QAbstractScrollArea;
+
 // Keyboard use of the desktop frame: which controls Tab reaches and in what order, and the mark
 // that shows where the keyboard focus is.
 namespace keyboard_focus {
@@ -22,6 +24,10 @@ QList<QWidget*> tabChain(const QWidget* root);
 // Moves the focus to the next (or previous) stop of root's chain after the focused control,
 // around the end, and scrolls it into view inside any scroll area. False without a stop.
 bool moveFocus(QWidget* root, bool next);
+
+// Makes a scroll area a stop of Tab only while it has something to scroll: a text that fits
+// would hold a Tab before the controls that follow it (a card's button).
+void tabStopWhileScrolling(QAbstractScrollArea* area);
 
 // The Enter and Return keys press the focused button, as Space does.
 bool isActivationKey(int key);

@@ -82,8 +82,7 @@ PurchaseFailureCard::PurchaseFailureCard(QWidget* context, bool dark)
     tryAgain_->setDefault(true);
     tryAgain_->setStyleSheet(
         QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 8px; color: %1;"
-                       " padding: 8px 24px; background: transparent; }"
-                       " QPushButton:focus { border-width: 2px; }")
+                       " padding: 8px 24px; background: transparent; }")
             .arg(theme_default::cssColor(colours.primary)));
     column->addWidget(tryAgain_, 0, Qt::AlignHCenter);
     column->addStretch(1);
