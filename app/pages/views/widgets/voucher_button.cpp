@@ -1,5 +1,6 @@
 #include "app/pages/views/widgets/voucher_button.h"
 
+#include "app/pages/views/widgets/frame_ticker.h"
 #include "app/pages/views/widgets/keyboard_focus.h"
 #include "app/pages/views/widgets/picture.h"
 #include "app/pages/views/widgets/start_button.h"
@@ -23,38 +24,50 @@ constexpr int kResizeMs = 500;
 }  // namespace
 
 VoucherButton::VoucherButton(QWidget* parent)
-    : QAbstractButton(parent), picture_(new Picture(this)) {
+    : QAbstractButton(parent),
+      frames_(new FrameTicker(this, StartButton::kFrameMs)),
+      sweep_(new FrameTicker(this, kSweepMs)),
+      shake_(new FrameTicker(this, StartButton::kFrameMs)),
+      picture_(new Picture(this)) {
     setCursor(Qt::PointingHandCursor);
     keyboard_focus::reachable(this);
     picture_->hide();  // drawn by paintEvent, turned with the button
     picture_->setAsset(QStringLiteral("assets/voucher_home_btn.webp"));
-    frames_.setInterval(StartButton::kFrameMs);
-    connect(&frames_, &QTimer::timeout, this, [this] {
+    // The size follows the clock: out of sight no frame is drawn, and back in sight the button
+    // stands at the size it has reached by then.
+    connect(frames_, &FrameTicker::tick, this, [this] {
         const double t = std::min(1.0, resize_.elapsed() / double(kResizeMs));
         const QSizeF to = big_ ? kBig : kSmall;
         pictureSize_ = fromSize_ + (to - fromSize_) * t;
         if (t >= 1.0) {
-            frames_.stop();
+            frames_->stop();
         }
         update();
     });
-    sweep_.setInterval(kSweepMs);
-    connect(&sweep_, &QTimer::timeout, this, [this] {
+    connect(sweep_, &FrameTicker::tick, this, [this] {
         ++sweepStep_;
         update(labelRect().toAlignedRect());  // only the label's colours move
     });
-    shake_.setInterval(StartButton::kFrameMs);
-    connect(&shake_, &QTimer::timeout, this, [this] {
-        // Two turns each way, 8 degrees, then still.
-        static const double kAngles[] = {6, 8, 0, -8, -6, 0, 6, 8, 0, -8, -6, 0};
-        if (shakeStep_ >= int(std::size(kAngles))) {
-            shake_.stop();
+    connect(shake_, &FrameTicker::tick, this, [this] {
+        // Two turns each way, 8 degrees, then still; a shake that was out of sight is over.
+        static const double kAngles[] = {8, 0, -8, 0, 8, 0, -8, 0};
+        const qint64 step = shakeClock_.elapsed() / StartButton::kFrameMs;
+        if (step >= qint64(std::size(kAngles))) {
+            shake_->stop();
             angle_ = 0;
         } else {
-            angle_ = kAngles[shakeStep_++];
+            angle_ = kAngles[step];
         }
         update();
     });
+}
+
+bool VoucherButton::shaking() const {
+    return shake_->ticking();
+}
+
+bool VoucherButton::sweeping() const {
+    return sweep_->ticking();
 }
 
 void VoucherButton::set(int unclaimed, bool big, const QString& claimText,
@@ -71,12 +84,12 @@ void VoucherButton::set(int unclaimed, bool big, const QString& claimText,
         big_ = big;
         fromSize_ = pictureSize_;
         resize_.start();
-        frames_.start();
+        frames_->start();
     }
-    if (unclaimed_ > 0 && !sweep_.isActive()) {
-        sweep_.start();
+    if (unclaimed_ > 0 && !sweep_->wanted()) {
+        sweep_->start();
     } else if (unclaimed_ <= 0) {
-        sweep_.stop();
+        sweep_->stop();
     }
     if (!same) {
         update();
@@ -136,8 +149,11 @@ QString VoucherButton::labelText() const {
 }
 
 void VoucherButton::shake() {
-    shakeStep_ = 0;
-    shake_.start();
+    if (!FrameTicker::seen(this)) {
+        return;  // nobody would see it
+    }
+    shakeClock_.start();
+    shake_->start();
 }
 
 namespace {

@@ -10,10 +10,10 @@
 #include <QSize>
 #include <QSizeF>
 #include <QString>
-#include <QTimer>
 
 namespace connection_widgets {
 
+class FrameTicker;
 class Picture;
 
 // The home page's floating voucher button: the voucher picture with a badge of the unclaimed
@@ -34,7 +34,9 @@ public:
     QSizeF pictureSize() const { return pictureSize_; }
     // Two quick turns to each side.
     void shake();
-    bool shaking() const { return shake_.isActive(); }
+    bool shaking() const;
+    // Whether the label's colour sweep moves now (vouchers wait and the button can be seen).
+    bool sweeping() const;
     // Whether a tap at this point belongs to the button: the alternating label takes its taps
     // and does nothing with them; the plain label lets them through to the button.
     bool hitButton(const QPoint& pos) const override;
@@ -69,11 +71,11 @@ private:
     QSizeF pictureSize_ = kSmall;
     QSizeF fromSize_ = kSmall;
     QElapsedTimer resize_;
-    QTimer frames_;
-    QTimer sweep_;
+    FrameTicker* frames_;
+    FrameTicker* sweep_;
     int sweepStep_ = 0;
-    QTimer shake_;
-    int shakeStep_ = 0;
+    FrameTicker* shake_;
+    QElapsedTimer shakeClock_;
     double angle_ = 0;
     Picture* picture_;
     QPixmap ticket_;
