@@ -114,10 +114,12 @@ const QPixmap& VoucherButton::ticket() {
     }
     ticketKey_ = key;
     const qreal ratio = devicePixelRatioF();
-    ticket_ = QPixmap((QSizeF(size()) * ratio).toSize());
+    const QRect area = ticketRect();
+    ticket_ = QPixmap((QSizeF(area.size()) * ratio).toSize());
     ticket_.setDevicePixelRatio(ratio);
     ticket_.fill(Qt::transparent);
     QPainter p(&ticket_);
+    p.translate(-area.topLeft());
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     picture_->paintInto(p, pic);
@@ -135,6 +137,14 @@ const QPixmap& VoucherButton::ticket() {
         p.drawText(badge, Qt::AlignCenter, QString::number(unclaimed_));
     }
     return ticket_;
+}
+
+QRect VoucherButton::ticketRect() const {
+    QRectF area = pictureRect();
+    if (unclaimed_ > 0) {
+        area |= badgeRect();
+    }
+    return area.toAlignedRect().adjusted(-1, -1, 1, 1) & rect();
 }
 
 QString VoucherButton::labelText() const {
@@ -212,7 +222,7 @@ void VoucherButton::paintEvent(QPaintEvent* event) {
             p.rotate(angle_);
             p.translate(-rect().center());
         }
-        p.drawPixmap(0, 0, ticket());
+        p.drawPixmap(ticketRect().topLeft(), ticket());
         p.restore();
     }
     const QString text = labelText();

@@ -60,8 +60,12 @@ private:
     double margin() const;
     QRectF pictureRect() const;
     QRectF labelRect() const;
-    // The picture with its badge, drawn once per size, count and font.
+    // The picture with its badge, drawn once per size, count and font, no larger than they are:
+    // a small drawing is copied on the GUI thread, where one of the whole button's size would be
+    // handed to Qt's painting threads at every frame of the pulse and the shake.
     const QPixmap& ticket();
+    // Where the ticket's drawing stands in the button.
+    QRect ticketRect() const;
 
     int unclaimed_ = 0;
     bool big_ = false;
