@@ -1,18 +1,9 @@
 #include "app/pages/views/widgets/frame_ticker.h"
 
-#include <QAbstractNativeEventFilter>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QGuiApplication>
-#include <QHash>
-#include <QSet>
 #include <QWidget>
 #include <QWindow>
-
-#include <xcb/xcb.h>
-
-#include <cstdlib>
 
 namespace connection_widgets {
 
@@ -27,87 +18,6 @@ qint64 sinceStart() {
     }();
     return clock.elapsed();
 }
-
-// Sent to a window whose X11 visibility changed, for the tickers that watch it.
-QEvent::Type coverChanged() {
-    static const auto type = QEvent::Type(QEvent::registerEventType());
-    return type;
-}
-
-// Which top-level windows X11 reports as wholly covered by others. Qt does not ask the X server
-// for visibility events, so this asks for them on each window a ticker watches and follows them.
-// Under a compositor every window counts as unobscured, and nothing stops there.
-class CoverWatch final : public QAbstractNativeEventFilter {
-public:
-    static CoverWatch* instance() {
-        static CoverWatch* watch = [] {
-            auto* x11 = qGuiApp == nullptr
-                            ? nullptr
-                            : qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-            if (x11 == nullptr || x11->connection() == nullptr) {
-                return static_cast<CoverWatch*>(nullptr);
-            }
-            auto* created = new CoverWatch(x11->connection());
-            qGuiApp->installNativeEventFilter(created);
-            // Ends with the application (the filter must not outlive its connection).
-            QObject::connect(qGuiApp, &QObject::destroyed, [created] { delete created; });
-            return created;
-        }();
-        return watch;
-    }
-
-    bool covered(const QWindow* window) const {
-        return window != nullptr && covered_.value(window->winId(), false);
-    }
-
-    // Asks for the window's visibility events, once per X window.
-    void watch(QWindow* window) {
-        const auto id = xcb_window_t(window->winId());
-        if (id == 0 || selected_.contains(id)) {
-            return;
-        }
-        selected_.insert(id);
-        xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
-            connection_, xcb_get_window_attributes(connection_, id), nullptr);
-        if (attributes == nullptr) {
-            return;
-        }
-        const uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_VISIBILITY_CHANGE;
-        std::free(attributes);
-        xcb_change_window_attributes(connection_, id, XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(connection_);
-    }
-
-    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-        if (type != "xcb_generic_event_t") {
-            return false;
-        }
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) != XCB_VISIBILITY_NOTIFY) {
-            return false;
-        }
-        const auto* notify = reinterpret_cast<const xcb_visibility_notify_event_t*>(event);
-        const bool covered = notify->state == XCB_VISIBILITY_FULLY_OBSCURED;
-        if (covered_.value(notify->window, false) == covered) {
-            return false;
-        }
-        covered_.insert(notify->window, covered);
-        for (QWindow* window : QGuiApplication::topLevelWindows()) {
-            if (xcb_window_t(window->winId()) == notify->window) {
-                QEvent changed(coverChanged());
-                QCoreApplication::sendEvent(window, &changed);
-            }
-        }
-        return false;
-    }
-
-private:
-    explicit CoverWatch(xcb_connection_t* connection) : connection_(connection) {}
-
-    xcb_connection_t* connection_;
-    QSet<xcb_window_t> selected_;
-    QHash<xcb_window_t, bool> covered_;
-};
 
 }  // namespace
 
@@ -134,11 +44,8 @@ bool FrameTicker::seen(const QWidget* widget) {
         return false;  // its widgets keep their visible flag
     }
     const QWindow* window = top->windowHandle();
-    if (window == nullptr || !window->isExposed()) {
-        return false;  // hidden, unmapped (another desktop, hidden by another program)
-    }
-    const CoverWatch* covers = CoverWatch::instance();
-    return covers == nullptr || !covers->covered(window);
+    // Not exposed: hidden, unmapped (another desktop, hidden by another program).
+    return window != nullptr && window->isExposed();
 }
 
 void FrameTicker::start() {
@@ -174,7 +81,7 @@ void FrameTicker::follow() {
     }
 }
 
-bool FrameTicker::eventFilter(QObject* watched, QEvent* event) {
+bool FrameTicker::eventFilter(QObject*, QEvent* event) {
     switch (event->type()) {
         case QEvent::Show:
         case QEvent::ParentChange:
@@ -188,9 +95,6 @@ bool FrameTicker::eventFilter(QObject* watched, QEvent* event) {
             reconsider();
             break;
         default:
-            if (event->type() == coverChanged() && watched == window_) {
-                reconsider();
-            }
             break;
     }
     return false;
@@ -198,11 +102,6 @@ bool FrameTicker::eventFilter(QObject* watched, QEvent* event) {
 
 void FrameTicker::reconsider() {
     const bool seenNow = seen(widget_);
-    if (seenNow && window_ != nullptr) {
-        if (CoverWatch* covers = CoverWatch::instance()) {
-            covers->watch(window_);
-        }
-    }
     const bool cameBack = seenNow && !wasSeen_;
     wasSeen_ = seenNow;
     if (wanted_ && seenNow) {

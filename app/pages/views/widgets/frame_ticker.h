@@ -10,9 +10,10 @@ class QWindow;
 namespace connection_widgets {
 
 // The repeating tick of a widget's animation. It ticks only while the animation is wanted
-// (start() until stop()) and the widget can be seen: shown, its window mapped and exposed, not
-// minimised and, on X11, not wholly covered by other windows. Out of sight it sleeps, and
-// `seenAgain` tells the animation to catch up when the widget comes back.
+// (start() until stop()) and the widget can be seen: shown, its window mapped and exposed and
+// not minimised. Out of sight it sleeps, and `seenAgain` tells the animation to catch up when the
+// widget comes back. (A window wholly covered by others is not told apart: X11 reports no
+// visibility for a translucent window, which the server redirects, and the main window is one.)
 //
 // Ticks fall on the multiples of the interval on one monotonic clock of the process, so every
 // animation whose interval is a multiple of another's ticks in the same turn of the event loop
@@ -35,7 +36,7 @@ public:
 
 signals:
     void tick();
-    // The widget came into sight again (shown, restored, uncovered).
+    // The widget came into sight again (shown, restored, mapped).
     void seenAgain();
 
 protected:

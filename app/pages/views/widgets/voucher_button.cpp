@@ -98,7 +98,7 @@ void VoucherButton::set(int unclaimed, bool big, const QString& claimText,
 
 void VoucherButton::resizeEvent(QResizeEvent* event) {
     QAbstractButton::resizeEvent(event);
-    ticket_ = QPixmap();
+    tickets_.clear();
 }
 
 const QPixmap& VoucherButton::ticket() {
@@ -109,16 +109,19 @@ const QPixmap& VoucherButton::ticket() {
                             .arg(unclaimed_)
                             .arg(font().key())
                             .arg(devicePixelRatioF());
-    if (key == ticketKey_ && !ticket_.isNull()) {
-        return ticket_;
+    auto it = tickets_.find(key);
+    if (it != tickets_.end()) {
+        return *it;
     }
-    ticketKey_ = key;
+    if (tickets_.size() >= 2) {
+        tickets_.clear();  // another count or font: the old drawings are done with
+    }
     const qreal ratio = devicePixelRatioF();
     const QRect area = ticketRect();
-    ticket_ = QPixmap((QSizeF(area.size()) * ratio).toSize());
-    ticket_.setDevicePixelRatio(ratio);
-    ticket_.fill(Qt::transparent);
-    QPainter p(&ticket_);
+    QPixmap drawing((QSizeF(area.size()) * ratio).toSize());
+    drawing.setDevicePixelRatio(ratio);
+    drawing.fill(Qt::transparent);
+    QPainter p(&drawing);
     p.translate(-area.topLeft());
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -136,7 +139,8 @@ const QPixmap& VoucherButton::ticket() {
         p.setFont(f);
         p.drawText(badge, Qt::AlignCenter, QString::number(unclaimed_));
     }
-    return ticket_;
+    p.end();
+    return *tickets_.insert(key, drawing);
 }
 
 QRect VoucherButton::ticketRect() const {
@@ -222,7 +226,24 @@ void VoucherButton::paintEvent(QPaintEvent* event) {
             p.rotate(angle_);
             p.translate(-rect().center());
         }
-        p.drawPixmap(ticketRect().topLeft(), ticket());
+        const QSizeF shown = pictureSize_;
+        if (shown != kBig && shown != kSmall) {
+            // Between its two sizes the pulse shows the drawing of the size it goes to, scaled:
+            // a fresh drawing at every frame would scale the picture smoothly each time, on
+            // Qt's painting threads.
+            const QRectF now = pictureRect();
+            pictureSize_ = big_ ? kBig : kSmall;
+            const QRectF end = pictureRect();
+            const QRect area = ticketRect();
+            const QPixmap& drawing = ticket();
+            pictureSize_ = shown;
+            p.translate(now.topLeft());
+            p.scale(now.width() / end.width(), now.height() / end.height());
+            p.translate(-end.topLeft());
+            p.drawPixmap(area.topLeft(), drawing);
+        } else {
+            p.drawPixmap(ticketRect().topLeft(), ticket());
+        }
         p.restore();
     }
     const QString text = labelText();

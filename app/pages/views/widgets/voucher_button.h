@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QFont>
+#include <QHash>
 #include <QPixmap>
 #include <QPoint>
 #include <QRectF>
@@ -60,7 +61,8 @@ private:
     double margin() const;
     QRectF pictureRect() const;
     QRectF labelRect() const;
-    // The picture with its badge, drawn once per size, count and font, no larger than they are:
+    // The picture with its badge at the current size, drawn once per size, count and font, no
+    // larger than they are:
     // a small drawing is copied on the GUI thread, where one of the whole button's size would be
     // handed to Qt's painting threads at every frame of the pulse and the shake.
     const QPixmap& ticket();
@@ -82,8 +84,8 @@ private:
     QElapsedTimer shakeClock_;
     double angle_ = 0;
     Picture* picture_;
-    QPixmap ticket_;
-    QString ticketKey_;
+    // The ticket's drawings, one per size it rests at (the pulse moves between two).
+    QHash<QString, QPixmap> tickets_;
 };
 
 }  // namespace connection_widgets
