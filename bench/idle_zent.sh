@@ -3,7 +3,8 @@
 # service and zent from a build folder, waits for the home page's data, closes the cards the
 # session opens over the page (Escape), then samples, in turn, with nothing happening:
 #   shown      the window shown, nothing over it
-#   covered    another window (the bare window of bench_bare_window) wholly over it
+#   covered    another window (the bare window of bench_bare_window) wholly over it (X11 does
+#              not report the translucent main window as covered, so it animates as if shown)
 #   minimised  the window iconified by the window manager
 #   unmapped   the window unmapped from outside (what the screen shows when it is hidden to the
 #              tray; under Xvfb there is no tray, so the app's own hide cannot be reached)
