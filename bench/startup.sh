@@ -5,7 +5,8 @@
 # channel, the first calls), run in turn on an X display with the stand-in service warm. Per
 # round: the bare window; the bare window with the transport; zent up to its first frame; zent up
 # to the home page showing the service's data (marks of ZENT_BENCH_MARKS). Prints the medians of
-# wall time from the start of the process and of its CPU, then the peak resident memory (VmHWM)
+# wall time from the start of the process and of its CPU, then the peak resident memory (VmHWM),
+# the memory of its own (private dirty pages: heap, stacks, written data) and the resident size
 # of zent after 20 s on the home page and of both bare windows 20 s after their first paint.
 # Runs under a session bus of its own (dbus-run-session) when none is there, as on a desktop:
 # without one, Qt's D-Bus would try to launch a bus inside every program's start-up.
@@ -63,7 +64,8 @@ for f in bare bare+transport frame home-data; do
 done
 
 # Peak memory: 20 s on the home page; the bare windows 20 s after their first paint.
-# peak <label> <mark> <command...>: runs the command until 20 s after its mark, prints its VmHWM.
+# peak <label> <mark> <command...>: runs the command until 20 s after its mark, prints its VmHWM,
+# private dirty and RSS.
 peak() {
     local label=$1 mark=$2
     shift 2
@@ -72,7 +74,9 @@ peak() {
     pids+=($pid)
     for _ in $(seq 300); do grep -q "^zent-bench $mark" "$work/marks" && break; sleep 0.1; done
     sleep 20
-    echo "$label: $(awk '/^VmHWM/{printf "%.1f", $2 / 1024}' "/proc/$pid/status") MB"
+    echo "$label: $(awk '/^VmHWM/{printf "%.1f", $2 / 1024}' "/proc/$pid/status") MB," \
+        "private dirty $(awk '/^Private_Dirty/{printf "%.1f", $2 / 1024}' "/proc/$pid/smaps_rollup") MB," \
+        "RSS now $(awk '/^VmRSS/{printf "%.1f", $2 / 1024}' "/proc/$pid/status") MB"
     kill $pid
 }
 ZENT_BENCH_MARKS=1 peak "zent peak memory after 20 s on the home page" home-data "$b/zent"

@@ -739,6 +739,63 @@ private slots:
         QCOMPARE(label->opacity(), 1.0);
     }
 
+    // Nothing moves where nobody can see it: the glow, the label's sweep and the shake sleep
+    // while the window is hidden (to the tray) or minimised, and take up again when it comes
+    // back.
+    void animationsSleepOutOfSight_data() {
+        QTest::addColumn<int>("how");
+        QTest::newRow("hidden") << 0;
+        QTest::newRow("minimised") << 1;
+    }
+    void animationsSleepOutOfSight() {
+        QFETCH(int, how);
+        Scene scene;
+        arrange(scene, user(types::COMBO_B, scene.clock.wallSeconds() + days(3)));
+        auto& vouchers = controller<VoucherController>();
+        Page page;
+        passVoucherRefresh(scene);
+        vouchers.unclaimedCount.set(2);
+        vouchers.unclaimedOrUsableCount.set(2);
+        StartButton* button = page.home->startButton();
+        VoucherButton* ticket = page.home->voucherButton();
+        QVERIFY(waitUntil([&] { return ticket->isVisible(); }));
+        QVERIFY(button->breathing());
+        QVERIFY(ticket->sweeping());
+        QStringList labels;
+        auto labelsSeen = [&] {
+            labels.removeDuplicates();
+            labels << ticket->labelText();
+            return labels.contains("Claim") && labels.contains("Voucher");
+        };
+        QVERIFY(waitUntil(labelsSeen, 4000));
+
+        if (how == 0) {
+            page.window.hide();
+        } else {
+            page.window.showMinimized();
+        }
+        QVERIFY(waitUntil([&] { return !button->breathing() && !ticket->sweeping(); }));
+        const QString label = ticket->labelText();
+        const int frames = button->framesDrawn();
+        ticket->shake();
+        QVERIFY(!ticket->shaking());
+        QTest::qWait(3 * StartButton::kFrameMs);
+        QCOMPARE(ticket->labelText(), label);
+        QCOMPARE(button->framesDrawn(), frames);
+
+        if (how == 0) {
+            page.window.show();
+        } else {
+            page.window.showNormal();
+        }
+        QVERIFY(waitUntil([&] { return button->breathing() && ticket->sweeping(); }));
+        labels.clear();
+        QVERIFY(waitUntil(labelsSeen, 4000));
+        ticket->shake();
+        QVERIFY(ticket->shaking());
+        QVERIFY(waitUntil([&] { return !ticket->shaking(); }));
+    }
+
     void voucherButton() {
         Scene scene;
         scene.clock.drivePauses();

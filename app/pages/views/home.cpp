@@ -11,6 +11,7 @@
 #include "app/pages/controllers/widget_controller.h"
 #include "app/pages/views/page_table.h"
 #include "app/pages/views/widgets/fading_label.h"
+#include "app/pages/views/widgets/frame_ticker.h"
 #include "app/pages/views/widgets/glyph.h"
 #include "app/pages/views/widgets/picture.h"
 #include "app/pages/views/widgets/start_button.h"
@@ -78,8 +79,8 @@ HomeView::HomeView(QWidget* parent)
     connect(reactions_, &HomePageReactions::pageOutdated, this, &HomeView::refreshAll);
 
     // The voucher button shakes every 4 s while vouchers wait to be claimed.
-    shakeTimer_.setInterval(4000);
-    connect(&shakeTimer_, &QTimer::timeout, this, [this] {
+    shakeTimer_ = new FrameTicker(this, 4000);
+    connect(shakeTimer_, &FrameTicker::tick, this, [this] {
         if (vouchers_.unclaimedOrUsableCount.get() > 0 && vouchers_.unclaimedCount.get() > 0) {
             voucher_->shake();
         }
@@ -92,12 +93,12 @@ HomeView::~HomeView() = default;
 
 void HomeView::open() {
     reactions_->open();
-    shakeTimer_.start();
+    shakeTimer_->start();
 }
 
 void HomeView::close() {
     reactions_->close();
-    shakeTimer_.stop();
+    shakeTimer_->stop();
 }
 
 void HomeView::buildWindowBody() {

@@ -28,6 +28,7 @@ class QSpacerItem;
 
 namespace connection_widgets {
 class FadingLabel;
+class FrameTicker;
 class Picture;
 class StartButton;
 class Tile;
@@ -123,7 +124,8 @@ private:
     Redraws redraws_;
     PartRefresh* redraw_ = nullptr;
     bool themeWornOff_ = false;  // a restyle put back older palettes: the theme goes on again
-    QTimer shakeTimer_;
+    // The voucher button's shake, every 4 s while the page can be seen.
+    connection_widgets::FrameTicker* shakeTimer_ = nullptr;
 
     QBoxLayout* body_ = nullptr;
     QWidget* remainingDays_ = nullptr;

@@ -1,5 +1,6 @@
 #include "app/pages/views/widgets/fading_label.h"
 
+#include "app/pages/views/widgets/frame_ticker.h"
 #include "app/pages/views/widgets/start_button.h"
 
 #include <QEvent>
@@ -10,14 +11,18 @@
 
 namespace connection_widgets {
 
-FadingLabel::FadingLabel(QWidget* parent) : QWidget(parent) {
-    frames_.setInterval(StartButton::kFrameMs);
-    connect(&frames_, &QTimer::timeout, this, [this] {
+FadingLabel::FadingLabel(QWidget* parent)
+    : QWidget(parent), frames_(new FrameTicker(this, StartButton::kFrameMs)) {
+    connect(frames_, &FrameTicker::tick, this, [this] {
         if (opacity() >= 1.0) {
-            frames_.stop();  // fully shown: steady until the text changes
+            frames_->stop();  // fully shown: steady until the text changes
         }
         update();
     });
+}
+
+bool FadingLabel::animating() const {
+    return frames_->wanted();
 }
 
 void FadingLabel::set(const QString& text, bool fading, const QColor& colour, const QFont& font) {
@@ -36,7 +41,7 @@ void FadingLabel::set(const QString& text, bool fading, const QColor& colour, co
         updateGeometry();
     }
     if (!fading_) {
-        frames_.stop();
+        frames_->stop();
     } else if (restart && isVisible()) {
         startFade();
     }
@@ -55,7 +60,7 @@ double FadingLabel::opacity() const {
 
 void FadingLabel::startFade() {
     clock_.start();
-    frames_.start();
+    frames_->start();
     update();
 }
 
@@ -67,7 +72,7 @@ void FadingLabel::showEvent(QShowEvent* event) {
 }
 
 void FadingLabel::hideEvent(QHideEvent* event) {
-    frames_.stop();
+    frames_->stop();
     QWidget::hideEvent(event);
 }
 

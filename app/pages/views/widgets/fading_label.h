@@ -4,10 +4,11 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 
 namespace connection_widgets {
+
+class FrameTicker;
 
 // A centred text that is drawn steady, or fading in: its opacity runs from 0.5 towards 2.0 over
 // 2 s (full once past 1.0) when a fading text is set or shown, then it stays steady.
@@ -19,7 +20,7 @@ public:
     const QString& text() const { return text_; }
     bool fading() const { return fading_; }
     // Whether the fade is running now (it stops once the text is fully shown).
-    bool animating() const { return frames_.isActive(); }
+    bool animating() const;
     double opacity() const;
     QSize sizeHint() const override;
 
@@ -35,7 +36,7 @@ private:
     QString text_;
     bool fading_ = false;
     QColor colour_;
-    QTimer frames_;
+    FrameTicker* frames_;
     QElapsedTimer clock_;
     // The size hint for the text and font in use (a layout asks for it many times per pass).
     mutable QSize hint_;

@@ -1,5 +1,6 @@
 #include "app/pages/views/widgets/start_button.h"
 
+#include "app/pages/views/widgets/frame_ticker.h"
 #include "app/pages/views/widgets/keyboard_focus.h"
 #include "app/pages/views/widgets/picture.h"
 #include "app/shared/dialogs.h"
@@ -11,14 +12,19 @@
 
 namespace connection_widgets {
 
-StartButton::StartButton(QWidget* parent) : QAbstractButton(parent), image_(new Picture(this)) {
+StartButton::StartButton(QWidget* parent)
+    : QAbstractButton(parent), image_(new Picture(this)), frames_(new FrameTicker(this, kFrameMs)) {
     setCursor(Qt::PointingHandCursor);
     keyboard_focus::reachable(this);
     setProperty(keyboard_focus::kRound, true);
     image_->setCircular(true);
     image_->hide();  // drawn by paintEvent, from faces_
-    frames_.setInterval(kFrameMs);
-    connect(&frames_, &QTimer::timeout, this, &StartButton::nextFrame);
+    connect(frames_, &FrameTicker::tick, this, &StartButton::nextFrame);
+    frames_->start();  // it breathes whenever it can be seen
+}
+
+bool StartButton::breathing() const {
+    return frames_->ticking();
 }
 
 void StartButton::setLook(const QString& picture, const QColor& ring) {
@@ -54,12 +60,20 @@ int StartButton::step() const {
 }
 
 void StartButton::nextFrame() {
-    if (step() != shownStep_) {
-        // A deferred paint of the whole button: it joins any other paint of the window due in
-        // this turn, and costs no more than a clipped one (a region of several rectangles
-        // costs more to compose than the few pixels it spares).
-        refresh();
+    // A deferred paint of the glow's square: it joins any other paint of the window due in this
+    // turn. Beneath a card's body nothing of it shows (see refresh()).
+    if (step() != shownStep_ && !QivDialog::hidesWholly(this)) {
+        update(glowRect());
     }
+}
+
+QRect StartButton::glowRect() const {
+    const double side = std::min(width(), height());
+    const double unit = side / 171.0;
+    // The widest glow: the 150-unit circle with a spread of 5 and a blur of 5 around it.
+    const double r = (75 + 10) * unit + 1;
+    const QPointF centre(width() / 2.0, height() / 2.0);
+    return QRectF(centre - QPointF(r, r), QSizeF(2 * r, 2 * r)).toAlignedRect() & rect();
 }
 
 const QPixmap& StartButton::frame(int step) {
@@ -128,13 +142,9 @@ double StartButton::glow() const {
 
 void StartButton::showEvent(QShowEvent* event) {
     QAbstractButton::showEvent(event);
-    clock_.start();
-    frames_.start();
-}
-
-void StartButton::hideEvent(QHideEvent* event) {
-    frames_.stop();  // nothing breathes off screen
-    QAbstractButton::hideEvent(event);
+    if (!clock_.isValid()) {
+        clock_.start();
+    }
 }
 
 void StartButton::paintEvent(QPaintEvent*) {

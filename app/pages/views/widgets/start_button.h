@@ -6,15 +6,15 @@
 #include <QHash>
 #include <QPixmap>
 #include <QString>
-#include <QTimer>
 
 namespace connection_widgets {
 
+class FrameTicker;
 class Picture;
 
 // The start button: the picture of the tunnel state inside a ring in the state's colour, over
 // a glow of that colour that breathes (its blur and spread run from 1 to 5 and back, 500 ms
-// each way) while the button is on screen.
+// each way) while the button can be seen.
 class StartButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -29,10 +29,12 @@ public:
     QColor ring() const { return ring_; }
     // The glow's blur and spread now (1 to 5).
     double glow() const;
-    bool breathing() const { return frames_.isActive(); }
+    bool breathing() const;
 
-    // How often the glow is redrawn while it breathes.
-    static constexpr int kFrameMs = 50;
+    // How often the glow is redrawn while it breathes: at most this often, and only when the
+    // frame to show differs from the one shown. The page's other animations tick on multiples
+    // of it, in the same turn of the event loop.
+    static constexpr int kFrameMs = 100;
     // How many glow frames have been drawn into the cache (for the benchmarks and tests).
     int framesDrawn() const { return framesDrawn_; }
 
@@ -40,7 +42,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     const QPixmap& frame(int step);
@@ -53,7 +54,10 @@ private:
     QString picture_;
     QColor ring_;
     Picture* image_;
-    QTimer frames_;
+    // The part of the button a frame of the glow changes: the glow's widest circle.
+    QRect glowRect() const;
+
+    FrameTicker* frames_;
     QElapsedTimer clock_;
     // Glow and ring drawn once per glow step (a quarter of a design unit) and colour for the
     // current size: a frame of the breathing glow only copies one of them, and a change of

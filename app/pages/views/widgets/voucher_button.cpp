@@ -1,5 +1,6 @@
 #include "app/pages/views/widgets/voucher_button.h"
 
+#include "app/pages/views/widgets/frame_ticker.h"
 #include "app/pages/views/widgets/keyboard_focus.h"
 #include "app/pages/views/widgets/picture.h"
 #include "app/pages/views/widgets/start_button.h"
@@ -23,38 +24,50 @@ constexpr int kResizeMs = 500;
 }  // namespace
 
 VoucherButton::VoucherButton(QWidget* parent)
-    : QAbstractButton(parent), picture_(new Picture(this)) {
+    : QAbstractButton(parent),
+      frames_(new FrameTicker(this, StartButton::kFrameMs)),
+      sweep_(new FrameTicker(this, kSweepMs)),
+      shake_(new FrameTicker(this, StartButton::kFrameMs)),
+      picture_(new Picture(this)) {
     setCursor(Qt::PointingHandCursor);
     keyboard_focus::reachable(this);
     picture_->hide();  // drawn by paintEvent, turned with the button
     picture_->setAsset(QStringLiteral("assets/voucher_home_btn.webp"));
-    frames_.setInterval(StartButton::kFrameMs);
-    connect(&frames_, &QTimer::timeout, this, [this] {
+    // The size follows the clock: out of sight no frame is drawn, and back in sight the button
+    // stands at the size it has reached by then.
+    connect(frames_, &FrameTicker::tick, this, [this] {
         const double t = std::min(1.0, resize_.elapsed() / double(kResizeMs));
         const QSizeF to = big_ ? kBig : kSmall;
         pictureSize_ = fromSize_ + (to - fromSize_) * t;
         if (t >= 1.0) {
-            frames_.stop();
+            frames_->stop();
         }
         update();
     });
-    sweep_.setInterval(kSweepMs);
-    connect(&sweep_, &QTimer::timeout, this, [this] {
+    connect(sweep_, &FrameTicker::tick, this, [this] {
         ++sweepStep_;
         update(labelRect().toAlignedRect());  // only the label's colours move
     });
-    shake_.setInterval(StartButton::kFrameMs);
-    connect(&shake_, &QTimer::timeout, this, [this] {
-        // Two turns each way, 8 degrees, then still.
-        static const double kAngles[] = {6, 8, 0, -8, -6, 0, 6, 8, 0, -8, -6, 0};
-        if (shakeStep_ >= int(std::size(kAngles))) {
-            shake_.stop();
+    connect(shake_, &FrameTicker::tick, this, [this] {
+        // Two turns each way, 8 degrees, then still; a shake that was out of sight is over.
+        static const double kAngles[] = {8, 0, -8, 0, 8, 0, -8, 0};
+        const qint64 step = shakeClock_.elapsed() / StartButton::kFrameMs;
+        if (step >= qint64(std::size(kAngles))) {
+            shake_->stop();
             angle_ = 0;
         } else {
-            angle_ = kAngles[shakeStep_++];
+            angle_ = kAngles[step];
         }
         update();
     });
+}
+
+bool VoucherButton::shaking() const {
+    return shake_->ticking();
+}
+
+bool VoucherButton::sweeping() const {
+    return sweep_->ticking();
 }
 
 void VoucherButton::set(int unclaimed, bool big, const QString& claimText,
@@ -71,12 +84,12 @@ void VoucherButton::set(int unclaimed, bool big, const QString& claimText,
         big_ = big;
         fromSize_ = pictureSize_;
         resize_.start();
-        frames_.start();
+        frames_->start();
     }
-    if (unclaimed_ > 0 && !sweep_.isActive()) {
-        sweep_.start();
+    if (unclaimed_ > 0 && !sweep_->wanted()) {
+        sweep_->start();
     } else if (unclaimed_ <= 0) {
-        sweep_.stop();
+        sweep_->stop();
     }
     if (!same) {
         update();
@@ -85,7 +98,7 @@ void VoucherButton::set(int unclaimed, bool big, const QString& claimText,
 
 void VoucherButton::resizeEvent(QResizeEvent* event) {
     QAbstractButton::resizeEvent(event);
-    ticket_ = QPixmap();
+    tickets_.clear();
 }
 
 const QPixmap& VoucherButton::ticket() {
@@ -96,15 +109,20 @@ const QPixmap& VoucherButton::ticket() {
                             .arg(unclaimed_)
                             .arg(font().key())
                             .arg(devicePixelRatioF());
-    if (key == ticketKey_ && !ticket_.isNull()) {
-        return ticket_;
+    auto it = tickets_.find(key);
+    if (it != tickets_.end()) {
+        return *it;
     }
-    ticketKey_ = key;
+    if (tickets_.size() >= 2) {
+        tickets_.clear();  // another count or font: the old drawings are done with
+    }
     const qreal ratio = devicePixelRatioF();
-    ticket_ = QPixmap((QSizeF(size()) * ratio).toSize());
-    ticket_.setDevicePixelRatio(ratio);
-    ticket_.fill(Qt::transparent);
-    QPainter p(&ticket_);
+    const QRect area = ticketRect();
+    QPixmap drawing((QSizeF(area.size()) * ratio).toSize());
+    drawing.setDevicePixelRatio(ratio);
+    drawing.fill(Qt::transparent);
+    QPainter p(&drawing);
+    p.translate(-area.topLeft());
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     picture_->paintInto(p, pic);
@@ -121,7 +139,16 @@ const QPixmap& VoucherButton::ticket() {
         p.setFont(f);
         p.drawText(badge, Qt::AlignCenter, QString::number(unclaimed_));
     }
-    return ticket_;
+    p.end();
+    return *tickets_.insert(key, drawing);
+}
+
+QRect VoucherButton::ticketRect() const {
+    QRectF area = pictureRect();
+    if (unclaimed_ > 0) {
+        area |= badgeRect();
+    }
+    return area.toAlignedRect().adjusted(-1, -1, 1, 1) & rect();
 }
 
 QString VoucherButton::labelText() const {
@@ -136,8 +163,11 @@ QString VoucherButton::labelText() const {
 }
 
 void VoucherButton::shake() {
-    shakeStep_ = 0;
-    shake_.start();
+    if (!FrameTicker::seen(this)) {
+        return;  // nobody would see it
+    }
+    shakeClock_.start();
+    shake_->start();
 }
 
 namespace {
@@ -196,7 +226,24 @@ void VoucherButton::paintEvent(QPaintEvent* event) {
             p.rotate(angle_);
             p.translate(-rect().center());
         }
-        p.drawPixmap(0, 0, ticket());
+        const QSizeF shown = pictureSize_;
+        if (shown != kBig && shown != kSmall) {
+            // Between its two sizes the pulse shows the drawing of the size it goes to, scaled:
+            // a fresh drawing at every frame would scale the picture smoothly each time, on
+            // Qt's painting threads.
+            const QRectF now = pictureRect();
+            pictureSize_ = big_ ? kBig : kSmall;
+            const QRectF end = pictureRect();
+            const QRect area = ticketRect();
+            const QPixmap& drawing = ticket();
+            pictureSize_ = shown;
+            p.translate(now.topLeft());
+            p.scale(now.width() / end.width(), now.height() / end.height());
+            p.translate(-end.topLeft());
+            p.drawPixmap(area.topLeft(), drawing);
+        } else {
+            p.drawPixmap(ticketRect().topLeft(), ticket());
+        }
         p.restore();
     }
     const QString text = labelText();

@@ -4,16 +4,17 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QFont>
+#include <QHash>
 #include <QPixmap>
 #include <QPoint>
 #include <QRectF>
 #include <QSize>
 #include <QSizeF>
 #include <QString>
-#include <QTimer>
 
 namespace connection_widgets {
 
+class FrameTicker;
 class Picture;
 
 // The home page's floating voucher button: the voucher picture with a badge of the unclaimed
@@ -34,7 +35,9 @@ public:
     QSizeF pictureSize() const { return pictureSize_; }
     // Two quick turns to each side.
     void shake();
-    bool shaking() const { return shake_.isActive(); }
+    bool shaking() const;
+    // Whether the label's colour sweep moves now (vouchers wait and the button can be seen).
+    bool sweeping() const;
     // Whether a tap at this point belongs to the button: the alternating label takes its taps
     // and does nothing with them; the plain label lets them through to the button.
     bool hitButton(const QPoint& pos) const override;
@@ -58,8 +61,13 @@ private:
     double margin() const;
     QRectF pictureRect() const;
     QRectF labelRect() const;
-    // The picture with its badge, drawn once per size, count and font.
+    // The picture with its badge at the current size, drawn once per size, count and font, no
+    // larger than they are:
+    // a small drawing is copied on the GUI thread, where one of the whole button's size would be
+    // handed to Qt's painting threads at every frame of the pulse and the shake.
     const QPixmap& ticket();
+    // Where the ticket's drawing stands in the button.
+    QRect ticketRect() const;
 
     int unclaimed_ = 0;
     bool big_ = false;
@@ -69,15 +77,15 @@ private:
     QSizeF pictureSize_ = kSmall;
     QSizeF fromSize_ = kSmall;
     QElapsedTimer resize_;
-    QTimer frames_;
-    QTimer sweep_;
+    FrameTicker* frames_;
+    FrameTicker* sweep_;
     int sweepStep_ = 0;
-    QTimer shake_;
-    int shakeStep_ = 0;
+    FrameTicker* shake_;
+    QElapsedTimer shakeClock_;
     double angle_ = 0;
     Picture* picture_;
-    QPixmap ticket_;
-    QString ticketKey_;
+    // The ticket's drawings, one per size it rests at (the pulse moves between two).
+    QHash<QString, QPixmap> tickets_;
 };
 
 }  // namespace connection_widgets
