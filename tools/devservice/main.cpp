@@ -66,6 +66,24 @@ int main(int argc, char** argv) {
                        "demo's 7)."),
         QStringLiteral("n"), QStringLiteral("0"));
     parser.addOption(zonesOption);
+    const QCommandLineOption productsOption(
+        QStringLiteral("products"),
+        QStringLiteral("Sell this many plans: the demo's own, then made-up ones (default: the "
+                       "demo's 6)."),
+        QStringLiteral("n"), QStringLiteral("0"));
+    parser.addOption(productsOption);
+    const QCommandLineOption devicesOption(
+        QStringLiteral("devices"),
+        QStringLiteral("Bind this many devices to the first start's account: this computer, then "
+                       "made-up ones (default: 1)."),
+        QStringLiteral("n"), QStringLiteral("0"));
+    parser.addOption(devicesOption);
+    const QCommandLineOption notificationsOption(
+        QStringLiteral("notifications"),
+        QStringLiteral("Send this many notifications: the demo's own, then made-up inbox ones "
+                       "(default: the demo's 3)."),
+        QStringLiteral("n"), QStringLiteral("0"));
+    parser.addOption(notificationsOption);
     parser.addOption(paidOption);
     parser.addOption(noPasswordOption);
     parser.addOption(demoAccountOption);
@@ -95,10 +113,22 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    bool zonesOk = false;
-    const int zones = parser.value(zonesOption).toInt(&zonesOk);
-    if (!zonesOk || zones < 0 || zones > 100000) {
-        std::fprintf(stderr, "zent-devservice: --zones wants a count from 0 to 100000\n");
+    // A count of made-up items; -1 for a bad one (told on stderr).
+    const auto count = [&parser](const QCommandLineOption& option) {
+        bool ok = false;
+        const int n = parser.value(option).toInt(&ok);
+        if (!ok || n < 0 || n > 100000) {
+            std::fprintf(stderr, "zent-devservice: --%s wants a count from 0 to 100000\n",
+                         qPrintable(option.names().first()));
+            return -1;
+        }
+        return n;
+    };
+    const int zones = count(zonesOption);
+    const int products = count(productsOption);
+    const int devices = count(devicesOption);
+    const int notifications = count(notificationsOption);
+    if (zones < 0 || products < 0 || devices < 0 || notifications < 0) {
         return 2;
     }
 
@@ -117,6 +147,9 @@ int main(int argc, char** argv) {
     options.offerUpdate = parser.isSet(offerOption);
     options.keepPackages = true;
     options.zones = zones;
+    options.products = products;
+    options.devices = devices;
+    options.notifications = notifications;
     options.paidWithoutPassword = parser.isSet(noPasswordOption);
     auto state = std::make_shared<devservice::DevServiceState>(options);
     if (parser.isSet(demoAccountOption)) {
