@@ -59,7 +59,8 @@ inline void checkLongList(QWidget* page, int count, int minMade = 3) {
     bar->setValue(bar->maximum());
     QWidget* last = column->row(count - 1);
     QVERIFY(last != nullptr);
-    QCOMPARE(last->geometry().bottom() + 1, column->height());
+    // Inside a page the column takes its new height at the page's next layout.
+    QTRY_COMPARE(last->geometry().bottom() + 1, column->height());
     QVERIFY2(column->madeRows().size() < 250, qPrintable(QString::number(made)));
 }
 
