@@ -19,6 +19,7 @@
 #include "app/shared/app_context.h"
 #include "app/shared/console.h"
 #include "app/shared/detach.h"
+#include "bench/bench_measures.h"
 #include "tests/support/app_scene.h"
 #include "tools/devservice/demo_data.h"
 
@@ -33,8 +34,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <functional>
 #include <limits>
 
@@ -42,26 +41,9 @@ using namespace testing_support;
 
 namespace {
 
-qint64 threadCpuNs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
-qint64 residentBytes() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * 4096 : 0;
-}
-
-void spin(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using bench_measures::residentBytes;
+using bench_measures::spin;
+using bench_measures::threadCpuNs;
 
 // Runs the event loop until `done` holds and what the loop had to do then is done (the window's
 // pending repaint comes before a marker posted at the lowest priority), or `timeoutMs` pass.
@@ -168,6 +150,16 @@ void measure(benchmark::State& state, const std::function<QWidget*()>& start,
     state.counters["printed_kb"] = benchmark::Counter(printed / 1e3 / n);
 }
 
+// 100, 1,000 and 10,000 items, three showings each.
+void sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(100)
+        ->Arg(1000)
+        ->Arg(10000)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+}
+
 int timeoutFor(int items) {
     return 10'000 + items * 20;  // a page that freezes for minutes counts as never shown
 }
@@ -186,19 +178,14 @@ void BM_ShowProducts(benchmark::State& state) {
             products.productsLoaded.set(false);
             return new VIPView(&r.scene.window);
         },
-        [](QWidget* page) {
-            return page->findChild<QWidget*>(QStringLiteral("productCard_") + QString::number(1)) !=
-                   nullptr;
+        [count](QWidget* page) {
+            // The first card shown is the service's last plan's.
+            return page->findChild<QWidget*>(QStringLiteral("productCard_") +
+                                              QString::number(count)) != nullptr;
         },
         timeoutFor(count));
 }
-BENCHMARK(BM_ShowProducts)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+BENCHMARK(BM_ShowProducts)->Apply(sizes);
 
 void BM_ShowDevices(benchmark::State& state) {
     Rig& r = rig();
@@ -223,13 +210,7 @@ void BM_ShowDevices(benchmark::State& state) {
         },
         timeoutFor(count));
 }
-BENCHMARK(BM_ShowDevices)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+BENCHMARK(BM_ShowDevices)->Apply(sizes);
 
 void BM_ShowNotifications(benchmark::State& state) {
     Rig& r = rig();
@@ -252,13 +233,7 @@ void BM_ShowNotifications(benchmark::State& state) {
         },
         timeoutFor(count));
 }
-BENCHMARK(BM_ShowNotifications)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+BENCHMARK(BM_ShowNotifications)->Apply(sizes);
 
 }  // namespace
 

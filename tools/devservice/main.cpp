@@ -60,30 +60,27 @@ int main(int argc, char** argv) {
         QStringLiteral("Add a signed-out account with this e-mail address to sign in to; its "
                        "password is read from ZENT_DEMO_PASSWORD (8 to 16 characters)."),
         QStringLiteral("email"));
-    const QCommandLineOption zonesOption(
-        QStringLiteral("zones"),
-        QStringLiteral("Serve this many zones: the demo's own, then made-up ones (default: the "
-                       "demo's 7)."),
-        QStringLiteral("n"), QStringLiteral("0"));
-    parser.addOption(zonesOption);
-    const QCommandLineOption productsOption(
-        QStringLiteral("products"),
-        QStringLiteral("Sell this many plans: the demo's own, then made-up ones (default: the "
-                       "demo's 6)."),
-        QStringLiteral("n"), QStringLiteral("0"));
-    parser.addOption(productsOption);
-    const QCommandLineOption devicesOption(
-        QStringLiteral("devices"),
-        QStringLiteral("Bind this many devices to the first start's account: this computer, then "
-                       "made-up ones (default: 1)."),
-        QStringLiteral("n"), QStringLiteral("0"));
-    parser.addOption(devicesOption);
-    const QCommandLineOption notificationsOption(
-        QStringLiteral("notifications"),
-        QStringLiteral("Send this many notifications: the demo's own, then made-up inbox ones "
-                       "(default: the demo's 3)."),
-        QStringLiteral("n"), QStringLiteral("0"));
-    parser.addOption(notificationsOption);
+    // A count of made-up items after the demo's own.
+    const auto countOption = [&parser](const char* name, const char* what) {
+        QCommandLineOption option(QString::fromLatin1(name), QString::fromUtf8(what),
+                                  QStringLiteral("n"), QStringLiteral("0"));
+        parser.addOption(option);
+        return option;
+    };
+    const QCommandLineOption zonesOption = countOption(
+        "zones",
+        "Serve this many zones: the demo's own, then made-up ones (default: the demo's 7).");
+    const QCommandLineOption productsOption = countOption(
+        "products",
+        "Sell this many plans: the demo's own, then made-up ones (default: the demo's 6).");
+    const QCommandLineOption devicesOption =
+        countOption("devices",
+                    "Bind this many devices to the first start's account: this computer, then "
+                    "made-up ones (default: 1).");
+    const QCommandLineOption notificationsOption =
+        countOption("notifications",
+                    "Send this many notifications: the demo's own, then made-up inbox ones "
+                    "(default: the demo's 3).");
     parser.addOption(paidOption);
     parser.addOption(noPasswordOption);
     parser.addOption(demoAccountOption);
