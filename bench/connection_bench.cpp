@@ -15,6 +15,7 @@
 #include "app/pages/views/selector.h"
 #include "app/pages/views/widgets/start_button.h"
 #include "app/shared/detach.h"
+#include "bench/bench_measures.h"
 #include "tests/connection/connection_scene.h"
 #include "tools/devservice/demo_data.h"
 
@@ -42,11 +43,9 @@ using namespace connection_test;
 
 namespace {
 
-qint64 threadCpuNs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
+using bench_measures::residentBytes;
+using bench_measures::spin;
+using bench_measures::threadCpuNs;
 
 // Voluntary context switches of the calling thread: each is a sleep that something woke.
 long threadSwitches() {
@@ -135,12 +134,6 @@ private:
     bool marked_ = false;
     bool hit_ = false;
 };
-
-void spin(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 // A warm client: the service answering at once, a paid user, the home page on screen.
 struct Rig {
@@ -341,15 +334,6 @@ void BM_SteadyStateConnected(benchmark::State& state) {
     measureIdle(state);
 }
 BENCHMARK(BM_SteadyStateConnected)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
-
-qint64 residentBytes() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * 4096 : 0;
-}
 
 // The service lists `zones` zones (the demo's, then made-up ones); waits for the client to have
 // them.

@@ -21,12 +21,14 @@
 #include "app/pages/global/permission_helper.h"
 #include "app/pages/model/app_model.h"
 #include "app/pages/model/google_analytics.h"
+#include "app/pages/model/records/protobuf_utils.h"
 #include "app/pages/model/records/user_model.h"
 #include "app/shared/app_context.h"
 #include "app/shared/clock_timer.h"
 #include "app/shared/detach.h"
 #include "app/shared/logger.h"
 #include "app/shared/misc_util.h"
+#include "app/shared/qiv_toast.h"
 
 namespace {
 
@@ -104,6 +106,9 @@ void fillRegistry() {
     // use), so the registry and every other caller share one application model and one cache of
     // the service client.
     AppModel::instance();
+    // The diagnostic toasts of a debug build show an answer as its log form: secrets redacted,
+    // lists as their counts.
+    QivToast::setMessageJson(&ProtobufUtils::toLogText);
     r.emplace<UserModel>(QStringLiteral("UserModel"));
     MiscUtil::instance();
     r.emplace<HomeController>(QStringLiteral("HomeController"));

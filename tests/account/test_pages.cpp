@@ -21,6 +21,7 @@
 #include "app/shared/dialogs.h"
 #include "tests/support/app_scene.h"
 #include "tests/support/cards.h"
+#include "tests/support/long_list.h"
 #include "tests/support/test_env.h"
 #include "tools/devservice/demo_data.h"
 
@@ -575,6 +576,37 @@ private slots:
         devices->show();
         QCOMPARE(names(devices).filter(QStringLiteral("unbindBadge")).size(), 1);
         QCOMPARE(names(devices).last(), QStringLiteral("unbindBadge"));
+    }
+
+    // Two thousand devices: the load prints its counts, not the list; the page makes only the
+    // rows near the view, the others as they are scrolled to, and Tab goes on from badge to
+    // badge in list order.
+    void thousandsOfDevices() {
+        std::vector<types::AppInfo_Dev> devices{scene->state().appInfo().dev()};
+        for (types::AppInfo_Dev& other : devservice::demo::otherDevices(2, 2000)) {
+            devices.push_back(std::move(other));
+        }
+        scene->signIn(makeUser(types::ENABLE, types::COMBO_B, types::VIP), std::move(devices));
+        testing_support::ConsoleCapture console;
+        runTask(users->refreshUserDeviceInfo());
+        QTRY_COMPARE(users->userDevices.get().size(), 2000);
+        QVERIFY(console.contains(QStringLiteral("getUserDevices: loop: devs: [2000]")));
+        testing_support::checkPrintedBriefly(console.lines());
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        auto* page = window->place<TabletDevicesView>();
+        QCoreApplication::processEvents();
+        testing_support::checkLongList(page, 2000);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        // The last row is the list's last device, with its divider above it.
+        auto* column = page->findChild<LazyColumn*>();
+        QCOMPARE(texts(column->row(1999), QStringLiteral("deviceTitle")),
+                 QStringList{QStringLiteral("Device 2000")});
+        QCOMPARE(column->row(1999)->findChildren<QWidget*>(QStringLiteral("deviceDivider")).size(),
+                 1);
     }
 };
 

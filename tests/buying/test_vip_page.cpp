@@ -19,7 +19,9 @@
 #include "host/plugins/url_launcher.h"
 #include "tests/support/app_scene.h"
 #include "tests/support/cards.h"
+#include "tests/support/long_list.h"
 #include "tests/support/page_window.h"
+#include "tools/devservice/demo_data.h"
 #include "tests/support/stand_in_opener.h"
 
 #include "l10n.h"
@@ -1143,6 +1145,35 @@ private slots:
         const QString seconds = labelText(b.view, QStringLiteral("countdown3"));
         b.scene.clock.advance(1'000);
         QTRY_VERIFY(labelText(b.view, QStringLiteral("countdown3")) != seconds);
+    }
+
+    // Two thousand plans: the page makes only the cards near the view, the others as they are
+    // scrolled to, Tab goes on from card to card in the order shown, and nothing printed lists
+    // them.
+    void thousandsOfProducts() {
+        AppScene scene{{.window = QSize(720, 900)}};
+        scene.service.state().setProducts(devservice::demo::products(kNow, 2000));
+        scene.service.state().setPayGathers({gather(types::STRIPE, types::CARD)});
+        scene.startMirrors();
+        scene.signIn(user(types::COMBO_B, kNow + 30 * 86400));
+        testing_support::ConsoleCapture console;
+        auto* view = scene.window.place<VIPView>();
+        QVERIFY(scene.window.showOnScreen());
+        ProductController& products = controller<ProductController>();
+        QVERIFY(waitUntil([&] {
+            return products.productsLoaded.get() &&
+                   view->findChild<QWidget*>(QStringLiteral("productCard_2000")) != nullptr;
+        }));
+        QCoreApplication::processEvents();
+        testing_support::checkPrintedBriefly(console.lines());
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        // The demo's trial, priced 0, is left out; the service's last plan comes first.
+        testing_support::checkLongList(view, 1999);
+        auto* column = view->findChild<LazyColumn*>();
+        QCOMPARE(column->row(0)->objectName(), QStringLiteral("productCard_2000"));
+        QCOMPARE(column->row(1998)->objectName(), QStringLiteral("productCard_1"));
     }
 };
 

@@ -248,7 +248,8 @@ private slots:
             ProtobufUtils::protobufToJson(login),  ProtobufUtils::toText(login),
             ProtobufUtils::protobufToJson(change), ProtobufUtils::toText(change),
             ProtobufUtils::toText(orders),         ProtobufUtils::protobufToJson(orders),
-            ProtobufUtils::toText(verify)};
+            ProtobufUtils::toText(verify),         ProtobufUtils::toLogText(login),
+            ProtobufUtils::toLogText(change),      ProtobufUtils::toLogText(verify)};
         for (const QString& line : printed) {
             for (const char* secret :
                  {"5baa61e4", "7c4a8d09", "b1b3773a", "pi_123", "store-receipt"}) {
@@ -258,6 +259,8 @@ private slots:
         }
         QVERIFY(ProtobufUtils::toText(login).contains(QLatin1String("alice@example.com")));
         QVERIFY(ProtobufUtils::toText(orders).contains(QLatin1String("42")));
+        // The log form counts a list's entries instead of printing them.
+        QCOMPARE(ProtobufUtils::toLogText(orders), QStringLiteral("orders: [1]"));
         // The message itself is untouched.
         QCOMPARE(login.password(), std::string("5baa61e4c9b93f3f0682250b6cf8331b7ee68fd8"));
     }

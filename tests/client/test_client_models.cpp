@@ -327,8 +327,8 @@ private slots:
         conf.add_zones()->set_id("us");
         service.state().setNodeConf(conf);
         QVERIFY(waitUntil([&] { return model.getNodeConf().zones_size() == 2; }));
-        // One line per configuration, each with that configuration alone: the subscription's
-        // earlier ones are not printed again.
+        // One line per configuration, each with that configuration's counts alone: the
+        // subscription's earlier ones are not printed again, and no zone list is.
         QStringList lines;
         for (const QString& line : console.lines()) {
             if (line.startsWith(QStringLiteral("watch one node conf result "))) {
@@ -336,8 +336,10 @@ private slots:
             }
         }
         QCOMPARE(lines.size(), 3);
-        QCOMPARE(lines[2], ProtobufUtils::protobufToJson(conf));
-        QCOMPARE(lines[1], ProtobufUtils::protobufToJson(empty));
+        QCOMPARE(lines[2], ProtobufUtils::toLogText(conf));
+        QVERIFY2(lines[2].contains(QStringLiteral("zones: [2]")), qPrintable(lines[2]));
+        QVERIFY(!lines[2].contains(QStringLiteral("\"us\"")));
+        QCOMPARE(lines[1], ProtobufUtils::toLogText(empty));
     }
 
     // The packaged list first, then the service's, with flags resolved through the assets; once

@@ -13,6 +13,8 @@
 #include "app/theme/theme_default.h"
 #include "app/theme/theme_manager.h"
 #include "tests/support/app_scene.h"
+#include "tests/support/long_list.h"
+#include "tools/devservice/demo_data.h"
 
 #include "l10n.h"
 
@@ -249,6 +251,22 @@ private slots:
         QCOMPARE(page->unreadLabel()->text(), QStringLiteral("1 未读"));
         QCOMPARE(page->rows().first()->readAction()->text(), QStringLiteral("已读"));
         QCOMPARE(page->rows().first()->deleteAction()->text(), QStringLiteral("删除"));
+    }
+
+    // Two thousand notifications: the fetch prints its counts, not the list; the page makes
+    // only the rows near the view, the others as they are scrolled to, and Tab goes on in list
+    // order.
+    void thousandsOfNotifications() {
+        testing_support::ConsoleCapture console;
+        InboxView* page = open(devservice::demo::notifications(scene->nowSeconds(), 2000)["en"]);
+        QTRY_COMPARE(controller<MsgController>().inboxList.get().size(), 2000);
+        QTRY_VERIFY(!page->rows().isEmpty());
+        QVERIFY(console.contains(QStringLiteral("getnotify List: notify: [2000]")));
+        testing_support::checkPrintedBriefly(console.lines());
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        testing_support::checkLongList(page, 2000);
     }
 };
 

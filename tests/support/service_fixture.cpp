@@ -77,9 +77,13 @@ ServiceFixture::ServiceFixture(const Options& options) : options_(options) {
                                     : QByteArray(1, '\0')});
         qputenv(name.constData(), value.toUtf8());
     }
-    state_ = std::make_shared<DevServiceState>(
-        DevServiceState::Options{dataDir(), fixtureTiming(), false, options_.offerUpdate,
-                                 options_.keepPackages, options_.zones});
+    DevServiceState::Options state{
+        dataDir(),     fixtureTiming(), false, options_.offerUpdate, options_.keepPackages,
+        options_.zones};
+    state.products = options_.products;
+    state.devices = options_.devices;
+    state.notifications = options_.notifications;
+    state_ = std::make_shared<DevServiceState>(state);
     control_ = std::make_shared<devservice::CallControl>();
     start(0);
     // The folder exists either way, as the service's would: a client can watch it before the

@@ -39,6 +39,11 @@ public:
         bool keepPackages = false;
         // How many zones the service lists (0: the demo's own; more: made-up ones follow).
         int zones = 0;
+        // Likewise: plans on sale, devices of the first account (this computer first) and
+        // notifications; 0 keeps the demo's own.
+        int products = 0;
+        int devices = 0;
+        int notifications = 0;
     };
 
     // Makes a temporary data folder, generates the PKI (cached per process: generating keys is

@@ -268,7 +268,7 @@ std::map<std::string, int> nodeDelays(const api::NodeConf& conf) {
     return out;
 }
 
-std::vector<types::Product> products(int64_t now) {
+std::vector<types::Product> products(int64_t now, int count) {
     struct Def {
         int id;
         const char* name;
@@ -317,6 +317,22 @@ std::vector<types::Product> products(int64_t now) {
             (*p.mutable_extends())["discount_start"] = std::to_string(now - 24 * 3600);
             (*p.mutable_extends())["discount_end"] = std::to_string(now + 7 * 24 * 3600);
         }
+        out.push_back(std::move(p));
+    }
+    for (int n = int(defs.size()) + 1; n <= count; ++n) {
+        types::Product p;
+        p.set_id(n);
+        p.set_snapshot_id("ps-" + std::to_string(n) + "-1");
+        p.set_name("Plan " + std::to_string(n));
+        p.set_desc("Plan " + std::to_string(n));
+        p.set_max_online_devices(3);
+        period(p.mutable_normal_time_period(), 1 + n % 12, types::MONTH);
+        const double months = 1 + n % 12;
+        *p.add_price() = price(9.99 * months, "USD");
+        *p.add_price() = price(68 * months, "RMB");
+        p.set_vendorid("zent." + std::to_string(n));
+        p.set_app_channel(types::WINDOWS);
+        p.set_product_type(types::BASE);
         out.push_back(std::move(p));
     }
     return out;
@@ -410,7 +426,7 @@ std::map<std::string, types::PromotionOverview> promotionOverviews() {
     return out;
 }
 
-std::map<std::string, std::vector<types::Notify>> notifications(int64_t now) {
+std::map<std::string, std::vector<types::Notify>> notifications(int64_t now, int count) {
     struct Def {
         const char* id;
         Texts title;
@@ -478,6 +494,22 @@ std::map<std::string, std::vector<types::Notify>> notifications(int64_t now) {
             n.set_end_time(int32_t(def.start + 30 * 24 * 3600));
             out[lang].push_back(std::move(n));
         }
+        for (int k = int(defs.size()) + 1; k <= count; ++k) {
+            char id[16];
+            std::snprintf(id, sizeof id, "n-%04d", k);
+            types::Notify n;
+            n.set_id(id);
+            n.set_title("Notice " + std::to_string(k));
+            n.set_content("Notice number " + std::to_string(k) + " of the demo's inbox.");
+            n.set_info_type(types::INBOX);
+            n.set_version("1");
+            n.set_info_version("1");
+            n.set_region("global");
+            n.set_template_(types::NOTIFY);
+            n.set_start_time(int32_t(now - k * 60));
+            n.set_end_time(int32_t(now + 30 * 24 * 3600));
+            out[lang].push_back(std::move(n));
+        }
     }
     return out;
 }
@@ -501,6 +533,24 @@ types::AppInfo appInfo() {
     app->mutable_version()->set_port("1.0.0");
     app->mutable_version()->set_core("1.0.0");
     return info;
+}
+
+std::vector<types::AppInfo::Dev> otherDevices(int first, int last) {
+    std::vector<types::AppInfo::Dev> out;
+    for (int n = first; n <= last; ++n) {
+        char id[16];
+        std::snprintf(id, sizeof id, "dev-%04d", n);
+        types::AppInfo::Dev dev;
+        dev.set_id(id);
+        dev.set_name("Device " + std::to_string(n));
+        if (n % 2 == 0) {
+            dev.mutable_android()->set_version("14");
+        } else {
+            dev.mutable_windows()->set_version("10.0");
+        }
+        out.push_back(std::move(dev));
+    }
+    return out;
 }
 
 namespace {

@@ -31,14 +31,21 @@ vuraze::services::app_local::NodeConf nodeConf(int zones = 0);
 // Node id -> typical delay in ms, for every node of `conf`.
 std::map<std::string, int> nodeDelays(const vuraze::services::app_local::NodeConf& conf);
 
-std::vector<vuraze::types::Product> products(int64_t now);
+// The demo's plans; with `count` above their number, made-up monthly plans follow ("Plan 7", ...)
+// up to that count, for large lists in demos and benchmarks.
+std::vector<vuraze::types::Product> products(int64_t now, int count = 0);
 std::vector<vuraze::types::PayGather> payGathers();
 // Titles and contents per language are in the extends entries "title_<lang>", "content_<lang>".
 std::vector<vuraze::types::Promotion> promotions(int64_t now);
 std::map<std::string, vuraze::types::PromotionOverview> promotionOverviews();  // by language
-std::map<std::string, std::vector<vuraze::types::Notify>> notifications(int64_t now);
+// With `count` above the demo's three, made-up inbox notifications follow ("n-0004", ...) up to
+// that count; they pop up nowhere.
+std::map<std::string, std::vector<vuraze::types::Notify>> notifications(int64_t now, int count = 0);
 
 vuraze::types::AppInfo appInfo();
+// Made-up devices of an account beside this one ("dev-0002", ... named "Device 2", ...), phones
+// and computers in turn, numbered from `first`.
+std::vector<vuraze::types::AppInfo::Dev> otherDevices(int first, int last);
 // The published version: 1.1.0, newer than the installed 1.0.0, only when an update is to be
 // offered; else the installed version itself.
 vuraze::types::AppVersion appVersion(bool offerUpdate);

@@ -62,17 +62,32 @@ int main(int argc, char** argv) {
         QStringLiteral("Add a signed-out account with this e-mail address to sign in to; its "
                        "password is read from ZENT_DEMO_PASSWORD (8 to 16 characters)."),
         QStringLiteral("email"));
-    const QCommandLineOption zonesOption(
-        QStringLiteral("zones"),
-        QStringLiteral("Serve this many zones: the demo's own, then made-up ones (default: the "
-                       "demo's 7)."),
-        QStringLiteral("n"), QStringLiteral("0"));
+    // A count of made-up items after the demo's own.
+    const auto countOption = [&parser](const char* name, const char* what) {
+        QCommandLineOption option(QString::fromLatin1(name), QString::fromUtf8(what),
+                                  QStringLiteral("n"), QStringLiteral("0"));
+        parser.addOption(option);
+        return option;
+    };
+    const QCommandLineOption zonesOption = countOption(
+        "zones",
+        "Serve this many zones: the demo's own, then made-up ones (default: the demo's 7).");
+    const QCommandLineOption productsOption = countOption(
+        "products",
+        "Sell this many plans: the demo's own, then made-up ones (default: the demo's 6).");
+    const QCommandLineOption devicesOption =
+        countOption("devices",
+                    "Bind this many devices to the first start's account: this computer, then "
+                    "made-up ones (default: 1).");
+    const QCommandLineOption notificationsOption =
+        countOption("notifications",
+                    "Send this many notifications: the demo's own, then made-up inbox ones "
+                    "(default: the demo's 3).");
     const QCommandLineOption checkoutOption(
         QStringLiteral("checkout-page"),
         QStringLiteral("Serve a demo checkout page on 127.0.0.1 (its address is written to "
                        "<data>/checkout-host); orders are paid only by its button."));
     parser.addOption(checkoutOption);
-    parser.addOption(zonesOption);
     parser.addOption(paidOption);
     parser.addOption(noPasswordOption);
     parser.addOption(demoAccountOption);
@@ -102,10 +117,22 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    bool zonesOk = false;
-    const int zones = parser.value(zonesOption).toInt(&zonesOk);
-    if (!zonesOk || zones < 0 || zones > 100000) {
-        std::fprintf(stderr, "zent-devservice: --zones wants a count from 0 to 100000\n");
+    // A count of made-up items; -1 for a bad one (told on stderr).
+    const auto count = [&parser](const QCommandLineOption& option) {
+        bool ok = false;
+        const int n = parser.value(option).toInt(&ok);
+        if (!ok || n < 0 || n > 100000) {
+            std::fprintf(stderr, "zent-devservice: --%s wants a count from 0 to 100000\n",
+                         qPrintable(option.names().first()));
+            return -1;
+        }
+        return n;
+    };
+    const int zones = count(zonesOption);
+    const int products = count(productsOption);
+    const int devices = count(devicesOption);
+    const int notifications = count(notificationsOption);
+    if (zones < 0 || products < 0 || devices < 0 || notifications < 0) {
         return 2;
     }
 
@@ -124,6 +151,9 @@ int main(int argc, char** argv) {
     options.offerUpdate = parser.isSet(offerOption);
     options.keepPackages = true;
     options.zones = zones;
+    options.products = products;
+    options.devices = devices;
+    options.notifications = notifications;
     options.paidWithoutPassword = parser.isSet(noPasswordOption);
     options.payOnCheckout = parser.isSet(checkoutOption);
     auto state = std::make_shared<devservice::DevServiceState>(options);

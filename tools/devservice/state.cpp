@@ -282,11 +282,11 @@ DevServiceState::DevServiceState(const Options& options)
     d.nodeConf = demo::nodeConf(options.zones);
     d.vipZones.assign(d.nodeConf.zones().begin(), d.nodeConf.zones().end());
     d.delays = demo::nodeDelays(d.nodeConf);
-    d.products = demo::products(now);
+    d.products = demo::products(now, options.products);
     d.gathers = demo::payGathers();
     d.promotions = demo::promotions(now);
     d.overviews = demo::promotionOverviews();
-    d.notifications = demo::notifications(now);
+    d.notifications = demo::notifications(now, options.notifications);
     d.appInfo = demo::appInfo();
     d.appVersion = demo::appVersion(options.offerUpdate);
     d.packages = demo::packages();
@@ -309,6 +309,9 @@ DevServiceState::DevServiceState(const Options& options)
         guest.user.set_expire_time(now + 30 * 24 * 3600);
     }
     guest.devices.push_back(d.appInfo.dev());
+    for (auto& other : demo::otherDevices(2, options.devices)) {
+        guest.devices.push_back(std::move(other));
+    }
     d.currentId = QString::fromStdString(guest.user.user_id());
     d.accounts.emplace(d.currentId, std::move(guest));
 

@@ -76,6 +76,12 @@ public:
         // How many zones the node configuration lists: the demo's own when not more than those,
         // else the demo's followed by made-up ones (for large lists in demos and benchmarks).
         int zones = 0;
+        // Likewise for the plans the service sells, the devices bound to the first start's
+        // account (this computer first) and the notifications: 0 or a count up to the demo's own
+        // keeps the demo's; a larger count adds made-up ones.
+        int products = 0;
+        int devices = 0;
+        int notifications = 0;
         // With paidUser: the paid account has no password yet (a device account, state INITED),
         // so the client reminds it to set one.
         bool paidWithoutPassword = false;

@@ -4,6 +4,7 @@
 #include "app/pages/controllers/card_requests.h"
 #include "app/pages/model/api_client.h"
 #include "app/pages/model/notify_rules.h"
+#include "app/pages/model/records/protobuf_utils.h"
 #include "app/shared/app_context.h"
 #include "app/shared/detach.h"
 #include "app/shared/logger.h"
@@ -60,8 +61,8 @@ QCoro::Task<> MsgController::init() {
         if (!self) {
             co_return;
         }
-        log.info(QStringLiteral("getnotify List: ") +
-                 QString::fromStdString(response.ShortDebugString()));
+        // The answer's counts, not its entries: the service may send thousands.
+        log.info(QStringLiteral("getnotify List: ") + ProtobufUtils::toLogText(response));
         if (response.notify_size() > 0) {
             notifies = QList<Notify>(response.notify().begin(), response.notify().end());
             log.info(QStringLiteral("Get Notify Successfully"));

@@ -604,7 +604,7 @@ QCoro::Task<QList<vuraze::types::AppInfo_Dev>> UserController::getUserDevices(
         if (!self) {
             co_return devices;
         }
-        logger.info(QStringLiteral("getUserDevices: loop: ") + ProtobufUtils::toProto3Json(answer));
+        logger.info(QStringLiteral("getUserDevices: loop: ") + ProtobufUtils::toLogText(answer));
         for (const vuraze::types::AppInfo_Dev& dev : answer.devs()) {
             if (!devId || QString::fromStdString(dev.id()) != *devId) {
                 devices.append(dev);
@@ -1089,7 +1089,7 @@ QCoro::Task<QList<vuraze::types::Order>> UserController::getOrders() {
         request.set_state(vuraze::types::COMPLETED);
         const auto reply = co_await client->getOrders(request);
         // The printed form leaves every payment secret out.
-        logger.fine(QStringLiteral("getOrders: ") + ProtobufUtils::toProto3Json(reply));
+        logger.fine(QStringLiteral("getOrders: ") + ProtobufUtils::toLogText(reply));
         QList<vuraze::types::Order> orders(reply.orders().begin(), reply.orders().end());
         std::stable_sort(orders.begin(), orders.end(), [](const auto& a, const auto& b) {
             return a.create_time() > b.create_time();

@@ -131,7 +131,7 @@ QCoro::Task<bool> VoucherController::refreshUserPromition(QList<VoucherPtr>& lis
         if (!self) {
             co_return false;
         }
-        logger.info(QStringLiteral("getPromitions: ") + ProtobufUtils::toProto3Json(reply));
+        logger.info(QStringLiteral("getPromitions: ") + ProtobufUtils::toLogText(reply));
         const QString language = AppLocalizations::getLanguage();
         const qint64 now = appClock().wallMs();
         for (const auto& userVoucher : reply.promotions()) {
@@ -165,7 +165,7 @@ QCoro::Task<bool> VoucherController::refreshCommonPromition(QList<VoucherPtr>& l
         if (!self || generation_ != generation) {
             co_return false;
         }
-        logger.info(QStringLiteral("getPromitions: ") + ProtobufUtils::toProto3Json(reply));
+        logger.info(QStringLiteral("getPromitions: ") + ProtobufUtils::toLogText(reply));
         const qint64 now = appClock().wallMs();
         bool newCommon = false;
         for (const auto& promotion : reply.promotions()) {

@@ -110,7 +110,7 @@ QCoro::Task<> NodeModel::getWatchNodeConf() {
             QivToast::showDebugNetWorkSucess(first, QStringLiteral("watchNodeConf First Response"));
             cell->set(first);
             console::printLine(QStringLiteral("get node conf result ") +
-                               ProtobufUtils::toText(cell->get()));
+                               ProtobufUtils::toLogText(cell->get()));
         }
     } catch (...) {
         reportCallFailure(QStringLiteral("watch node conf error "), QString());
@@ -132,7 +132,7 @@ QCoro::Task<> NodeModel::startWatchNodeConf() {
                 }
                 ++received;
                 console::printLine(QStringLiteral("watch one node conf result ") +
-                                   ProtobufUtils::protobufToJson(*it));
+                                   ProtobufUtils::toLogText(*it));
                 cell->set(*it);
             }
             const QString summary = QString::number(received) + QStringLiteral(" configurations");
@@ -207,13 +207,13 @@ QCoro::Task<> NodeModel::initVipZone() {
                 }
                 QivToast::showDebugNetWorkSucess(answer, QStringLiteral("getVipZones Response"));
                 console::printLine(QStringLiteral("getVipZones: tags :") +
-                                   ProtobufUtils::protobufToJson(answer));
+                                   ProtobufUtils::toLogText(answer));
                 if (answer.zones().empty()) {
                     console::printLine(QStringLiteral("initVipZone: ") +
-                                       ProtobufUtils::toText(answer));
+                                       ProtobufUtils::toLogText(answer));
                 } else {
                     console::printLine(QStringLiteral("getVipZone: ") +
-                                       ProtobufUtils::protobufToJson(answer));
+                                       ProtobufUtils::toLogText(answer));
                     fetchedVipZones = QList<Zone>(answer.zones().begin(), answer.zones().end());
                     console::printLine(QStringLiteral("getVipZones: request time :") +
                                        QString::number(appClock().monotonicMs() - started));

@@ -7,6 +7,7 @@
 #include "app/pages/views/page_table.h"
 #include "app/pages/views/widgets/hairline.h"
 #include "app/pages/views/widgets/inbox_row.h"
+#include "app/pages/views/widgets/lazy_column.h"
 #include "app/pages/views/widgets/page_bar.h"
 #include "app/pages/views/widgets/widget_style.h"
 #include "app/shared/app_context.h"
@@ -61,13 +62,12 @@ InboxView::InboxView(QWidget* parent)
 
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QStringLiteral("inboxList"));
-    scroll_->setWidgetResizable(true);
+    scroll_->setWidgetResizable(false);  // the column sizes itself
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setFocusPolicy(Qt::NoFocus);  // the rows take the focus, not the frame
-    list_ = new QWidget();
-    listLayout_ = new QVBoxLayout(list_);
-    listLayout_->setContentsMargins(0, 0, 0, 0);
-    listLayout_->setSpacing(0);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A row is made when it comes near the view: the service may send thousands.
+    list_ = new LazyColumn(scroll_, scroll_);
     scroll_->setWidget(list_);
 
     auto* column = new QVBoxLayout(this);
@@ -92,7 +92,12 @@ QCoro::Task<> InboxView::refreshList() {
 }
 
 QList<InboxRow*> InboxView::rows() const {
-    return list_->findChildren<InboxRow*>(Qt::FindDirectChildrenOnly);
+    QList<InboxRow*> made;
+    for (QWidget* item : list_->madeRows()) {
+        auto* row = qobject_cast<InboxRow*>(item);
+        made << (row != nullptr ? row : item->findChild<InboxRow*>());
+    }
+    return made;
 }
 
 void InboxView::build() {
@@ -126,9 +131,6 @@ void InboxView::sizeHeader() {
 }
 
 void InboxView::buildInboxList() {
-    const S& s = S::of(this);
-    const bool dark = system_.isDark.get();
-    const theme_default::ThemeColors& colours = theme_default::colors(dark);
     // The row that has the focus keeps it across the rebuild, by its notification.
     QString focused;
     for (InboxRow* row : rows()) {
@@ -136,43 +138,55 @@ void InboxView::buildInboxList() {
             focused = row->row.id;
         }
     }
-    while (QLayoutItem* item = listLayout_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     const QList<Inbox> items = msg_.inboxList.get();
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        if (i > 0) {
-            auto* line = new Hairline(1, list_);
-            line->setColour(fixed_colours::kInboxLine);
-            auto* inset = new QWidget(list_);
-            auto* insetLine = new QHBoxLayout(inset);
-            insetLine->setContentsMargins(widthUnits(10, this), 0, widthUnits(10, this), 0);
-            insetLine->addWidget(line);
-            listLayout_->addWidget(inset);
+    list_->reset(int(items.size()), [this, items](int i, QWidget* parent) -> QWidget* {
+        InboxRow* row = inboxRow(items[i], parent);
+        if (i == 0) {
+            return row;
         }
-        const Inbox item = items[i];
-        auto* row = new InboxRow(item, list_);
-        InboxRow::Look look;
-        look.background = item.isRead ? colours.background : ThemeDynamic::color().unreadCardColor;
-        look.title = colours.text;
-        look.hint = colours.textMuted;
-        look.focus = colours.primary;
-        look.titleFont = scaledFont(14, this, true);
-        look.hintFont = scaledFont(12, this);
-        look.deleteText = s.delete_();
-        look.readText = item.isRead ? s.unread() : s.read();
-        row->set(look);
-        connect(row, &InboxRow::tapped, this,
-                [content = item.content] { toast::showToast(content); });
-        connect(row, &InboxRow::readPressed, this, [this, item] { toggleRead(item); });
-        connect(row, &InboxRow::deletePressed, this, [this, item] { remove(item); });
-        listLayout_->addWidget(row);
-        if (item.id == focused) {
-            row->panel()->setFocus(Qt::OtherFocusReason);
+        // From the second row on, the separator above it goes with it.
+        auto* item = new QWidget(parent);
+        auto* column = new QVBoxLayout(item);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        auto* line = new Hairline(1, item);
+        line->setColour(fixed_colours::kInboxLine);
+        auto* inset = new QWidget(item);
+        auto* insetLine = new QHBoxLayout(inset);
+        insetLine->setContentsMargins(widthUnits(10, this), 0, widthUnits(10, this), 0);
+        insetLine->addWidget(line);
+        column->addWidget(inset);
+        row->setParent(item);
+        column->addWidget(row);
+        return item;
+    });
+    if (!focused.isEmpty()) {
+        for (InboxRow* row : rows()) {
+            if (row->row.id == focused) {
+                row->panel()->setFocus(Qt::OtherFocusReason);
+            }
         }
     }
-    listLayout_->addStretch(1);
+}
+
+InboxRow* InboxView::inboxRow(const Inbox& item, QWidget* parent) {
+    const S& s = S::of(this);
+    const theme_default::ThemeColors& colours = theme_default::colors(system_.isDark.get());
+    auto* row = new InboxRow(item, parent);
+    InboxRow::Look look;
+    look.background = item.isRead ? colours.background : ThemeDynamic::color().unreadCardColor;
+    look.title = colours.text;
+    look.hint = colours.textMuted;
+    look.focus = colours.primary;
+    look.titleFont = scaledFont(14, this, true);
+    look.hintFont = scaledFont(12, this);
+    look.deleteText = s.delete_();
+    look.readText = item.isRead ? s.unread() : s.read();
+    row->set(look);
+    connect(row, &InboxRow::tapped, this, [content = item.content] { toast::showToast(content); });
+    connect(row, &InboxRow::readPressed, this, [this, item] { toggleRead(item); });
+    connect(row, &InboxRow::deletePressed, this, [this, item] { remove(item); });
+    return row;
 }
 
 void InboxView::toggleRead(const Inbox& row) {

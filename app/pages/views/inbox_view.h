@@ -10,6 +10,7 @@
 
 class HomeController;
 class InboxRow;
+class LazyColumn;
 class MsgController;
 class PageBar;
 class QLabel;
@@ -29,6 +30,7 @@ public:
     // Asks MsgController for fresh rows; the list follows its rows.
     QCoro::Task<> refreshList();
 
+    // The rows made so far (those near the view), in list order.
     QList<InboxRow*> rows() const;
     QLabel* unreadLabel() const { return unread_; }
     PageBar* bar() const { return bar_; }
@@ -40,6 +42,7 @@ private:
     void build();
     void sizeHeader();
     void buildInboxList();
+    InboxRow* inboxRow(const Inbox& item, QWidget* parent);
     void toggleRead(const Inbox& row);
     void remove(const Inbox& row);
 
@@ -51,6 +54,5 @@ private:
     QLabel* heading_ = nullptr;
     QLabel* unread_ = nullptr;
     QScrollArea* scroll_ = nullptr;
-    QWidget* list_ = nullptr;
-    QVBoxLayout* listLayout_ = nullptr;
+    LazyColumn* list_ = nullptr;
 };

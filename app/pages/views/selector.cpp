@@ -10,6 +10,7 @@
 #include "app/pages/model/prefs_model.h"
 #include "app/pages/views/page_table.h"
 #include "app/pages/views/widgets/glyph.h"
+#include "app/pages/views/widgets/lazy_column.h"
 #include "app/pages/views/widgets/picture.h"
 #include "app/pages/views/widgets/selection_mark.h"
 #include "app/pages/views/widgets/tile.h"
@@ -157,17 +158,17 @@ SelectorView::SelectorView(QWidget* parent)
     column->addWidget(buildSmartSelect());
     list_ = new QScrollArea(this);
     list_->setObjectName(QStringLiteral("zoneList"));
-    // The rows are placed by the page (see placeRows), which sizes the content too.
+    // The rows are placed by their column, which sizes itself too.
     list_->setWidgetResizable(false);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setFocusPolicy(Qt::NoFocus);  // Tab stops at its rows, not at the list
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    content_ = new QWidget(list_);
+    content_ = new LazyColumn(list_, list_);
     content_->setObjectName(QStringLiteral("zoneListContent"));
     content_->setAutoFillBackground(false);
+    content_->setMinimumReach(heightUnits(600, this));
     list_->setWidget(content_);
     list_->viewport()->setAutoFillBackground(false);
-    list_->viewport()->installEventFilter(this);
     column->addWidget(list_, 1);
     shadow_ = new QWidget(this);
     shadow_->setObjectName(QStringLiteral("listShadow"));
@@ -429,14 +430,9 @@ void SelectorView::buildList() {
     } else {
         QList<types::Zone> listed(nodeConf_.get().zones().begin(), nodeConf_.get().zones().end());
         if (!observable_detail::same(listed, loggedZones_)) {
-            // One line when the list changes, naming its zones; not the whole list per build.
-            QStringList ids;
-            for (const types::Zone& zone : listed) {
-                ids << QString::fromStdString(zone.id());
-            }
-            console::printLine(QStringLiteral("free zone: %1 [%2]")
-                                   .arg(listed.size())
-                                   .arg(ids.join(QStringLiteral(", "))));
+            // One line when the list changes, with its count: never the list itself, which may
+            // run to thousands of zones.
+            console::printLine(QStringLiteral("free zone: %1").arg(listed.size()));
             loggedZones_ = listed;
         }
         if (users_.isPaid.get() && listed.size() < 2) {
@@ -449,19 +445,14 @@ void SelectorView::buildList() {
     if (locked != rowsLocked_ || !observable_detail::same(zones, rowsZones_)) {
         rowsLocked_ = locked;
         rowsZones_ = zones;
-        for (GroupItemWidget* row : std::as_const(rows_)) {
-            delete row;
-        }
-        rows_ = QList<GroupItemWidget*>(zones.size(), nullptr);
-        fillView();
+        content_->reset(int(zones.size()),
+                        [this](int i, QWidget* parent) { return makeRow(i, parent); });
     } else {
-        for (GroupItemWidget* row : std::as_const(rows_)) {
-            if (row != nullptr) {
-                row->build();
-            }
+        for (GroupItemWidget* row : rows()) {
+            row->build();
         }
+        content_->fill();
     }
-    placeRows();
     shadow_->setVisible(!freeLevel(user) && content_->height() > list_->viewport()->height());
     QPalette sp = shadow_->palette();
     sp.setColor(QPalette::Window, system_.isDark.get() ? fixed_colours::kListShadowDark
@@ -472,123 +463,27 @@ void SelectorView::buildList() {
 
 QList<GroupItemWidget*> SelectorView::rows() const {
     QList<GroupItemWidget*> made;
-    for (GroupItemWidget* row : rows_) {
-        if (row != nullptr) {
-            made.append(row);
-        }
+    for (QWidget* row : content_->madeRows()) {
+        made.append(static_cast<GroupItemWidget*>(row));
     }
     return made;
 }
 
-GroupItemWidget* SelectorView::makeRow(int i) {
+int SelectorView::zoneCount() const {
+    return content_->count();
+}
+
+GroupItemWidget* SelectorView::makeRow(int i, QWidget* parent) {
     const types::Zone& zone = rowsZones_[i];
-    auto* row =
-        new GroupItemWidget(zone, assets_.getCities(QString::fromStdString(zone.id())),
-                            users_.isPaid, rowsLocked_, i, i == rowsZones_.size() - 1, content_);
-    rows_[i] = row;
-    row->installEventFilter(this);
-    // Tab goes through the rows in list order, whichever was made first.
-    GroupItemWidget* before = nullptr;
-    for (int k = i - 1; k >= 0 && before == nullptr; --k) {
-        before = rows_[k];
-    }
-    GroupItemWidget* after = nullptr;
-    for (int k = i + 1; k < rows_.size() && after == nullptr; ++k) {
-        after = rows_[k];
-    }
-    if (before != nullptr) {
-        QWidget::setTabOrder(before, row);
-    } else if (after != nullptr) {
-        QWidget::setTabOrder(after->previousInFocusChain(), row);
-        QWidget::setTabOrder(row, after);
-    }
-    if (rowHeight_ <= 0) {
-        rowHeight_ = row->sizeHint().height();
-    }
-    row->show();
-    return row;
-}
-
-void SelectorView::fillView() {
-    if (rows_.isEmpty()) {
-        placeRows();
-        return;
-    }
-    if (rowHeight_ <= 0) {
-        makeRow(0);
-    }
-    // A screen above and below the view, and at least a few hundred pixels, so that a short
-    // list is made whole and a scroll or a Tab finds its next rows there.
-    const int view = std::max(list_->viewport()->height(), heightUnits(600, this));
-    const int scrolled = list_->verticalScrollBar()->value();
-    const int from = scrolled - view;
-    const int to = scrolled + 2 * view;
-    int y = 0;
-    for (int i = 0; i < rows_.size() && y < to; ++i) {
-        GroupItemWidget* row = rows_[i];
-        const int h = row != nullptr ? row->sizeHint().height() : rowHeight_;
-        if (row == nullptr && y + h > from) {
-            makeRow(i);
-        }
-        y += h;
-    }
-    placeRows();
-}
-
-void SelectorView::placeRows() {
-    if (placing_) {
-        return;
-    }
-    placing_ = true;
-    const int width = list_->viewport()->width();
-    int y = 0;
-    for (GroupItemWidget* row : std::as_const(rows_)) {
-        if (row == nullptr) {
-            y += rowHeight_;
-            continue;
-        }
-        const int h = row->sizeHint().height();
-        row->setGeometry(0, y, width, h);
-        y += h;
-    }
-    content_->resize(width, y);
-    placing_ = false;
-}
-
-bool SelectorView::eventFilter(QObject* watched, QEvent* event) {
-    auto* row = qobject_cast<GroupItemWidget*>(watched);
-    if (watched == list_->viewport() && event->type() == QEvent::Resize) {
-        fillView();
-    } else if (row != nullptr && event->type() == QEvent::LayoutRequest && !refillDue_) {
-        // A row unfolded or folded its node rows: the rows below it move.
-        refillDue_ = true;
-        QTimer::singleShot(0, this, [this] {
-            refillDue_ = false;
-            fillView();
-        });
-    } else if (row != nullptr && event->type() == QEvent::FocusIn) {
-        // A focused row has its neighbours made, so Tab and Shift+Tab go on to them, and is
-        // brought into view.
-        for (const int k : {row->index - 1, row->index + 1}) {
-            if (k >= 0 && k < rows_.size() && rows_[k] == nullptr) {
-                makeRow(k);
-            }
-        }
-        placeRows();
-        list_->ensureWidgetVisible(row, 0, 0);
-        fillView();
-    }
-    return QWidget::eventFilter(watched, event);
+    return new GroupItemWidget(zone, assets_.getCities(QString::fromStdString(zone.id())),
+                               users_.isPaid, rowsLocked_, i, i == rowsZones_.size() - 1, parent);
 }
 
 void SelectorView::onScroll(int value) {
     nodes_.noteSelectorScroll(value);
     scrolls_.noteSelectorAtEnd(value == list_->verticalScrollBar()->maximum());
-    fillView();
-    for (GroupItemWidget* row : std::as_const(rows_)) {
-        if (row == nullptr) {
-            continue;
-        }
+    // The column has made the rows the scroll brought near.
+    for (GroupItemWidget* row : rows()) {
         for (QualityWidget* cell : row->qualityCells()) {
             cell->checkVisible();
         }

@@ -20,6 +20,7 @@ class SystemController;
 class UserController;
 class WidgetController;
 class GroupItemWidget;
+class LazyColumn;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -58,7 +59,7 @@ public:
     // The rows made so far, in list order.
     QList<GroupItemWidget*> rows() const;
     // How many zones the list shows (made into rows or not yet).
-    int zoneCount() const { return int(rows_.size()); }
+    int zoneCount() const;
     QWidget* legend() const { return legend_; }
     QScrollArea* list() const { return list_; }
     // How many rows the legend's four speed entries take for a text scale factor.
@@ -68,7 +69,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildHeader();
@@ -80,10 +80,7 @@ private:
     void buildList();
     void placeLegend();
     void onScroll(int value);
-    // Makes the rows near the view that are not made yet, and places every row.
-    void fillView();
-    void placeRows();
-    GroupItemWidget* makeRow(int index);
+    GroupItemWidget* makeRow(int index, QWidget* parent);
 
     AssetsController& assets_;
     HomeController& home_;
@@ -100,12 +97,8 @@ private:
     QLabel* smartText_ = nullptr;
     connection_widgets::SelectionMark* smartMark_ = nullptr;
     QScrollArea* list_ = nullptr;
-    QWidget* content_ = nullptr;
-    // One entry per zone of the list: its row, or null until it is made.
-    QList<GroupItemWidget*> rows_;
-    int rowHeight_ = 0;  // of a made row, for the rows not made yet
-    bool placing_ = false;
-    bool refillDue_ = false;
+    // The zone rows, made as they come near the view.
+    LazyColumn* content_ = nullptr;
     QList<vuraze::types::Zone> rowsZones_;
     QList<vuraze::types::Zone> loggedZones_;
     bool rowsLocked_ = false;

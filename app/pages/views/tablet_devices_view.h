@@ -16,7 +16,8 @@ class UserController;
 
 // The devices of the account (desktop page 13): one row per device with the logo of its kind,
 // "Device <n>" and its name, and for every device but this one a badge that unbinds it after a
-// confirmation. Drawn anew whenever UserController::userDevices changes.
+// confirmation. Drawn anew whenever UserController::userDevices changes; a row is made only when
+// it comes near the view.
 class TabletDevicesView : public ListPage {
     Q_OBJECT
 public:
@@ -32,6 +33,9 @@ public:
 
 private:
     void build();
+    // "Device <n>" (n counted from 1) with the device's logo and name, and the unbind badge.
+    QWidget* deviceRow(int index, const vuraze::types::AppInfo_Dev& device, bool unbindable,
+                       QWidget* parent);
 
     UserController& users_;
     HomeController& home_;

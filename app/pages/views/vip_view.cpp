@@ -13,6 +13,7 @@
 #include "app/pages/model/google_analytics.h"
 #include "app/pages/views/vip_wigget.h"
 #include "app/pages/views/widgets/activatable_tile.h"
+#include "app/pages/views/widgets/lazy_column.h"
 #include "app/pages/views/widgets/picture.h"
 #include "app/pages/views/widgets/selection_mark.h"
 #include "app/pages/views/widgets/spinner.h"
@@ -318,7 +319,10 @@ void VIPView::buildContent(QVBoxLayout* column) {
     column->addWidget(title);
     column->addWidget(stepTitle(QStringLiteral("1"), s.selectyoursubscription(), parent));
     cardsBox_ = slot(parent, QStringLiteral("productCards"));
-    static_cast<QVBoxLayout*>(cardsBox_->layout())->setSpacing(12);
+    // The cards are made as they come near the view: the service may sell thousands of plans.
+    cards_ = new LazyColumn(scroll_, cardsBox_);
+    cards_->setSpacing(12);
+    cardsBox_->layout()->addWidget(cards_);
     cardsBox_->show();
     column->addWidget(cardsBox_);
     column->addWidget(stepTitle(QStringLiteral("2"), s.selectpreferredpayment(), parent));
@@ -434,24 +438,29 @@ void VIPView::updateCountdown() {
 void VIPView::updateCards() {
     ++redraws_.cards;
     keepingFocus(cardsBox_, [this] {
-        clearChildren(cardsBox_);
-        const QList<Product>& list = c_.products.cachedProducts;
-        int position = 1;
-        for (int i = int(list.size()) - 1; i >= 0; --i, ++position) {
-            addShown(cardsBox_, productCard(position, i, cardsBox_));
-        }
+        // From the service's last product to its first, as the list stood now.
+        const QList<Product> list = c_.products.cachedProducts;
+        cards_->reset(int(list.size()), [this, list](int row, QWidget* parent) {
+            auto* card = productCard(row + 1, list[list.size() - 1 - row], parent);
+            colourCard(card);
+            return card;
+        });
     });
     updateCardSelection();
 }
 
 void VIPView::updateCardSelection() {
     ++redraws_.cardSelection;
-    const theme_default::ThemeColors& colours = coloursOf(c_.system);
-    const qint64 chosen = c_.products.curProduct.get().id();
-    for (auto* card : cardsBox_->findChildren<ActivatableTile*>(Qt::FindDirectChildrenOnly)) {
-        const bool selected = card->property("productId").toLongLong() == chosen;
-        card->setColours(colours.canvas, selected ? colours.primary : colours.divider);
+    for (QWidget* card : cards_->madeRows()) {
+        colourCard(static_cast<ActivatableTile*>(card));
     }
+}
+
+void VIPView::colourCard(ActivatableTile* card) const {
+    const theme_default::ThemeColors& colours = coloursOf(c_.system);
+    const bool selected =
+        card->property("productId").toLongLong() == c_.products.curProduct.get().id();
+    card->setColours(colours.canvas, selected ? colours.primary : colours.divider);
 }
 
 QWidget* VIPView::stepTitle(const QString& number, const QString& text, QWidget* parent) {
@@ -469,16 +478,9 @@ QWidget* VIPView::stepTitle(const QString& number, const QString& text, QWidget*
     return box;
 }
 
-QWidget* VIPView::productCard(int position, int productIndex, QWidget* parent) {
-    const S& s = S::of(this);
+ActivatableTile* VIPView::productCard(int position, const Product& product, QWidget* parent) {
     const theme_default::ThemeColors& colours = coloursOf(c_.system);
-    const Product& product = c_.products.cachedProducts[productIndex];
-    const auto ext = [&](const char* key) {
-        const auto it = product.extends().find(key);
-        return it == product.extends().end() ? QString() : QString::fromStdString(it->second);
-    };
     const auto discount = state_->discountOf(product);
-    const bool discounted = discount.has_value();
 
     auto* card = new ActivatableTile(parent);
     card->setObjectName(QStringLiteral("productCard_") + QString::number(product.id()));
@@ -487,72 +489,9 @@ QWidget* VIPView::productCard(int position, int productIndex, QWidget* parent) {
     card->setMinimumHeight(72);
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(16, 10, 16, 10);
-    auto* left = new QVBoxLayout;
-    auto* plan = label(c_.products.getCurPlanItem(this, product), card, 15, colours.text, true);
-    plan->setObjectName(QStringLiteral("plan"));
-    left->addWidget(plan);
-    if (discounted) {
-        auto* badge = label(discountBadgeText(*discount) + QStringLiteral("% ") + s.discountOFF(),
-                            card, 11, colours.onPrimary, true);
-        badge->setObjectName(QStringLiteral("discountBadge"));
-        badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px; padding: 1px 6px;")
-                                 .arg(theme_default::cssColor(colours.error)));
-        left->addWidget(badge, 0, Qt::AlignLeft);
-    }
-    row->addLayout(left, 1);
-
-    auto* right = new QVBoxLayout;
-    if (const vuraze::types::Price* price = state_->cardPriceOf(product)) {
-        const QString code = QString::fromStdString(price->currency()).toUpper() + u' ';
-        const money::Cents full = money::toCents(price->amount()).value_or(0);
-        const money::Cents shown = discounted ? money::discountedPrice(full, *discount) : full;
-        auto* first = label(code + money::formatCents(shown), card, 15,
-                            discounted ? colours.error : colours.text, true);
-        first->setObjectName(QStringLiteral("price"));
-        first->setAlignment(Qt::AlignRight);
-        right->addWidget(first);
-        PlainLabel* second = nullptr;
-        if (discounted) {
-            second = label(code + money::formatCents(full), card, 11, colours.textMuted);
-            QFont struck = second->font();
-            struck.setStrikeOut(true);
-            second->setFont(struck);
-        } else {
-            const money::Cents perDay = ProductController::getPricePerDay(product, full);
-            second = label(code + money::formatCents(perDay) + u'/' + s.PriceDayB().toUpper(), card,
-                           11, colours.textMuted);
-        }
-        second->setObjectName(QStringLiteral("secondPrice"));
-        second->setAlignment(Qt::AlignRight);
-        right->addWidget(second);
-    }
-    row->addLayout(right);
-
-    QString badgePicture;
-    QString badgeText;
-    if (ext("default") == QLatin1String("1")) {
-        badgePicture = QStringLiteral("assets/popular.webp");
-        badgeText = s.popular();
-    } else if (position == 1) {
-        badgePicture = QStringLiteral("assets/bestdeal.webp");
-        badgeText = s.bestdeal();
-    }
-    if (!badgeText.isEmpty()) {
-        auto* badge = new QWidget(card);
-        auto* line = new QHBoxLayout(badge);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(2);
-        auto* mark = picture(badgePicture, badge);
-        mark->setObjectName(QStringLiteral("cornerBadgePicture"));
-        mark->setFixedSize(16, 16);
-        line->addWidget(mark);
-        auto* corner = label(badgeText, badge, 10, colours.onPrimary, true);
-        corner->setObjectName(QStringLiteral("cornerBadge"));
-        corner->setProperty("picture", badgePicture);
-        corner->setStyleSheet(
-            QStringLiteral("background: %1; border-radius: 4px; padding: 1px 6px;")
-                .arg(theme_default::cssColor(colours.primary)));
-        line->addWidget(corner);
+    row->addLayout(cardPlan(product, discount, card), 1);
+    row->addLayout(cardPrices(product, discount, card));
+    if (QWidget* badge = cornerBadge(position, product, card)) {
         row->insertWidget(0, badge, 0, Qt::AlignTop);
     }
     for (QWidget* child : card->findChildren<QWidget*>()) {
@@ -562,6 +501,95 @@ QWidget* VIPView::productCard(int position, int productIndex, QWidget* parent) {
     connect(card, &QAbstractButton::clicked, this,
             [this, chosen] { state_->selectProduct(chosen); });
     return card;
+}
+
+// The plan text, and under it the discount badge while the product's discount runs.
+QVBoxLayout* VIPView::cardPlan(const Product& product,
+                               const std::optional<money::Decimal>& discount, QWidget* card) {
+    const S& s = S::of(this);
+    const theme_default::ThemeColors& colours = coloursOf(c_.system);
+    auto* left = new QVBoxLayout;
+    auto* plan = label(c_.products.getCurPlanItem(this, product), card, 15, colours.text, true);
+    plan->setObjectName(QStringLiteral("plan"));
+    left->addWidget(plan);
+    if (discount) {
+        auto* badge = label(discountBadgeText(*discount) + QStringLiteral("% ") + s.discountOFF(),
+                            card, 11, colours.onPrimary, true);
+        badge->setObjectName(QStringLiteral("discountBadge"));
+        badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px; padding: 1px 6px;")
+                                 .arg(theme_default::cssColor(colours.error)));
+        left->addWidget(badge, 0, Qt::AlignLeft);
+    }
+    return left;
+}
+
+// The price (discounted and red while the discount runs), and under it the full price struck
+// through or the price per day.
+QVBoxLayout* VIPView::cardPrices(const Product& product,
+                                 const std::optional<money::Decimal>& discount, QWidget* card) {
+    const S& s = S::of(this);
+    const theme_default::ThemeColors& colours = coloursOf(c_.system);
+    auto* right = new QVBoxLayout;
+    const vuraze::types::Price* price = state_->cardPriceOf(product);
+    if (price == nullptr) {
+        return right;
+    }
+    const QString code = QString::fromStdString(price->currency()).toUpper() + u' ';
+    const money::Cents full = money::toCents(price->amount()).value_or(0);
+    const money::Cents shown = discount ? money::discountedPrice(full, *discount) : full;
+    auto* first = label(code + money::formatCents(shown), card, 15,
+                        discount ? colours.error : colours.text, true);
+    first->setObjectName(QStringLiteral("price"));
+    first->setAlignment(Qt::AlignRight);
+    right->addWidget(first);
+    PlainLabel* second = nullptr;
+    if (discount) {
+        second = label(code + money::formatCents(full), card, 11, colours.textMuted);
+        QFont struck = second->font();
+        struck.setStrikeOut(true);
+        second->setFont(struck);
+    } else {
+        const money::Cents perDay = ProductController::getPricePerDay(product, full);
+        second = label(code + money::formatCents(perDay) + u'/' + s.PriceDayB().toUpper(), card, 11,
+                       colours.textMuted);
+    }
+    second->setObjectName(QStringLiteral("secondPrice"));
+    second->setAlignment(Qt::AlignRight);
+    right->addWidget(second);
+    return right;
+}
+
+// "Popular!" on the default product, else "Best Deal!" on the first card, else none.
+QWidget* VIPView::cornerBadge(int position, const Product& product, QWidget* card) {
+    const S& s = S::of(this);
+    const theme_default::ThemeColors& colours = coloursOf(c_.system);
+    const auto it = product.extends().find("default");
+    QString badgePicture;
+    QString badgeText;
+    if (it != product.extends().end() && it->second == "1") {
+        badgePicture = QStringLiteral("assets/popular.webp");
+        badgeText = s.popular();
+    } else if (position == 1) {
+        badgePicture = QStringLiteral("assets/bestdeal.webp");
+        badgeText = s.bestdeal();
+    } else {
+        return nullptr;
+    }
+    auto* badge = new QWidget(card);
+    auto* line = new QHBoxLayout(badge);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(2);
+    auto* mark = picture(badgePicture, badge);
+    mark->setObjectName(QStringLiteral("cornerBadgePicture"));
+    mark->setFixedSize(16, 16);
+    line->addWidget(mark);
+    auto* corner = label(badgeText, badge, 10, colours.onPrimary, true);
+    corner->setObjectName(QStringLiteral("cornerBadge"));
+    corner->setProperty("picture", badgePicture);
+    corner->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px; padding: 1px 6px;")
+                              .arg(theme_default::cssColor(colours.primary)));
+    line->addWidget(corner);
+    return badge;
 }
 
 void VIPView::updateTiles() {

@@ -10,6 +10,7 @@
 #include <optional>
 
 class ActivatableTile;
+class LazyColumn;
 class PartRefresh;
 class DevelopController;
 class QLabel;
@@ -73,7 +74,16 @@ private:
     QWidget* privileges(QWidget* parent);
     QWidget* limitedCountDown(QWidget* parent);
     QWidget* stepTitle(const QString& number, const QString& text, QWidget* parent);
-    QWidget* productCard(int position, int productIndex, QWidget* parent);
+    // The card of a product, counted from 1 in the order shown, and its sections.
+    ActivatableTile* productCard(int position, const vuraze::types::Product& product,
+                                 QWidget* parent);
+    QVBoxLayout* cardPlan(const vuraze::types::Product& product,
+                          const std::optional<money::Decimal>& discount, QWidget* card);
+    QVBoxLayout* cardPrices(const vuraze::types::Product& product,
+                            const std::optional<money::Decimal>& discount, QWidget* card);
+    QWidget* cornerBadge(int position, const vuraze::types::Product& product, QWidget* card);
+    // The selected product's card has the highlighted border.
+    void colourCard(ActivatableTile* card) const;
     QWidget* paymentTile(int index, QWidget* parent);
     QWidget* orderSummary(QWidget* parent);
     void updateBanner();
@@ -101,6 +111,7 @@ private:
     // The parts of the offer; none while the page shows another shape.
     QPointer<QWidget> bannerSlot_;
     QPointer<QWidget> cardsBox_;
+    QPointer<LazyColumn> cards_;
     QPointer<QWidget> tilesBox_;
     struct PaymentTile {
         QWidget* box = nullptr;

@@ -6,6 +6,7 @@
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
+#include <google/protobuf/text_format.h>
 #include <google/protobuf/util/json_util.h>
 
 #include <memory>
@@ -73,6 +74,33 @@ const Message& printable(const Message& message, std::unique_ptr<Message>& copy)
     return *copy;
 }
 
+// The fields of a message as toLogText writes them.
+std::string countedText(const Message& message) {
+    const auto* reflection = message.GetReflection();
+    std::vector<const FieldDescriptor*> fields;
+    reflection->ListFields(message, &fields);
+    google::protobuf::TextFormat::Printer printer;
+    printer.SetSingleLineMode(true);
+    std::string out;
+    for (const FieldDescriptor* field : fields) {
+        if (!out.empty()) {
+            out += ' ';
+        }
+        if (field->is_repeated()) {
+            out +=
+                field->name() + ": [" + std::to_string(reflection->FieldSize(message, field)) + "]";
+        } else if (field->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
+            out +=
+                field->name() + " { " + countedText(reflection->GetMessage(message, field)) + " }";
+        } else {
+            std::string value;
+            printer.PrintFieldValueToString(message, field, -1, &value);
+            out += field->name() + ": " + value;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 QString ProtobufUtils::protobufToJson(const Message& message) {
@@ -93,4 +121,9 @@ QString ProtobufUtils::toProto3Json(const Message& message) {
 QString ProtobufUtils::toText(const Message& message) {
     std::unique_ptr<Message> copy;
     return QString::fromStdString(printable(message, copy).ShortDebugString());
+}
+
+QString ProtobufUtils::toLogText(const Message& message) {
+    std::unique_ptr<Message> copy;
+    return QString::fromStdString(countedText(printable(message, copy)));
 }

@@ -19,4 +19,9 @@ public:
 
     // The text form, on one line.
     static QString toText(const google::protobuf::Message& message);
+
+    // The text form for a log line about an answer that may carry a long list: every repeated
+    // field, at any depth, stands as its count ("zones: [10000]"), never as its entries, so the
+    // line stays short whatever the service sends.
+    static QString toLogText(const google::protobuf::Message& message);
 };

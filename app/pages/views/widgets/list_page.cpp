@@ -31,6 +31,7 @@ QVBoxLayout* ListPage::freshList(bool dark, const QString& title, int sideMargin
     below_ = new QVBoxLayout(content_);
     below_->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(content_);
+    scroll_ = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace connection_widgets {
@@ -20,10 +21,13 @@ protected:
     // fresh one. What is added to `below()` afterwards stands under the list.
     QVBoxLayout* freshList(bool dark, const QString& title, int sideMargin, int spacing);
     QVBoxLayout* below() const { return below_; }
+    // The scroll area of the list made last.
+    QScrollArea* listScroll() const { return scroll_; }
     connection_widgets::TopBar* topBar() const { return topBar_; }
 
 private:
     connection_widgets::TopBar* topBar_;
     QWidget* content_ = nullptr;
     QVBoxLayout* below_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
 };

@@ -1,0 +1,252 @@
+// The pages that show a list the service sends, against the stand-in service with that many
+// items (the demo's, then made-up ones), warm, in this process:
+// - the subscription page with N products: from the page's creation (it asks for the products)
+//   to its first paint with the cards;
+// - the devices page with N devices: from the device load to the page painted with its rows;
+// - the inbox with N notifications: from the notification fetch to the page painted with its
+//   rows.
+// Each reports the wall time, the GUI thread's CPU time, the resident memory the page added and
+// the bytes the client printed meanwhile. Run it offscreen (the default) or on an X display:
+// QT_QPA_PLATFORM=xcb DISPLAY=:N.
+#include "app/l10n/app_locale.h"
+#include "app/lang/translation_service.h"
+#include "app/pages/controllers/msg_controller.h"
+#include "app/pages/controllers/product_controller.h"
+#include "app/pages/views/inbox_view.h"
+#include "app/pages/views/tablet_devices_view.h"
+#include "app/pages/views/vip_view.h"
+#include "app/pages/views/widgets/inbox_row.h"
+#include "app/shared/app_context.h"
+#include "app/shared/console.h"
+#include "app/shared/detach.h"
+#include "bench/bench_measures.h"
+#include "tests/support/app_scene.h"
+#include "tools/devservice/demo_data.h"
+
+#include "l10n.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <limits>
+
+using namespace testing_support;
+
+namespace {
+
+using bench_measures::residentBytes;
+using bench_measures::spin;
+using bench_measures::threadCpuNs;
+
+// Runs the event loop until `done` holds and what the loop had to do then is done (the window's
+// pending repaint comes before a marker posted at the lowest priority), or `timeoutMs` pass.
+bool settleUntil(const std::function<bool()>& done, int timeoutMs) {
+    QEventLoop loop;
+    bool marked = false;
+    bool hit = false;
+    struct Marker : QObject {
+        std::function<void()> fn;
+        bool event(QEvent* e) override {
+            if (e->type() != QEvent::User) {
+                return QObject::event(e);
+            }
+            fn();
+            return true;
+        }
+    } target;
+    target.fn = [&] {
+        hit = true;
+        loop.quit();
+    };
+    const auto watch =
+        QObject::connect(QAbstractEventDispatcher::instance(),
+                         &QAbstractEventDispatcher::aboutToBlock, &target, [&] {
+                             if (!marked && done()) {
+                                 marked = true;
+                                 QCoreApplication::postEvent(&target, new QEvent(QEvent::User),
+                                                             std::numeric_limits<int>::min());
+                             }
+                         });
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timeout.start(timeoutMs);
+    loop.exec();
+    QObject::disconnect(watch);
+    return hit;
+}
+
+// What the client prints, counted instead of written.
+struct PrintedBytes {
+    qint64 bytes = 0;
+    qint64 lines = 0;
+    console::Sink previous;
+    PrintedBytes() {
+        previous = console::setSink([this](const QString& line) {
+            bytes += line.toUtf8().size() + 1;
+            ++lines;
+        });
+    }
+    ~PrintedBytes() { console::setSink(std::move(previous)); }
+};
+
+// A warm client: the service answering at once, a paid user signed in.
+struct Rig {
+    AppScene scene{{.window = QSize(900, 700)}};
+
+    Rig() {
+        scene.startMirrors();
+        scene.signIn(user(types::COMBO_B, scene.nowSeconds() + 86400 * 30));
+        if (!scene.window.showOnScreen()) {
+            throw std::runtime_error("the window was not shown");
+        }
+        spin(500);
+    }
+};
+
+Rig& rig() {
+    static Rig* r = new Rig();  // lives for the run: the client stays warm between benchmarks
+    return *r;
+}
+
+// One measured showing: `start` makes the page (and whatever load it needs), `shown` tells when
+// the page shows its list. The page is deleted after the measure.
+void measure(benchmark::State& state, const std::function<QWidget*()>& start,
+             const std::function<bool(QWidget*)>& shown, int timeoutMs) {
+    Rig& r = rig();
+    qint64 grown = 0;
+    qint64 cpu = 0;
+    qint64 printed = 0;
+    for (auto _ : state) {
+        spin(50);
+        const qint64 before = residentBytes();
+        PrintedBytes output;
+        const qint64 cpuStart = threadCpuNs();
+        QElapsedTimer wall;
+        wall.start();
+        QWidget* page = start();
+        r.scene.window.add(page);
+        if (!settleUntil([&] { return shown(page); }, timeoutMs)) {
+            state.SkipWithError("the list was never shown");
+            delete page;
+            break;
+        }
+        state.SetIterationTime(wall.nsecsElapsed() / 1e9);
+        cpu += threadCpuNs() - cpuStart;
+        grown = std::max(grown, residentBytes() - before);
+        printed += output.bytes;
+        delete page;
+    }
+    const qint64 n = std::max<qint64>(1, state.iterations());
+    state.counters["gui_cpu_ms"] = benchmark::Counter(cpu / 1e6 / n);
+    state.counters["rss_growth_mb"] = grown / 1e6;
+    state.counters["printed_kb"] = benchmark::Counter(printed / 1e3 / n);
+}
+
+// 100, 1,000 and 10,000 items, three showings each.
+void sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(100)
+        ->Arg(1000)
+        ->Arg(10000)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+}
+
+int timeoutFor(int items) {
+    return 10'000 + items * 20;  // a page that freezes for minutes counts as never shown
+}
+
+void BM_ShowProducts(benchmark::State& state) {
+    Rig& r = rig();
+    const int count = int(state.range(0));
+    r.scene.state().setProducts(devservice::demo::products(r.scene.nowSeconds(), count));
+    ProductController& products = controller<ProductController>();
+    measure(
+        state,
+        [&] {
+            // A fresh run's state: the page asks for the list itself.
+            products.cachedProducts.clear();
+            products.products.set({});
+            products.productsLoaded.set(false);
+            return new VIPView(&r.scene.window);
+        },
+        [count](QWidget* page) {
+            // The first card shown is the service's last plan's.
+            return page->findChild<QWidget*>(QStringLiteral("productCard_") +
+                                              QString::number(count)) != nullptr;
+        },
+        timeoutFor(count));
+}
+BENCHMARK(BM_ShowProducts)->Apply(sizes);
+
+void BM_ShowDevices(benchmark::State& state) {
+    Rig& r = rig();
+    const int count = int(state.range(0));
+    std::vector<types::AppInfo::Dev> devices{r.scene.state().appInfo().dev()};
+    for (auto& other : devservice::demo::otherDevices(2, count)) {
+        devices.push_back(std::move(other));
+    }
+    r.scene.signIn(user(types::COMBO_B, r.scene.nowSeconds() + 86400 * 30), std::move(devices));
+    UserController& users = r.scene.users;
+    measure(
+        state,
+        [&] {
+            users.userDevices.set({});
+            auto* page = new TabletDevicesView(&r.scene.window);
+            detach(users.refreshUserDeviceInfo(), QStringLiteral("refreshUserDeviceInfo"));
+            return page;
+        },
+        [&](QWidget* page) {
+            return users.userDevices.get().size() == count &&
+                   page->findChild<QWidget*>(QStringLiteral("deviceRow")) != nullptr;
+        },
+        timeoutFor(count));
+}
+BENCHMARK(BM_ShowDevices)->Apply(sizes);
+
+void BM_ShowNotifications(benchmark::State& state) {
+    Rig& r = rig();
+    const int count = int(state.range(0));
+    r.scene.state().setNotifications(
+        devservice::demo::notifications(r.scene.nowSeconds(), count)["en"]);
+    MsgController& msg = controller<MsgController>();
+    measure(
+        state,
+        [&] {
+            msg.notifies.clear();
+            msg.inboxList.set({});
+            auto* page = new InboxView(&r.scene.window);
+            detach(msg.init(), QStringLiteral("MsgController::init"));
+            return page;
+        },
+        [&](QWidget* page) {
+            return msg.inboxList.get().size() == count &&
+                   !static_cast<InboxView*>(page)->rows().isEmpty();
+        },
+        timeoutFor(count));
+}
+BENCHMARK(BM_ShowNotifications)->Apply(sizes);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    prepareTestProcess();
+    TempDataHome dataHome;
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("diz.irozari"));
+    QApplication::setApplicationName(QStringLiteral("Zent"));
+    S::load(AppLocale::fromSubtags(QStringLiteral("en")));
+    translation_service::setDeviceLocaleSource([] { return QStringLiteral("en-US"); });
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::_Exit(0);  // the rig and its service are left to the end of the process
+}
