@@ -260,10 +260,10 @@ private slots:
         const QString hash = QString::fromLatin1(sha256Hex(kPackage));
         const qiv_manager::InstallOutcome outcome =
             qiv_manager::runInstall({packagePath, hash, work.filePath(QStringLiteral("saved"))});
-        // The answer is there when RunInstall returns: nothing runs on afterwards.
-        QVERIFY(!system.anyRunning());
         QCOMPARE(outcome.status.value_or(-1), status);
         QCOMPARE(outcome.answer, status == Status::handedOver);
+        // The answer is there when RunInstall returns: nothing runs on afterwards.
+        QVERIFY(!system.anyRunning());
         QVERIFY(system.ran(QStringLiteral("pkexec")));
         const bool aptRan = pkexecDoes.isEmpty();
         QCOMPARE(system.ran(QStringLiteral("apt-get")), aptRan);
