@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <csignal>
 #include <cstdio>
@@ -65,6 +67,12 @@ int main(int argc, char** argv) {
         QStringLiteral("Serve this many zones: the demo's own, then made-up ones (default: the "
                        "demo's 7)."),
         QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption updatePackageOption(
+        QStringLiteral("update-package"),
+        QStringLiteral("Publish version 1.1.0 with this file (a .deb of at most 1 GiB) as its "
+                       "package: the client's update downloads and installs it."),
+        QStringLiteral("file"));
+    parser.addOption(updatePackageOption);
     parser.addOption(zonesOption);
     parser.addOption(paidOption);
     parser.addOption(noPasswordOption);
@@ -144,6 +152,18 @@ int main(int argc, char** argv) {
             QString::fromLatin1(
                 QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha1).toHex()),
             {phone});
+    }
+    if (parser.isSet(updatePackageOption)) {
+        const QString file = parser.value(updatePackageOption);
+        QFile package(file);
+        if (!QFileInfo(file).isFile() || QFileInfo(file).size() > (1LL << 30) ||
+            !package.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr,
+                         "zent-devservice: --update-package wants a readable file of at "
+                         "most 1 GiB\n");
+            return 2;
+        }
+        state->offerPackage(package.readAll());
     }
     auto control = std::make_shared<devservice::CallControl>();
     if (!parser.isSet(quietOption)) {
