@@ -1,9 +1,11 @@
 // libqiv_manager.so: the client's installer library on Linux. The client names the package the
 // local service downloaded and the SHA-256 its offer carried; RunInstall copies the package into
-// the user's own folder while hashing it, and hands only a copy whose hash matches to the
-// system's package installer: `pkexec apt-get install` where both exist, else `xdg-open`, each
-// started with an argument list (never through a shell). Downloaded code that does not match
-// its offer is deleted and never run.
+// the user's own folder while hashing it, and hands only a copy whose hash matches on: to
+// `pkexec zent-update-install <copy> <hash>` where pkexec and apt-get exist (the helper beside
+// this library checks the package again as root, on a copy of its own, before apt-get installs
+// it; the library waits for its answer), else to `xdg-open`, each started with an argument list
+// (never through a shell). Downloaded code that does not match its offer is deleted and never
+// run.
 #include "installer/install_protocol.h"
 
 #include <QByteArray>
@@ -13,10 +15,15 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QString>
+#include <QTemporaryFile>
 
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -42,21 +49,35 @@ bool isSha256Hex(const QByteArray& hash) {
 // copyChecked's success: the copy is whole and matches.
 constexpr Status kChecked = Status::handedOver;
 
-// Copies the package to `target` while hashing it; kChecked when the copy is whole and its
-// SHA-256 is `expected`. A copy that does not match is removed.
-bool isPackageFile(const QString& path) {
-    const QFileInfo info(path);
-    return info.isFile() && !info.isSymLink() && info.size() > 0 &&
-           info.size() <= install_protocol::kMaxPackageBytes;
+// Opens the package once, without following a link at its name and without blocking on a
+// FIFO; -1 unless it is a regular file within the size bound.
+int openPackage(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
+        info.st_size > install_protocol::kMaxPackageBytes) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
-Status copyChecked(const QString& source, const QString& target, const QByteArray& expected) {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
+// Copies the open package (closed here) to `target` while hashing it; kChecked when the copy
+// is whole and its SHA-256 is `expected`. The copy is written under a fresh name and renamed
+// into place, so whatever lay at `target` (a planted link included) is replaced, never written
+// through. A copy that does not match is removed.
+Status copyChecked(int source, const QString& target, const QByteArray& expected) {
+    QFile in;
+    if (!in.open(source, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(source);
         return Status::packageMissing;
     }
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
+    QTemporaryFile out(target + QStringLiteral(".XXXXXX.part"));
+    if (!out.open()) {
         return Status::badRequest;
     }
     QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -76,24 +97,89 @@ Status copyChecked(const QString& source, const QString& target, const QByteArra
         return Status::packageMissing;
     }
     if (hash.result().toHex() != expected) {
-        out.cancelWriting();
         return Status::hashMismatch;
     }
-    return out.commit() ? kChecked : Status::badRequest;
+    if (!out.flush() || ::fsync(out.handle()) != 0 ||
+        ::rename(QFile::encodeName(out.fileName()).constData(),
+                 QFile::encodeName(target).constData()) != 0) {
+        return Status::badRequest;
+    }
+    out.setAutoRemove(false);
+    return kChecked;
 }
 
-// The system's package installer, started detached on the checked copy. apt-get is not told to
-// say yes: an update that would also install or remove other packages is not carried out
-// without the user seeing it.
-bool handOver(const QString& package) {
+// The privileged helper lies beside this library.
+QString helperPath() {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&helperPath), &info) == 0 || info.dli_fname == nullptr) {
+        return QString();
+    }
+    const QString library = QFileInfo(QFile::decodeName(info.dli_fname)).absoluteFilePath();
+    return QFileInfo(library).dir().filePath(QString::fromLatin1(install_protocol::kHelperName));
+}
+
+// What the helper's exit status (or pkexec's own) means for the install.
+Status statusOfHelper(const QProcess& process) {
+    if (process.exitStatus() != QProcess::NormalExit) {
+        return Status::installFailed;
+    }
+    switch (process.exitCode()) {
+        case install_protocol::helperInstalled:
+            return Status::handedOver;
+        case install_protocol::kPkexecDismissed:
+        case install_protocol::kPkexecNotAuthorised:
+            return Status::installRefused;
+        case install_protocol::helperPackageUnreadable:
+            return Status::packageMissing;
+        case install_protocol::helperHashMismatch:
+            return Status::hashMismatch;
+        case install_protocol::helperBadArguments:
+            return Status::badRequest;
+        default:
+            return Status::installFailed;
+    }
+}
+
+// pkexec runs the helper as root on the checked copy; its answer is waited for (RunInstall runs
+// off the client's GUI thread). Nothing is read from its input, so apt-get cannot be told yes
+// to anything beyond the package. Its output goes nowhere, its errors to ours.
+bool installAsRoot(const QString& package, const QByteArray& sha256, Status* status) {
     const QString pkexec = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
     const QString aptGet = QStandardPaths::findExecutable(QStringLiteral("apt-get"));
-    if (!pkexec.isEmpty() && !aptGet.isEmpty() &&
-        QProcess::startDetached(pkexec, {aptGet, QStringLiteral("install"), package})) {
-        return true;
+    const QString helper = helperPath();
+    if (pkexec.isEmpty() || aptGet.isEmpty() || helper.isEmpty() ||
+        !QFileInfo(helper).isExecutable()) {
+        return false;
+    }
+    QProcess process;
+    process.setProgram(pkexec);
+    process.setArguments({helper, package, QString::fromLatin1(sha256)});
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start();
+    if (!process.waitForStarted(-1)) {
+        return false;
+    }
+    process.closeWriteChannel();
+    process.waitForFinished(-1);
+    *status = statusOfHelper(process);
+    if (*status != Status::handedOver) {
+        std::fprintf(stderr, "qiv_manager: the update was not installed (exit status %d)\n",
+                     process.exitCode());
+    }
+    return true;
+}
+
+// The system's package installer on the checked copy: the privileged helper where it can run,
+// else the desktop's opener, started detached (it gives no account).
+Status handOver(const QString& package, const QByteArray& sha256) {
+    Status status = Status::noInstaller;
+    if (installAsRoot(package, sha256, &status)) {
+        return status;
     }
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    return !opener.isEmpty() && QProcess::startDetached(opener, {package});
+    return !opener.isEmpty() && QProcess::startDetached(opener, {package}) ? Status::handedOver
+                                                                           : Status::noInstaller;
 }
 
 int install() {
@@ -103,13 +189,18 @@ int install() {
     }
     const Request request = g_request;
     g_request = Request();  // one request, one install
-    if (!isSha256Hex(request.sha256) || request.saveDir.isEmpty()) {
+    // Only absolute paths go on: a relative one would be read against whatever folder the
+    // process stands in, and handed to root as such.
+    if (!isSha256Hex(request.sha256) || !QDir::isAbsolutePath(request.saveDir) ||
+        !QDir::isAbsolutePath(request.package)) {
         return Status::badRequest;
     }
-    if (!isPackageFile(request.package)) {
+    const int package = openPackage(request.package);
+    if (package < 0) {
         return Status::packageMissing;
     }
     if (!QDir().mkpath(request.saveDir)) {
+        ::close(package);
         return Status::badRequest;
     }
     QFile::setPermissions(request.saveDir,
@@ -119,12 +210,12 @@ int install() {
         QDir(request.saveDir)
             .filePath(QStringLiteral("zent-update-") +
                       QString::fromLatin1(request.sha256.left(16)) + QStringLiteral(".deb"));
-    const Status checked = copyChecked(request.package, copy, request.sha256);
+    const Status checked = copyChecked(package, copy, request.sha256);
     if (checked != kChecked) {
         return checked;
     }
     g_saved = copy.toStdString();
-    return handOver(copy) ? Status::handedOver : Status::noInstaller;
+    return handOver(copy, request.sha256);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "app/shared/consts.h"
 #include "installer/install_protocol.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFuture>
@@ -32,8 +33,20 @@ QString packagePath(const QString& sha256) {
 }
 
 QString saveDir() {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
-        .filePath(QStringLiteral("update"));
+    QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (QDir::isRelativePath(cache)) {
+        // Qt hands back a relative XDG_CACHE_HOME as it is; such a value is invalid and to be
+        // ignored, so the default cache folder stands in (with Qt's organisation and
+        // application folders below it).
+        cache = QDir::home().filePath(QStringLiteral(".cache"));
+        for (const QString& part :
+             {QCoreApplication::organizationName(), QCoreApplication::applicationName()}) {
+            if (!part.isEmpty()) {
+                cache = QDir(cache).filePath(part);
+            }
+        }
+    }
+    return QDir(cache).filePath(QStringLiteral("update"));
 }
 
 InstallOutcome runInstallFrom(const QString& path, const InstallRequest& request) {

@@ -18,7 +18,7 @@ QString libraryPath();
 // <service data>/update/<hash>.deb. Empty for a hash that is not 64 hex digits: a hash from
 // the service never reaches a path unchecked.
 QString packagePath(const QString& sha256);
-// The user's own folder for the checked copy of a package (<cache>/update).
+// The user's own folder for the checked copy of a package (<cache>/update), always absolute.
 QString saveDir();
 
 // What the library is asked to install: the package, the SHA-256 its offer named, and where

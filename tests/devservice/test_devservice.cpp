@@ -110,6 +110,7 @@ private slots:
     void voucherRules();
     void assetsStayInsideTheBundle();
     void downloadReportsProgress();
+    void offeredPackageIsDownloaded();
 };
 
 // ---- certificates
@@ -1010,6 +1011,33 @@ void DevServiceTest::downloadReportsProgress() {
         [&](grpc::ClientContext* ctx) { return c.stub->DownloadApp(ctx, package); });
     QVERIFY(waitUntil([&] { return unknown.done(); }));
     QCOMPARE(int(unknown.status().error_code()), int(grpc::StatusCode::NOT_FOUND));
+}
+
+// A package of the demo's own (--update-package): published as 1.1.0 under its SHA-256, and a
+// finished download leaves exactly its bytes where the client's installer takes them from.
+void DevServiceTest::offeredPackageIsDownloaded() {
+    ServiceFixture::Options options;
+    options.keepPackages = true;
+    ServiceFixture service(options);
+    briskSteps(service);
+    const QByteArray content = "!<arch>\na package of the demo's own";
+    service.state().offerPackage(content);
+    const types::AppVersion offered = service.state().appVersion();
+    const std::string hash =
+        QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex().toStdString();
+    QCOMPARE(offered.windows().version(), std::string("1.1.0"));
+    QCOMPARE(offered.windows().package().hash(), hash);
+    Connection c = connectTo(service.port());
+    types::AppVersion::Package package;
+    package.set_hash(hash);
+    StreamReader<api::DownloadApp::Response> download(
+        [&](grpc::ClientContext* ctx) { return c.stub->DownloadApp(ctx, package); });
+    QVERIFY(waitUntil([&] { return download.done(); }));
+    QVERIFY(download.status().ok());
+    QFile kept(QDir(service.dataDir())
+                   .filePath(QStringLiteral("update/%1.deb").arg(QString::fromStdString(hash))));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), content);
 }
 
 ZENT_TEST_MAIN(DevServiceTest)

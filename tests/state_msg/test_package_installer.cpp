@@ -34,14 +34,32 @@ QByteArray readFile(const QString& path) {
 }
 
 // A folder that stands for the system's programs: each stand-in writes its arguments, one a
-// line, to <record folder>/<name>.args. PATH holds only this folder while the object lives.
+// line, to <record folder>/<name>.args, then does what the test asks of it (`actions`, shell
+// text). PATH holds only this folder while the object lives, so the scripts name the tools they
+// use by their full paths. The stand-in pkexec then runs its program as pkexec would (with
+// PKEXEC_UID, here as the same user); the stand-in apt-get also keeps what it was handed to
+// install (<name>.content) and the mode of the folder it lay in (<name>.folder-mode), since the
+// helper removes its copy afterwards.
 class StandInInstallers {
 public:
-    explicit StandInInstallers(const QStringList& names) : previousPath_(qgetenv("PATH")) {
+    explicit StandInInstallers(const QStringList& names,
+                               const QHash<QString, QByteArray>& actions = {})
+        : previousPath_(qgetenv("PATH")) {
         for (const QString& name : names) {
             const QString script = bin_.filePath(name);
-            const QString record = records_.filePath(name + QStringLiteral(".args"));
-            writeFile(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.toUtf8() + "'\n");
+            const QByteArray record = records_.filePath(name).toUtf8();
+            QByteArray text = "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record + ".args'\n";
+            if (name == QLatin1String("apt-get")) {
+                text +=
+                    "for last; do :; done\n/usr/bin/cat -- \"$last\" > '" + record +
+                    ".content'\n/usr/bin/stat -c %a -- \"$(/usr/bin/dirname -- \"$last\")\" > '" +
+                    record + ".folder-mode'\n";
+            }
+            text += actions.value(name) + "\n";
+            if (name == QLatin1String("pkexec")) {
+                text += "PKEXEC_UID=$(/usr/bin/id -u) exec \"$@\"\n";
+            }
+            writeFile(script, text);
             QFile::setPermissions(
                 script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         }
@@ -54,6 +72,9 @@ public:
     QStringList arguments(const QString& name) const {
         const QByteArray text = readFile(records_.filePath(name + QStringLiteral(".args")));
         return text.isEmpty() ? QStringList() : QString::fromUtf8(text).trimmed().split('\n');
+    }
+    QByteArray record(const QString& name, const QString& what) const {
+        return readFile(records_.filePath(name + QLatin1Char('.') + what));
     }
     bool ran(const QString& name) const {
         return QFile::exists(records_.filePath(name + QStringLiteral(".args")));
@@ -76,6 +97,13 @@ private:
     QTemporaryDir bin_;
     QTemporaryDir records_;
 };
+
+// The privileged helper pkexec is asked to run: beside the library.
+QString helperProgram() {
+    return QFileInfo(qiv_manager::libraryPath())
+        .dir()
+        .filePath(QStringLiteral("zent-update-install"));
+}
 
 const QByteArray kPackage = "zent-package:a test package";
 
@@ -151,16 +179,25 @@ private slots:
             QVERIFY(QDir(saveDir).entryList(QDir::Files).isEmpty());
         }
         if (ran == QLatin1String("pkexec")) {
-            // The record appears before the stand-in has written it: awaited whole.
-            QTRY_COMPARE(system.arguments(ran),
-                         (QStringList{system.program(QStringLiteral("apt-get")),
-                                      QStringLiteral("install"), copy}));
+            // pkexec runs our helper on the checked copy and its hash, and the helper hands
+            // apt-get a copy of its own, in a folder only it may enter, after "--".
+            QCOMPARE(system.arguments(ran), (QStringList{helperProgram(), copy, offered}));
+            const QStringList apt = system.arguments(QStringLiteral("apt-get"));
+            QCOMPARE(apt.size(), 3);
+            QCOMPARE(apt.mid(0, 2), (QStringList{QStringLiteral("install"), QStringLiteral("--")}));
+            QVERIFY2(QDir::isAbsolutePath(apt[2]) && apt[2] != copy, qPrintable(apt[2]));
+            QCOMPARE(system.record(QStringLiteral("apt-get"), QStringLiteral("content")), kPackage);
+            QCOMPARE(system.record(QStringLiteral("apt-get"), QStringLiteral("folder-mode")),
+                     QByteArray("700\n"));
+            QVERIFY(!QFileInfo::exists(apt[2]));  // removed once installed
         } else if (ran == QLatin1String("xdg-open")) {
             QTRY_COMPARE(system.arguments(ran), QStringList{copy});
         }
         QVERIFY(waitUntil([&] { return !system.anyRunning(); }));
         for (const QString& name : installers) {
-            QCOMPARE(system.ran(name), name == ran);
+            // apt-get runs under pkexec, never on its own.
+            QCOMPARE(system.ran(name), name == ran || (ran == QLatin1String("pkexec") &&
+                                                       name == QLatin1String("apt-get")));
         }
     }
 
@@ -177,22 +214,156 @@ private slots:
         QCOMPARE(qiv_manager::runInstall().status.value_or(-1), int(Status::noRequest));
     }
 
+    // What root installs is what was checked, and a refusal is a refusal: the package may be
+    // replaced, or a link planted at its name, while the administrator's prompt waits; the
+    // prompt may be dismissed or refused; apt-get may fail. The library waits for the answer.
+    void rootInstallsOnlyWhatWasChecked_data() {
+        QTest::addColumn<QString>("pkexecDoes");  // "" nothing more, "swap", "link", "exit N"
+        QTest::addColumn<QByteArray>("aptGetDoes");
+        QTest::addColumn<int>("status");
+        QTest::newRow("installed") << "" << QByteArray() << int(Status::handedOver);
+        QTest::newRow("copy swapped while the prompt waits")
+            << "swap" << QByteArray() << int(Status::hashMismatch);
+        QTest::newRow("link planted while the prompt waits")
+            << "link" << QByteArray() << int(Status::packageMissing);
+        QTest::newRow("prompt dismissed")
+            << "exit 126" << QByteArray() << int(Status::installRefused);
+        QTest::newRow("not authorised")
+            << "exit 127" << QByteArray() << int(Status::installRefused);
+        QTest::newRow("apt-get fails")
+            << "" << QByteArray("exit 100") << int(Status::installFailed);
+    }
+    void rootInstallsOnlyWhatWasChecked() {
+        QFETCH(QString, pkexecDoes);
+        QFETCH(QByteArray, aptGetDoes);
+        QFETCH(int, status);
+        QTemporaryDir work;
+        // A file with the very bytes offered: even a link to it is not followed.
+        const QString decoy = work.filePath(QStringLiteral("decoy.deb"));
+        QVERIFY(writeFile(decoy, kPackage));
+        QByteArray pkexecAction = pkexecDoes.toUtf8();
+        if (pkexecDoes == QLatin1String("swap")) {
+            pkexecAction =
+                "for a; do case \"$a\" in *.deb) printf 'zent-package:another' > \"$a\";; "
+                "esac; done";
+        } else if (pkexecDoes == QLatin1String("link")) {
+            pkexecAction =
+                "for a; do case \"$a\" in *.deb) /usr/bin/rm -f -- \"$a\"; "
+                "/usr/bin/ln -s -- '" +
+                decoy.toUtf8() + "' \"$a\";; esac; done";
+        }
+        StandInInstallers system(
+            {QStringLiteral("pkexec"), QStringLiteral("apt-get")},
+            {{QStringLiteral("pkexec"), pkexecAction}, {QStringLiteral("apt-get"), aptGetDoes}});
+        const QString packagePath = work.filePath(QStringLiteral("update.deb"));
+        QVERIFY(writeFile(packagePath, kPackage));
+        const QString hash = QString::fromLatin1(sha256Hex(kPackage));
+        const qiv_manager::InstallOutcome outcome =
+            qiv_manager::runInstall({packagePath, hash, work.filePath(QStringLiteral("saved"))});
+        QCOMPARE(outcome.status.value_or(-1), status);
+        QCOMPARE(outcome.answer, status == Status::handedOver);
+        // The answer is there when RunInstall returns: nothing runs on afterwards.
+        QVERIFY(!system.anyRunning());
+        QVERIFY(system.ran(QStringLiteral("pkexec")));
+        const bool aptRan = pkexecDoes.isEmpty();
+        QCOMPARE(system.ran(QStringLiteral("apt-get")), aptRan);
+        if (aptRan) {
+            QCOMPARE(system.record(QStringLiteral("apt-get"), QStringLiteral("content")), kPackage);
+        }
+        // The checked copy is kept for the user either way.
+        QVERIFY(!outcome.savedPackage.isEmpty());
+        QVERIFY(QFileInfo::exists(decoy));
+    }
+
+    // A link planted at the checked copy's name is replaced, never written through.
+    void aLinkAtTheCopysNameIsReplaced() {
+        StandInInstallers system({});
+        QTemporaryDir work;
+        const QString packagePath = work.filePath(QStringLiteral("update.deb"));
+        QVERIFY(writeFile(packagePath, kPackage));
+        const QByteArray hash = sha256Hex(kPackage);
+        const QString saveDir = work.filePath(QStringLiteral("saved"));
+        QVERIFY(QDir().mkpath(saveDir));
+        const QString victim = work.filePath(QStringLiteral("victim"));
+        QVERIFY(writeFile(victim, "the user's own file"));
+        const QString copy =
+            QDir(saveDir).filePath(QStringLiteral("zent-update-") +
+                                   QString::fromLatin1(hash.left(16)) + QStringLiteral(".deb"));
+        QVERIFY(QFile::link(victim, copy));
+        const qiv_manager::InstallOutcome outcome =
+            qiv_manager::runInstall({packagePath, QString::fromLatin1(hash), saveDir});
+        QCOMPARE(outcome.status.value_or(-1), int(Status::noInstaller));
+        QCOMPARE(outcome.savedPackage, copy);
+        QCOMPARE(readFile(victim), QByteArray("the user's own file"));
+        QVERIFY(!QFileInfo(copy).isSymLink());
+        QCOMPARE(readFile(copy), kPackage);
+        // Only the copy lies there: no half-written file is left behind.
+        QCOMPARE(QDir(saveDir).entryList(QDir::Files | QDir::System),
+                 QStringList{QFileInfo(copy).fileName()});
+    }
+
+    // Only absolute paths reach the installers: the library refuses relative ones, and a
+    // relative XDG_CACHE_HOME (which Qt hands back as it is) does not make the save folder one.
+    void relativePathsGoNowhere_data() {
+        QTest::addColumn<bool>("relativePackage");
+        QTest::addColumn<bool>("relativeSaveDir");
+        QTest::newRow("relative package") << true << false;
+        QTest::newRow("relative save folder") << false << true;
+    }
+    void relativePathsGoNowhere() {
+        QFETCH(bool, relativePackage);
+        QFETCH(bool, relativeSaveDir);
+        const QStringList all = {QStringLiteral("pkexec"), QStringLiteral("apt-get"),
+                                 QStringLiteral("xdg-open")};
+        StandInInstallers system(all);
+        QTemporaryDir work;
+        const QString packagePath = work.filePath(QStringLiteral("update.deb"));
+        QVERIFY(writeFile(packagePath, kPackage));
+        const QString saveDir = work.filePath(QStringLiteral("saved"));
+        const qiv_manager::InstallOutcome outcome = qiv_manager::runInstall(
+            {relativePackage ? QDir::current().relativeFilePath(packagePath) : packagePath,
+             QString::fromLatin1(sha256Hex(kPackage)),
+             relativeSaveDir ? QDir::current().relativeFilePath(saveDir) : saveDir});
+        QCOMPARE(outcome.status.value_or(-1), int(Status::badRequest));
+        QVERIFY(outcome.savedPackage.isEmpty());
+        QVERIFY(!QFileInfo::exists(saveDir));
+        QVERIFY(waitUntil([&] { return !system.anyRunning(); }));
+        for (const QString& name : all) {
+            QVERIFY(!system.ran(name));
+        }
+    }
+    void saveFolderIsAbsoluteUnderARelativeCache() {
+        const QByteArray previous = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", "relative-cache");
+        const QString folder = qiv_manager::saveDir();
+        qputenv("XDG_CACHE_HOME", previous);
+        QVERIFY2(QDir::isAbsolutePath(folder), qPrintable(folder));
+        QCOMPARE(folder, QDir::home().filePath(QStringLiteral(".cache/diz.irozari/Zent/update")));
+    }
+
     // The update step over the library, against the service that keeps its downloads: every
     // ending closes the dialog; only a matching package reaches an installer; without one the
     // user reads where the package lies.
     void updateStepEndings_data() {
         QTest::addColumn<QStringList>("installers");
         QTest::addColumn<bool>("corrupt");   // the service delivers other bytes than offered
-        QTest::addColumn<QString>("toast");  // "" none, "failed", "saved"
-        QTest::newRow("handed over") << QStringList{"pkexec", "apt-get"} << false << "";
-        QTest::newRow("no installer") << QStringList() << false << "saved";
+        QTest::addColumn<QString>("toast");  // "" none, "failed", "saved", "not installed"
+        QTest::addColumn<QByteArray>("pkexecDoes");
+        QTest::newRow("handed over")
+            << QStringList{"pkexec", "apt-get"} << false << "" << QByteArray();
+        QTest::newRow("no installer") << QStringList() << false << "saved" << QByteArray();
         QTest::newRow("package does not match")
-            << QStringList{"pkexec", "apt-get", "xdg-open"} << true << "failed";
+            << QStringList{"pkexec", "apt-get", "xdg-open"} << true << "failed" << QByteArray();
+        QTest::newRow("prompt dismissed") << QStringList{"pkexec", "apt-get"} << false
+                                          << "not installed" << QByteArray("exit 126");
+        QTest::newRow("not authorised") << QStringList{"pkexec", "apt-get"} << false
+                                        << "not installed" << QByteArray("exit 127");
     }
     void updateStepEndings() {
         QFETCH(QStringList, installers);
         QFETCH(bool, corrupt);
         QFETCH(QString, toast);
+        QFETCH(QByteArray, pkexecDoes);
         ConsoleCapture console;
         testing_support::ServiceFixture::Options options;
         options.keepPackages = true;
@@ -200,7 +371,7 @@ private slots:
         const std::string hash = sha256Hex(kPackage).toStdString();
         scene.service.state().setPackageContent(hash, corrupt ? kPackage + "!" : kPackage);
         scene.publish(upgrade_test::windowsVersion("1.1.0", hash.c_str()));
-        StandInInstallers system(installers);
+        StandInInstallers system(installers, {{QStringLiteral("pkexec"), pkexecDoes}});
 
         scene.upgrade->localVersion.set(QStringLiteral("1.0.0"));
         detach(scene.upgrade->watchAppVersion(scene.page.get()), QStringLiteral("watch"));
@@ -218,8 +389,14 @@ private slots:
                           QString::fromStdString(hash).left(16) + QStringLiteral(".deb"));
         if (toast.isEmpty()) {
             QCOMPARE(shown, QString());
-            QTRY_VERIFY(!system.arguments(QStringLiteral("pkexec")).isEmpty());
-            QTRY_COMPARE(system.arguments(QStringLiteral("pkexec")).last(), saved);
+            QCOMPARE(system.arguments(QStringLiteral("pkexec")),
+                     (QStringList{helperProgram(), saved, QString::fromStdString(hash)}));
+            QCOMPARE(system.record(QStringLiteral("apt-get"), QStringLiteral("content")), kPackage);
+        } else if (toast == QLatin1String("not installed")) {
+            // The prompt's refusal is told, and nothing was installed.
+            QCOMPARE(shown, QStringLiteral("Installation failed"));
+            QVERIFY(system.ran(QStringLiteral("pkexec")));
+            QVERIFY(!system.ran(QStringLiteral("apt-get")));
         } else if (toast == QLatin1String("saved")) {
             QVERIFY(shown.endsWith(QStringLiteral("saved at: ") + saved));
             QCOMPARE(readFile(saved), kPackage);

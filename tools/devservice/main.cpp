@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <csignal>
@@ -88,6 +90,12 @@ int main(int argc, char** argv) {
         QStringLiteral("Serve a demo checkout page on 127.0.0.1 (its address is written to "
                        "<data>/checkout-host); orders are paid only by its button."));
     parser.addOption(checkoutOption);
+    const QCommandLineOption updatePackageOption(
+        QStringLiteral("update-package"),
+        QStringLiteral("Publish version 1.1.0 with this file (a .deb of at most 1 GiB) as its "
+                       "package: the client's update downloads and installs it."),
+        QStringLiteral("file"));
+    parser.addOption(updatePackageOption);
     parser.addOption(paidOption);
     parser.addOption(noPasswordOption);
     parser.addOption(demoAccountOption);
@@ -195,6 +203,18 @@ int main(int argc, char** argv) {
             QString::fromLatin1(
                 QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha1).toHex()),
             {phone});
+    }
+    if (parser.isSet(updatePackageOption)) {
+        const QString file = parser.value(updatePackageOption);
+        QFile package(file);
+        if (!QFileInfo(file).isFile() || QFileInfo(file).size() > (1LL << 30) ||
+            !package.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr,
+                         "zent-devservice: --update-package wants a readable file of at "
+                         "most 1 GiB\n");
+            return 2;
+        }
+        state->offerPackage(package.readAll());
     }
     auto control = std::make_shared<devservice::CallControl>();
     if (!parser.isSet(quietOption)) {

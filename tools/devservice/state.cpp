@@ -3,6 +3,7 @@
 #include "tools/devservice/demo_data.h"
 #include "tools/devservice/scheduler.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -1084,6 +1085,16 @@ types::AppVersion DevServiceState::appVersion() const {
 
 void DevServiceState::setAppVersion(const types::AppVersion& version) {
     replaceStreamed(&Data::appVersion, streams::kAppVersion, version);
+}
+
+void DevServiceState::offerPackage(const QByteArray& content) {
+    const std::string hash =
+        QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex().toStdString();
+    setPackageContent(hash, content);
+    types::AppVersion version = appVersion();
+    version.mutable_windows()->set_version("1.1.0");
+    version.mutable_windows()->mutable_package()->set_hash(hash);
+    setAppVersion(version);
 }
 
 grpc::Status DevServiceState::getAppInfo(types::AppInfo* out) const {

@@ -151,6 +151,9 @@ public:
     // The bytes a download of the package with this hash leaves behind (with keepPackages):
     // a test can make the service deliver a package that does not match its hash.
     void setPackageContent(const std::string& hash, const QByteArray& content);
+    // Publishes version 1.1.0 with these bytes as its package (named by their SHA-256), so a
+    // client's update downloads them: a real .deb for the update demo.
+    void offerPackage(const QByteArray& content);
 
     // ---- purchase
     std::vector<types::Product> products() const;

@@ -308,6 +308,15 @@ void UpgradeController::reportInstall(const qiv_manager::InstallOutcome& outcome
             notice::showToast(installerNotice(lang_codes::notifyLanguage(), outcome.savedPackage),
                               8s);
             return;
+        case Status::installRefused:
+        case Status::installFailed:
+            // The administrator's prompt was dismissed or refused, or the system's installer
+            // failed: the running version stays, and the user is told so.
+            log.warning(status == Status::installRefused
+                            ? QStringLiteral("the update was not installed: authorisation refused")
+                            : QStringLiteral("the update was not installed: the installer failed"));
+            notice::showToast(S::current().installFailed(), 2s);
+            return;
         case Status::hashMismatch:
             log.warning(
                 QStringLiteral("the downloaded package does not match its offer and was "
