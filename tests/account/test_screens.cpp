@@ -12,6 +12,7 @@
 #include "app/pages/views/tablet_password_view.h"
 #include "app/pages/views/widgets/account_input.h"
 #include "app/pages/views/widgets/busy_button.h"
+#include "app/pages/views/widgets/picture.h"
 #include "app/shared/detach.h"
 #include "app/shared/dialogs.h"
 #include "app/shared/plain_label.h"
@@ -25,6 +26,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -270,6 +272,35 @@ private slots:
         QVERIFY(reset->emailInput()->edit()->hasFocus());
         QTest::keyClick(reset->emailInput()->edit(), Qt::Key_Tab);
         QVERIFY(reset->resetIdInput()->edit()->hasFocus());
+    }
+
+    // The reset screen shows the vector icon, the other forms the packaged picture; both are
+    // found beside the program and drawn.
+    void formLogos_data() {
+        QTest::addColumn<bool>("reset");
+        QTest::addColumn<QString>("asset");
+        QTest::newRow("reset") << true << QStringLiteral("assets/icon.svg");
+        QTest::newRow("sign-in") << false << QStringLiteral("assets/icon.webp");
+    }
+    void formLogos() {
+        QFETCH(bool, reset);
+        QFETCH(QString, asset);
+        QWidget* view = reset ? static_cast<QWidget*>(window->place<ForgetPwdView>())
+                              : static_cast<QWidget*>(window->place<LoginView>());
+        auto* logo = view->findChild<connection_widgets::Picture*>(QStringLiteral("logo"));
+        QVERIFY(logo != nullptr);
+        QCOMPARE(logo->source(), asset);
+        QVERIFY(!logo->isNull());
+        QCOMPARE(logo->isVector(), reset);
+        QVERIFY(logo->isVisible());
+        const QImage drawn = logo->grab().toImage();
+        int inked = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                inked += drawn.pixelColor(x, y) != drawn.pixelColor(0, 0) ? 1 : 0;
+            }
+        }
+        QVERIFY2(inked > drawn.width() * drawn.height() / 10, "the logo draws nothing");
     }
 
     void resetMailCountdown() {
