@@ -632,25 +632,26 @@ QCoro::Task<> UserController::refreshUserDeviceInfo() {
     detach(getUser(), QStringLiteral("UserController.getUser"));
     // The level as held before the refresh answers decides whether the list is loaded.
     const vuraze::types::ProductLevel level = user.get().product_level();
-    if (level != vuraze::types::COMBO_A && level != vuraze::types::COMBO_B) {
-        co_return;
+    if (level == vuraze::types::COMBO_A || level == vuraze::types::COMBO_B) {
+        auto load = [](QPointer<UserController> self, std::string account) -> QCoro::Task<> {
+            auto devices = co_await self->getUserDevices();
+            // Signed out or another account meanwhile: these devices are no longer its own.
+            if (self && self->hasUser.get() && self->user.get().user_id() == account) {
+                self->userDevices.set(devices);
+            }
+        };
+        detach(load(QPointer<UserController>(this), user.get().user_id()),
+               QStringLiteral("UserController.getUserDevices"));
     }
-    auto load = [](QPointer<UserController> self, std::string account) -> QCoro::Task<> {
-        auto devices = co_await self->getUserDevices();
-        // Signed out or another account meanwhile: these devices are no longer its own.
-        if (self && self->hasUser.get() && self->user.get().user_id() == account) {
-            self->userDevices.set(devices);
-        }
-    };
-    detach(load(QPointer<UserController>(this), user.get().user_id()),
-           QStringLiteral("UserController.getUserDevices"));
+    // The e-mail form starts afresh too: no earlier outcome shown, and a link may be sent.
+    emailController_.startFreshBinding();
     co_return;
 }
 
 QCoro::Task<bool> UserController::unbindDevice(QString id) {
     QPointer<UserController> self(this);
     try {
-        const std::shared_ptr<ApiClient> client = co_await MiscUtil::getApiClient();
+        const std::shared_ptr<ApiClient> client = co_await clients_();
         vuraze::services::app_local::UnbindDevice::Request request;
         request.set_dev_id(id.toStdString());
         auto call = client->unbindDevice(request);
