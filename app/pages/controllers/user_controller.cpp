@@ -116,8 +116,9 @@ PrefsStore& prefs() {
 
 // ---- construction ---------------------------------------------------------------------------
 
-UserController::UserController()
-    : systemController_(controller<SystemController>()),
+UserController::UserController(ClientSource clients)
+    : clients_(std::move(clients)),
+      systemController_(controller<SystemController>()),
       emailController_(controller<EmailController>()),
       passwordController_(controller<PasswordController>()),
       assetsController_(controller<AssetsController>()),
@@ -156,7 +157,7 @@ QCoro::Task<> UserController::init() {
         bool failed = false;
         QString failure;
         try {
-            auto client = co_await MiscUtil::getApiClient();
+            auto client = co_await clients_();
             if (!self) {
                 co_return;
             }
@@ -269,7 +270,7 @@ void UserController::shouldRefreshNodes(qint64 expireTime) {
 
 QCoro::Task<> UserController::getUser(bool noCache) {
     try {
-        auto client = co_await MiscUtil::getApiClient();
+        auto client = co_await clients_();
         vuraze::services::app_local::GetUser::Request request;
         request.set_force(true);
         if (noCache) {
@@ -596,7 +597,7 @@ QCoro::Task<QList<vuraze::types::AppInfo_Dev>> UserController::getUserDevices(
     // after an await unless it is still there.
     QPointer<UserController> self(this);
     try {
-        const std::shared_ptr<ApiClient> client = co_await MiscUtil::getApiClient();
+        const std::shared_ptr<ApiClient> client = co_await clients_();
         if (!self) {
             co_return devices;
         }
@@ -677,7 +678,7 @@ QCoro::Task<> UserController::removeUser(QWidget* context) {
     QPointer<QWidget> page(context);
     std::shared_ptr<ApiClient> client;
     try {
-        client = co_await MiscUtil::getApiClient();
+        client = co_await clients_();
     } catch (...) {
         detach(QivToast::showDebugNetWorkError(std::current_exception(),
                                                QStringLiteral("delete user")),
@@ -759,7 +760,7 @@ QCoro::Task<> UserController::login(QWidget* context) {
     std::shared_ptr<ApiClient> client;
     vuraze::services::app_local::Login_Request request;
     try {
-        client = co_await MiscUtil::getApiClient();
+        client = co_await clients_();
         request.set_name(account.toStdString());
         request.set_password(account_forms::passwordDigest(password).toStdString());
     } catch (...) {
@@ -823,7 +824,7 @@ QCoro::Task<> UserController::resetPwdSendEmail() {
     std::shared_ptr<ApiClient> client;
     vuraze::services::app_local::ResetPassword_Request request;
     try {
-        client = co_await MiscUtil::getApiClient();
+        client = co_await clients_();
         request.set_email(email.toStdString());
         request.set_language(account_forms::requestLanguage().toStdString());
     } catch (...) {
@@ -858,7 +859,7 @@ QCoro::Task<> UserController::changePassword(QWidget* context) {
     std::shared_ptr<ApiClient> client;
     vuraze::services::app_local::UpdatePassword_Request request;
     try {
-        client = co_await MiscUtil::getApiClient();
+        client = co_await clients_();
         // The old password stays unset: the reset ID stands in for it.
         request.set_new_password(account_forms::passwordDigest(password).toStdString());
         request.set_reset_id(resetId.toStdString());
@@ -916,8 +917,7 @@ QCoro::Task<> UserController::registerUser(QWidget* context, QString channel) {
     if (channel != QLatin1String("debug") && channel != QLatin1String("official")) {
         request.set_refer_code((QStringLiteral("C") + channel).toStdString());
     }
-    std::function<QCoro::Task<>()> send = [request]() -> QCoro::Task<> {
-        const std::shared_ptr<ApiClient> client = co_await MiscUtil::getApiClient();
+    Send send = [request](std::shared_ptr<ApiClient> client) -> QCoro::Task<> {
         auto call = client->createUser(request);
         co_await std::move(call);
     };
@@ -937,8 +937,7 @@ QCoro::Task<> UserController::bindUser(QWidget* context) {
     request.set_language(account_forms::requestLanguage().toStdString());
     // The desktop has no distribution flavour, which counts as "official": the code is sent.
     request.set_refer_code(QivBase62::decode(referralCodeController.get()).toStdString());
-    std::function<QCoro::Task<>()> send = [request]() -> QCoro::Task<> {
-        const std::shared_ptr<ApiClient> client = co_await MiscUtil::getApiClient();
+    Send send = [request](std::shared_ptr<ApiClient> client) -> QCoro::Task<> {
         auto call = client->userBind(request);
         co_await std::move(call);
     };
@@ -946,13 +945,29 @@ QCoro::Task<> UserController::bindUser(QWidget* context) {
     co_await std::move(task);
 }
 
-QCoro::Task<> UserController::sendRegistration(QPointer<QWidget> context, bool bind,
-                                               std::function<QCoro::Task<>()> send) {
+QCoro::Task<> UserController::sendRegistration(QPointer<QWidget> context, bool bind, Send send) {
     QPointer<UserController> self(this);
     isRegisterLoading.set(true);
+    std::shared_ptr<ApiClient> client;
+    try {
+        client = co_await clients_();
+    } catch (...) {
+        // Nothing was sent: no refusal to show, only the line and the diagnostic.
+        const std::exception_ptr error = std::current_exception();
+        if (self) {
+            isRegisterLoading.set(false);
+        }
+        detach(QivToast::showDebugNetWorkError(
+                   error, bind ? QStringLiteral("bindUser") : QStringLiteral("register")),
+               QStringLiteral("QivToast.showDebugNetWorkError"));
+        console::printLine((bind ? QStringLiteral("bindUser process: Caught error: ")
+                                 : QStringLiteral("register process: Caught error: ")) +
+                           describeError(error));
+        co_return;
+    }
     std::exception_ptr failure;
     try {
-        QCoro::Task<> call = send();
+        QCoro::Task<> call = send(std::move(client));
         co_await std::move(call);
     } catch (...) {
         failure = std::current_exception();
@@ -1037,7 +1052,7 @@ QCoro::Task<> UserController::userLogout(QWidget* context) {
     QPointer<QWidget> page(context);
     std::shared_ptr<ApiClient> client;
     try {
-        client = co_await MiscUtil::getApiClient();
+        client = co_await clients_();
         prefs().setString(kUserIdKey, QString::fromStdString(user.get().user_id()));
     } catch (...) {
         notice::showToast(S::current().logoutfail());
@@ -1085,7 +1100,7 @@ void UserController::showPurchageFailure(QWidget* context) {
 
 QCoro::Task<QList<vuraze::types::Order>> UserController::getOrders() {
     try {
-        auto client = co_await MiscUtil::getApiClient();
+        auto client = co_await clients_();
         vuraze::services::app_local::GetOrders::Request request;
         request.set_state(vuraze::types::COMPLETED);
         const auto reply = co_await client->getOrders(request);

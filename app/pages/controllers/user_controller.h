@@ -3,6 +3,7 @@
 #include "app/pages/model/user_level.h"
 #include "app/shared/clock_timer.h"
 #include "app/shared/logger.h"
+#include "app/shared/misc_util.h"
 #include "app/shared/observable.h"
 
 #include "vuraze/types/app.pb.h"
@@ -33,8 +34,9 @@ class SystemController;
 class UserController : public QObject {
     Q_OBJECT
 public:
-    // Looks up the controllers it works with; all stand before it in the registry.
-    UserController();
+    // Looks up the controllers it works with; all stand before it in the registry. Every request
+    // takes its client from `clients`.
+    explicit UserController(ClientSource clients = &MiscUtil::getApiClient);
     ~UserController() override;
 
     Logger logger{QStringLiteral("UserController")};
@@ -217,12 +219,15 @@ private:
     void setTimeLeft(const TimeLeft& left);
     void copyAllFields(const vuraze::types::User& from);
     void copyChangedFields(const vuraze::types::User& from);
-    // What registration and binding share once the request is built.
-    QCoro::Task<> sendRegistration(QPointer<QWidget> context, bool bind,
-                                   std::function<QCoro::Task<>()> send);
+    // Sends the built request of a registration or binding over the client given.
+    using Send = std::function<QCoro::Task<>(std::shared_ptr<ApiClient>)>;
+    // What registration and binding share once the request is built: the busy flag, the client
+    // (a failure to obtain it sends nothing and shows nothing), the request and its outcome.
+    QCoro::Task<> sendRegistration(QPointer<QWidget> context, bool bind, Send send);
     // A card's parent: the screen while it exists, else the window's root.
     static QWidget* cardParent(const QPointer<QWidget>& context);
 
+    ClientSource clients_;
     SystemController& systemController_;
     EmailController& emailController_;
     PasswordController& passwordController_;
