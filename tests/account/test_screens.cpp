@@ -121,7 +121,7 @@ private slots:
         scene->signIn(testing_support::Level::guest);
         UserController lonely([]() -> QCoro::Task<std::shared_ptr<ApiClient>> {
             throw std::runtime_error("no client here");
-            co_return nullptr;
+            co_return std::shared_ptr<ApiClient>();
         });
         lonely.onInit();
         lonely.user.set(users->user.get());
