@@ -1,7 +1,7 @@
 #include "app/pages/controllers/home_controller.h"
 
 #include "app/pages/controllers/page_index.h"
-#include "app/pages/controllers/user_controller.h"
+#include "app/pages/controllers/user_account.h"
 #include "app/shared/app_context.h"
 #include "app/shared/clock.h"
 #include "app/shared/console.h"
@@ -99,7 +99,9 @@ QCoro::Task<> HomeController::startWatch() {
 }
 
 void HomeController::setConnectBusy(bool busy) {
-    controller<UserController>().connectBusy.set(busy);
+    if (UserAccount* account = UserAccount::currentOrNull()) {
+        account->connectBusy.set(busy);
+    }
 }
 
 QCoro::Task<bool> HomeController::changeConnect() {
@@ -188,7 +190,7 @@ bool HomeController::routeAwayFromStart(const vuraze::types::User* user, qint64 
     return false;
 }
 
-bool HomeController::routeAwayFromStart(const UserController& users) {
+bool HomeController::routeAwayFromStart(const UserAccount& users) {
     return routeAwayFromStart(users.hasUser.get() ? &users.user.get() : nullptr,
                               appClock().wallSeconds());
 }

@@ -13,7 +13,7 @@
 
 #include <qcoro/qcorotask.h>
 
-class UserController;
+class UserAccount;
 
 // The tunnel as the user interface sees it, and the one place that asks the local service to
 // start or stop it; also the desktop page index that every area writes to switch pages. The
@@ -97,7 +97,7 @@ public:
     bool routeAwayFromStart(const vuraze::types::User* user, qint64 nowSeconds);
     // The same gate over the current account of `users` at the clock's time: every path that
     // starts the tunnel (start button, zone row, smart-connect card, tray) passes it first.
-    bool routeAwayFromStart(const UserController& users);
+    bool routeAwayFromStart(const UserAccount& users);
 
 private:
     void noteStatus();
