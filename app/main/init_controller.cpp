@@ -134,7 +134,8 @@ void fillRegistry() {
     r.emplace<ProductController>(QStringLiteral("ProductController"));
     r.find<UserController>();
     r.find<ProductController>();
-    userPeers.attach(r.emplace<WidgetController>(QStringLiteral("WidgetController"), widgetHooks()));
+    userPeers.attach(
+        r.emplace<WidgetController>(QStringLiteral("WidgetController"), widgetHooks()));
     userPeers.attach(r.emplace<NodeController>(QStringLiteral("NodeController")));
     r.emplace<DevelopController>(QStringLiteral("DevelopController"));
     userPeers.attach(r.emplace<MsgController>(QStringLiteral("MsgController")));
