@@ -44,12 +44,7 @@ class AccountSessionTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() {
-        while (QDialog* card = topCard()) {
-            card->reject();
-            QCoreApplication::processEvents();
-        }
-    }
+    void cleanup() { testing_support::closeCards(); }
 
     // The inputs it sends are its account's; the busy flag is its account's.
     void signInSendsItsAccountsInputs() {

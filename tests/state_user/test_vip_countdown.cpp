@@ -45,12 +45,7 @@ class VipCountdownTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() {
-        while (QDialog* card = topCard()) {
-            card->reject();
-            QCoreApplication::processEvents();
-        }
-    }
+    void cleanup() { testing_support::closeCards(); }
 
     // The time left is its own account's; the registry's account is not touched.
     void countsItsAccountsTime() {
