@@ -19,9 +19,6 @@ namespace api = vuraze::services::app_local;
 
 HomeController::HomeController(QObject* parent) : QObject(parent) {
     MiscUtil::instance();  // the client cache the tunnel model calls through
-    // The model reports the end of a start or a stop here. It outlives any one registry, so the
-    // hook reaches the current one's flag when it runs.
-    StateModel::setConnectIdleHook([] { setConnectBusy(false); });
     connect(&reconnectPending, &ObservableBase::changed, this, [this] {
         if (reconnectPending.get()) {
             ++restartEpoch_;  // a new zone change may restart once more
@@ -90,6 +87,7 @@ QCoro::Task<> HomeController::startWatch() {
     // pending zone change must not start it again.
     hooks.stoppedForFailure = [self] {
         if (self) {
+            setConnectBusy(false);
             self->reconnectPending.set(false);
         }
     };
@@ -104,15 +102,32 @@ void HomeController::setConnectBusy(bool busy) {
     }
 }
 
+QCoro::Task<> HomeController::startThenIdle() {
+    QPointer<HomeController> self(this);
+    co_await stateModel.startVpn();
+    if (self) {
+        setConnectBusy(false);
+    }
+}
+
+QCoro::Task<bool> HomeController::stopThenIdle() {
+    QPointer<HomeController> self(this);
+    const bool stopped = co_await stateModel.stopVpn();
+    if (self && stopped) {
+        setConnectBusy(false);
+    }
+    co_return stopped;
+}
+
 QCoro::Task<bool> HomeController::changeConnect() {
     switch (vpnState.get()) {
         case api::STOPPED:
             setConnectBusy(true);
-            detach(stateModel.startVpn(), QStringLiteral("StateModel.startVpn"));
+            detach(startThenIdle(), QStringLiteral("StateModel.startVpn"));
             break;
         case api::RUNNING:
             setConnectBusy(true);
-            detach(stateModel.stopVpn(), QStringLiteral("StateModel.stopVpn"));
+            detach(stopThenIdle(), QStringLiteral("StateModel.stopVpn"));
             reconnectPending.set(false);
             break;
         default:
@@ -127,13 +142,13 @@ QCoro::Task<bool> HomeController::changeConnectFromSelector(QWidget* context) {
     Q_UNUSED(context);  // other platforms show their cards with it
     const State state = vpnState.get();
     if (state == api::STOPPED || (state == api::RUNNING && nodeActive.get().isEmpty())) {
-        detach(stateModel.startVpn(), QStringLiteral("StateModel.startVpn"));
+        detach(startThenIdle(), QStringLiteral("StateModel.startVpn"));
     }
     co_return false;
 }
 
 QCoro::Task<> HomeController::disconnect() {
-    detach(stateModel.stopVpn(), QStringLiteral("StateModel.stopVpn"));
+    detach(stopThenIdle(), QStringLiteral("StateModel.stopVpn"));
     reconnectPending.set(false);
     co_return;
 }
@@ -141,13 +156,13 @@ QCoro::Task<> HomeController::disconnect() {
 void HomeController::stopForZoneChange() {
     setConnectBusy(true);
     reconnectPending.set(false);
-    detach(stateModel.stopVpn(), QStringLiteral("StateModel.stopVpn"));
+    detach(stopThenIdle(), QStringLiteral("StateModel.stopVpn"));
 }
 
 void HomeController::stopForSmartConnect() {
     setConnectBusy(true);
     reconnectPending.set(true);
-    detach(stateModel.stopVpn(), QStringLiteral("StateModel.stopVpn"));
+    detach(stopThenIdle(), QStringLiteral("StateModel.stopVpn"));
 }
 
 void HomeController::restartInNewZone() {
@@ -165,13 +180,13 @@ void HomeController::requestReconnect() {
 QCoro::Task<> HomeController::restartTunnel() {
     QPointer<HomeController> self(this);
     setConnectBusy(true);
-    auto stop = stateModel.stopVpn();
+    auto stop = stopThenIdle();
     co_await std::move(stop);
     if (!self) {
         co_return;
     }
     setConnectBusy(true);  // the stop's answer lowered it; the start follows
-    detach(stateModel.startVpn(), QStringLiteral("StateModel.startVpn"));
+    detach(startThenIdle(), QStringLiteral("StateModel.startVpn"));
 }
 
 QCoro::Task<> HomeController::autoDisconnectWatch() {

@@ -55,10 +55,15 @@ public:
     QCoro::Task<bool> changeConnectFromSelector(QWidget* context = nullptr);
     // Stops the tunnel and clears the reconnect.
     QCoro::Task<> disconnect();
+    // The model's start and stop requests; the busy flag is lowered when a start ends (with or
+    // without a tunnel: the status stream tells the rest) and when a stop went through. A stop
+    // that failed leaves it raised until another request lowers it.
+    QCoro::Task<> startThenIdle();
+    QCoro::Task<bool> stopThenIdle();
 
     // The zone picker's requests. The connection-busy flag (UserController::connectBusy, the
-    // frame's loading overlay) is written only here and by the tunnel model's hook that this
-    // controller installs: raised with a request, lowered when the model reports its end.
+    // frame's loading overlay) is written only here: raised with a request, lowered when the
+    // model's request ends.
     // A zone row's tap: whatever the tap decides next, the tunnel is stopped first and a pending
     // restart dropped.
     void stopForZoneChange();
@@ -102,7 +107,7 @@ public:
 private:
     void noteStatus();
     // The one writer of UserController::connectBusy (registered after this controller, so
-    // looked up at the write).
+    // reached through the context's account at the write).
     static void setConnectBusy(bool busy);
 
     quint64 statusCount_ = 0;
