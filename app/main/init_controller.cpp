@@ -16,6 +16,7 @@
 #include "app/pages/controllers/system_controller.h"
 #include "app/pages/controllers/upgrade_controller.h"
 #include "app/pages/controllers/user_controller.h"
+#include "app/pages/controllers/user_peers_link.h"
 #include "app/pages/controllers/voucher_controller.h"
 #include "app/pages/controllers/widget_controller.h"
 #include "app/pages/global/permission_helper.h"
@@ -111,7 +112,10 @@ void fillRegistry() {
     QivToast::setMessageJson(&ProtobufUtils::toLogText);
     r.emplace<UserModel>(QStringLiteral("UserModel"));
     MiscUtil::instance();
-    r.emplace<HomeController>(QStringLiteral("HomeController"));
+    // What the account side tells the controllers registered around it: each is attached as
+    // soon as it stands.
+    UserPeersLink& userPeers = AppContext::current().state<UserPeersLink>();
+    userPeers.attach(r.emplace<HomeController>(QStringLiteral("HomeController")));
     r.emplace<AssetsController>(QStringLiteral("AssetsController"));
     r.emplace<UpgradeController>(QStringLiteral("UpgradeController"));
     r.emplace<SystemController>(QStringLiteral("SystemController"));
@@ -121,7 +125,8 @@ void fillRegistry() {
     r.emplace<ShareController>(QStringLiteral("ShareController"));
     r.emplace<PasswordController>(QStringLiteral("PasswordController"));
     r.emplace<OrderController>(QStringLiteral("OrderController"));
-    auto& user = r.emplace<UserController>(QStringLiteral("UserController"));
+    auto& user = r.emplace<UserController>(QStringLiteral("UserController"),
+                                           ClientSource(&MiscUtil::getApiClient), &userPeers);
     user.onInit();
     // Only a paid user may have the dark theme; until now nobody was. The theme is decided again
     // whenever that changes: the first decisions of a run come before the user's level is known
@@ -134,14 +139,15 @@ void fillRegistry() {
     r.emplace<ProductController>(QStringLiteral("ProductController"));
     r.find<UserController>();
     r.find<ProductController>();
-    r.emplace<WidgetController>(QStringLiteral("WidgetController"), widgetHooks());
-    r.emplace<NodeController>(QStringLiteral("NodeController"));
+    userPeers.attach(
+        r.emplace<WidgetController>(QStringLiteral("WidgetController"), widgetHooks()));
+    userPeers.attach(r.emplace<NodeController>(QStringLiteral("NodeController")));
     r.emplace<DevelopController>(QStringLiteral("DevelopController"));
-    r.emplace<MsgController>(QStringLiteral("MsgController"));
+    userPeers.attach(r.emplace<MsgController>(QStringLiteral("MsgController")));
     r.emplace<PermissionHelper>(QStringLiteral("PermissionHelper"));
-    r.emplace<VoucherController>(QStringLiteral("VoucherController"));
+    userPeers.attach(r.emplace<VoucherController>(QStringLiteral("VoucherController")));
     r.emplace<IAPController>(QStringLiteral("IAPController"));
-    r.emplace<GoogleAnalytics>(QStringLiteral("GoogleAnalytics"));
+    userPeers.attach(r.emplace<GoogleAnalytics>(QStringLiteral("GoogleAnalytics")));
 }
 
 QCoro::Task<> initController() {

@@ -9,7 +9,13 @@
 
 #include <memory>
 
+#include <functional>
+
 class ApiClient;
+
+// Where a caller takes the service's client from right before a request: MiscUtil::getApiClient
+// in the app. Obtaining it may fail (the failure is the caller's to handle).
+using ClientSource = std::function<QCoro::Task<std::shared_ptr<ApiClient>>()>;
 class FileClientChannel;
 class QFileSystemWatcher;
 

@@ -5,21 +5,34 @@
 #include <QRegularExpression>
 
 #include <cstdint>
+#include <optional>
 
 namespace {
 
 const QString kAlphabet =
     QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
 
+// A signed 64-bit decimal number as written: an optional sign, then one or more ASCII digits and
+// nothing else (no blanks). `QString::toLongLong` also takes blanks around the number.
+std::optional<qint64> readDecimal(const QString& text) {
+    static const QRegularExpression form(
+        QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+")));
+    if (!form.match(text).hasMatch()) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);  // the form is checked: only the range can fail
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
 }  // namespace
 
 QString QivBase62::encode(const QString& decimal) {
-    bool ok = false;
-    qint64 value = decimal.toLongLong(&ok);
-    if (!ok) {
+    const std::optional<qint64> read = readDecimal(decimal);
+    qint64 value = read.value_or(0);
+    if (!read) {
         console::printLine(QStringLiteral("无法将字符串转换为整数：") +
                            QStringLiteral("not a 64-bit decimal number"));
-        value = 0;
     }
     QString result;
     while (value > 0) {

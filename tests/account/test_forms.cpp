@@ -41,6 +41,19 @@ private slots:
                                  << "4C92";
         QTest::newRow("largest") << "9223372036854775807"
                                  << "AzL8n0Y58m7";
+        // An optional sign, then digits only: a blank is no part of a number.
+        QTest::newRow("plus sign") << "+12"
+                                   << "C";
+        QTest::newRow("leading blank") << " 12"
+                                       << "";
+        QTest::newRow("trailing blank") << "12 "
+                                        << "";
+        QTest::newRow("trailing line break") << "12\n"
+                                             << "";
+        QTest::newRow("sign alone") << "+"
+                                    << "";
+        QTest::newRow("minus zero") << "-0"
+                                    << "";
     }
     void encode() {
         QFETCH(QString, decimal);

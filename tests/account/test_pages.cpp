@@ -4,6 +4,7 @@
 // their logos and badges, and the unbind of the device whose badge was tapped.
 #include "app/pages/controllers/email_controller.h"
 #include "app/pages/controllers/home_controller.h"
+#include "app/pages/controllers/password_controller.h"
 #include "app/pages/controllers/upgrade_controller.h"
 #include "app/pages/controllers/user_controller.h"
 #include "app/pages/controllers/voucher_controller.h"
@@ -513,6 +514,31 @@ private slots:
         QCOMPARE(users->userDevices.get().size(), 2);
         QVERIFY(runTask(users->unbindDevice(QStringLiteral("phone"))));
         QTRY_COMPARE(users->userDevices.get().size(), 1);
+    }
+
+    // Whatever the level, a renewal of the account data starts the e-mail and password forms
+    // afresh: empty inputs, no earlier outcome of a link request, and a link may be sent.
+    void refreshStartsTheFormsAfresh_data() {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("deviceLoads");
+        QTest::newRow("free: devices loaded") << int(types::COMBO_A) << 1;
+        QTest::newRow("svip: devices not loaded") << int(types::COMBO_C) << 0;
+    }
+    void refreshStartsTheFormsAfresh() {
+        QFETCH(int, level);
+        QFETCH(int, deviceLoads);
+        scene->signIn(makeUser(types::ENABLE, types::ProductLevel(level), types::VIP));
+        auto& email = controller<EmailController>();
+        auto& passwords = controller<PasswordController>();
+        email.emailTextController.set(QStringLiteral("typed@example.com"));
+        email.showLinkOutcome(QStringLiteral("already_registered"), false);
+        passwords.newPasswordController.set(QStringLiteral("typed"));
+        runTask(users->refreshUserDeviceInfo());
+        QVERIFY(email.verifyStatus.get().isEmpty());
+        QVERIFY(email.canSendLink.get());
+        QVERIFY(email.emailTextController.get().isEmpty());
+        QVERIFY(passwords.newPasswordController.get().isEmpty());
+        QTRY_COMPARE(scene->service.callCount(QStringLiteral("GetUserDevices")), deviceLoads);
     }
 
     void deviceLoadFollowsTheLevelAndTheAccount() {

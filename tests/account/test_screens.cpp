@@ -4,6 +4,7 @@
 #include "app/pages/controllers/home_controller.h"
 #include "app/pages/controllers/user_controller.h"
 #include "app/pages/model/account_forms.h"
+#include "app/pages/model/api_client.h"
 #include "app/pages/views/bind_email_view.h"
 #include "app/pages/views/forget_pwd_view.h"
 #include "app/pages/views/login_view.h"
@@ -12,6 +13,7 @@
 #include "app/pages/views/tablet_password_view.h"
 #include "app/pages/views/widgets/account_input.h"
 #include "app/pages/views/widgets/busy_button.h"
+#include "app/pages/views/widgets/picture.h"
 #include "app/shared/detach.h"
 #include "app/shared/dialogs.h"
 #include "app/shared/plain_label.h"
@@ -25,10 +27,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <stdexcept>
 
 using account_testing::type;
 using testing_support::AppScene;
@@ -90,6 +95,60 @@ private slots:
             card->reject();
         }
         scene.reset();
+    }
+
+    // When no client can be had, registration, binding and account deletion send nothing and
+    // show nothing: no refusal toast (nothing was refused), no card, no other page; the busy
+    // flag is down again and the log says which step failed.
+    void noClientSendsAndShowsNothing_data() {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("register") << "register"
+                                  << "CreateUser"
+                                  << "register process: Caught error: no client here";
+        QTest::newRow("bind") << "bind"
+                              << "UserBind"
+                              << "bindUser process: Caught error: no client here";
+        QTest::newRow("delete") << "delete"
+                                << "DeleteUser"
+                                << "";
+    }
+    void noClientSendsAndShowsNothing() {
+        QFETCH(QString, what);
+        QFETCH(QString, method);
+        QFETCH(QString, line);
+        scene->signIn(testing_support::Level::guest);
+        UserController lonely([]() -> QCoro::Task<std::shared_ptr<ApiClient>> {
+            throw std::runtime_error("no client here");
+            co_return std::shared_ptr<ApiClient>();
+        });
+        lonely.onInit();
+        lonely.user.set(users->user.get());
+        lonely.registerPasswordController.set(kPassword);
+        lonely.registerConfirmController.set(kPassword);
+        auto* view = window->place<RegisterView>();
+        home->pageIndex.set(PageIndex::register_);
+        ConsoleCapture console;
+        if (what == QLatin1String("register")) {
+            runTask(lonely.registerUser(view, QStringLiteral("official")));
+        } else if (what == QLatin1String("bind")) {
+            runTask(lonely.bindUser(view));
+        } else {
+            runTask(lonely.removeUser(view));
+        }
+        QVERIFY(!lonely.isRegisterLoading.get());
+        QTest::qWait(50);
+        QCOMPARE(scene->shownToast(), QString());
+        QVERIFY(openCard() == nullptr);
+        QCOMPARE(home->pageIndex.get(), int(PageIndex::register_));
+        QCOMPARE(scene->service.callCount(method), 0);
+        if (!line.isEmpty()) {
+            QVERIFY2(console.contains(line), qPrintable(console.lines().join('\n')));
+        }
+        QVERIFY(!console.contains(QStringLiteral("create user error:")));
+        QVERIFY(!console.contains(QStringLiteral("bindUser user error:")));
+        QVERIFY(!console.contains(QStringLiteral("delete user error:")));
     }
 
     void signInSendsAccountAsTypedAndDigestOfPassword() {
@@ -270,6 +329,35 @@ private slots:
         QVERIFY(reset->emailInput()->edit()->hasFocus());
         QTest::keyClick(reset->emailInput()->edit(), Qt::Key_Tab);
         QVERIFY(reset->resetIdInput()->edit()->hasFocus());
+    }
+
+    // The reset screen shows the vector icon, the other forms the packaged picture; both are
+    // found beside the program and drawn.
+    void formLogos_data() {
+        QTest::addColumn<bool>("reset");
+        QTest::addColumn<QString>("asset");
+        QTest::newRow("reset") << true << QStringLiteral("assets/icon.svg");
+        QTest::newRow("sign-in") << false << QStringLiteral("assets/icon.webp");
+    }
+    void formLogos() {
+        QFETCH(bool, reset);
+        QFETCH(QString, asset);
+        QWidget* view = reset ? static_cast<QWidget*>(window->place<ForgetPwdView>())
+                              : static_cast<QWidget*>(window->place<LoginView>());
+        auto* logo = view->findChild<connection_widgets::Picture*>(QStringLiteral("logo"));
+        QVERIFY(logo != nullptr);
+        QCOMPARE(logo->source(), asset);
+        QVERIFY(!logo->isNull());
+        QCOMPARE(logo->isVector(), reset);
+        QVERIFY(logo->isVisible());
+        const QImage drawn = logo->grab().toImage();
+        int inked = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                inked += drawn.pixelColor(x, y) != drawn.pixelColor(0, 0) ? 1 : 0;
+            }
+        }
+        QVERIFY2(inked > drawn.width() * drawn.height() / 10, "the logo draws nothing");
     }
 
     void resetMailCountdown() {

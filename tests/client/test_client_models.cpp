@@ -155,7 +155,7 @@ private slots:
         }
         ConsoleCapture console;
         scene.user.connectBusy.set(true);
-        runTask(StateModel().startVpn());
+        runTask(scene.home.startThenIdle());
         QCOMPARE(resolver.table->asked, QStringList{host});
         QCOMPARE(service.callCount(QStringLiteral("StartTunnel")), sent ? 1 : 0);
         QCOMPARE(scene.user.connectBusy.get(), false);
@@ -171,7 +171,7 @@ private slots:
         service.stop();
         ConsoleCapture console;
         scene.user.connectBusy.set(true);
-        runTask(StateModel().startVpn());
+        runTask(scene.home.startThenIdle());
         QVERIFY(console.contains(QStringLiteral("start vpn error. gRPC Error (code: 14")));
         QCOMPARE(scene.user.connectBusy.get(), false);
     }
@@ -182,11 +182,11 @@ private slots:
         ConsoleCapture console;
         scene.user.connectBusy.set(true);
         service.failNext(QStringLiteral("StopTunnel"), 13, QStringLiteral("stuck"));
-        runTask(StateModel().stopVpn());
+        QVERIFY(!runTask(scene.home.stopThenIdle()));
         QCOMPARE(scene.user.connectBusy.get(), true);
         QVERIFY(console.contains(QStringLiteral(
             "stop vpn error. gRPC Error (code: 13, codeName: INTERNAL, message: stuck)")));
-        runTask(StateModel().stopVpn());
+        QVERIFY(runTask(scene.home.stopThenIdle()));
         QCOMPARE(scene.user.connectBusy.get(), false);
     }
 
@@ -197,8 +197,11 @@ private slots:
         ResolverScope resolver;
         resolver.table->failing << settings::nettestFailureHost();
         ConsoleCapture console;
+        int stoppedForFailure = 0;
+        StateModel::WatchHooks hooks;
+        hooks.stoppedForFailure = [&] { ++stoppedForFailure; };
         auto watch = StateModel().startWatch(scene.home.vpnState, scene.home.nodeActive,
-                                             scene.home.selectReason);
+                                             scene.home.selectReason, hooks);
         QVERIFY(waitUntil([&] { return service.openStreams("WatchTunnelStatus") == 1; }));
 
         TunnelStatus running;
@@ -220,8 +223,8 @@ private slots:
         QCOMPARE(scene.home.nodeActive.get(), QString());
         QVERIFY(resolver.table->asked.isEmpty());
 
-        // A failed node selection while the network is down: toast, flag lowered, one stop.
-        scene.user.connectBusy.set(true);
+        // A failed node selection while the network is down: toast, one stop, and the caller
+        // told (the home controller lowers the busy flag then).
         TunnelStatus failure;
         failure.set_state(RUNNING);
         failure.set_select_reason(Failure);
@@ -229,7 +232,7 @@ private slots:
         QVERIFY(waitUntil([&] { return service.callCount(QStringLiteral("StopTunnel")) == 1; }));
         QCOMPARE(resolver.table->asked, QStringList{settings::nettestFailureHost()});
         QVERIFY(console.contains(QStringLiteral("connecting vpn error. Failed host lookup")));
-        QCOMPARE(scene.user.connectBusy.get(), false);
+        QCOMPARE(stoppedForFailure, 1);
 
         // The same with the network up changes only the observables. The next status waits
         // until the test is over: once it is applied, the test has found the network up.

@@ -393,6 +393,36 @@ private slots:
         QCOMPARE(scene->service().callCount("StopTunnel"), 1);
     }
 
+    // After the expiry no time is left: all four parts read 0 (never the remainder of the
+    // negative difference, which half a minute after the end would read 0:0:0:30 and keep the
+    // countdown going), and the first tick there handles the end.
+    void pastTheExpiryShowsNoTimeAndEndsAtOnce_data() {
+        QTest::addColumn<qint64>("since");
+        QTest::newRow("30 seconds after") << qint64(30);
+        QTest::newRow("an hour after") << qint64(kHour);
+        QTest::newRow("two days after") << qint64(2 * kDay);
+    }
+    void pastTheExpiryShowsNoTimeAndEndsAtOnce() {
+        QFETCH(qint64, since);
+        const auto parts = [&] {
+            return QList<int>{user->vipDaysLeft.get(), user->vipHoursLeft.get(),
+                              user->vipMinutesLeft.get(), user->vipSecondsLeft.get()};
+        };
+        const qint64 now = scene->nowSeconds();
+        const QString id =
+            scene->state().addAccount(account("5", vuraze::types::COMBO_B, now - since));
+        scene->state().setCurrentUser(id);
+        startStream();
+        QVERIFY(waitUntil([&] { return user->hasUser.get(); }));
+        user->getVIPDaysLeft(nullptr);
+        QCOMPARE(parts(), (QList<int>{0, 0, 0, 0}));
+        QVERIFY(user->countdownRunning);
+        tickThroughTheEnd(0);
+        QVERIFY(!user->countdownRunning);
+        QVERIFY(user->vipExpired.get());
+        QCOMPARE(parts(), (QList<int>{0, 0, 0, 0}));
+    }
+
     void anSvipEndWithPaidTimeLeftKeepsCounting() {
         const qint64 now = scene->nowSeconds();
         User u = account("5", vuraze::types::COMBO_D, now + 5 * kDay, vuraze::types::SVIP);

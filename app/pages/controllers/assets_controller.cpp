@@ -2,7 +2,7 @@
 
 #include "app/lang/translation_service.h"
 #include "app/pages/controllers/node_controller.h"
-#include "app/pages/controllers/user_controller.h"
+#include "app/pages/controllers/user_account.h"
 #include "app/pages/model/node_model.h"
 #include "app/shared/app_context.h"
 #include "app/shared/backoff.h"
@@ -361,7 +361,7 @@ QCoro::Task<double> AssetsController::freshQuality(QString nodeId, qint64 cached
 }
 
 bool AssetsController::currentUserPaid() {
-    if (auto* users = registry().tryFind<UserController>()) {
+    if (UserAccount* users = UserAccount::currentOrNull()) {
         return users->user.get().product_level() != vuraze::types::COMBO_A;
     }
     return false;

@@ -1,7 +1,7 @@
 #include "app/pages/controllers/home_controller.h"
 
 #include "app/pages/controllers/page_index.h"
-#include "app/pages/controllers/user_controller.h"
+#include "app/pages/controllers/user_account.h"
 #include "app/shared/app_context.h"
 #include "app/shared/clock.h"
 #include "app/shared/console.h"
@@ -19,9 +19,6 @@ namespace api = vuraze::services::app_local;
 
 HomeController::HomeController(QObject* parent) : QObject(parent) {
     MiscUtil::instance();  // the client cache the tunnel model calls through
-    // The model reports the end of a start or a stop here. It outlives any one registry, so the
-    // hook reaches the current one's flag when it runs.
-    StateModel::setConnectIdleHook([] { setConnectBusy(false); });
     connect(&reconnectPending, &ObservableBase::changed, this, [this] {
         if (reconnectPending.get()) {
             ++restartEpoch_;  // a new zone change may restart once more
@@ -90,6 +87,7 @@ QCoro::Task<> HomeController::startWatch() {
     // pending zone change must not start it again.
     hooks.stoppedForFailure = [self] {
         if (self) {
+            setConnectBusy(false);
             self->reconnectPending.set(false);
         }
     };
@@ -99,18 +97,37 @@ QCoro::Task<> HomeController::startWatch() {
 }
 
 void HomeController::setConnectBusy(bool busy) {
-    controller<UserController>().connectBusy.set(busy);
+    if (UserAccount* account = UserAccount::currentOrNull()) {
+        account->connectBusy.set(busy);
+    }
+}
+
+QCoro::Task<> HomeController::startThenIdle() {
+    QPointer<HomeController> self(this);
+    co_await stateModel.startVpn();
+    if (self) {
+        setConnectBusy(false);
+    }
+}
+
+QCoro::Task<bool> HomeController::stopThenIdle() {
+    QPointer<HomeController> self(this);
+    const bool stopped = co_await stateModel.stopVpn();
+    if (self && stopped) {
+        setConnectBusy(false);
+    }
+    co_return stopped;
 }
 
 QCoro::Task<bool> HomeController::changeConnect() {
     switch (vpnState.get()) {
         case api::STOPPED:
             setConnectBusy(true);
-            detach(stateModel.startVpn(), QStringLiteral("StateModel.startVpn"));
+            detach(startThenIdle(), QStringLiteral("StateModel.startVpn"));
             break;
         case api::RUNNING:
             setConnectBusy(true);
-            detach(stateModel.stopVpn(), QStringLiteral("StateModel.stopVpn"));
+            detach(stopThenIdle(), QStringLiteral("StateModel.stopVpn"));
             reconnectPending.set(false);
             break;
         default:
@@ -125,13 +142,13 @@ QCoro::Task<bool> HomeController::changeConnectFromSelector(QWidget* context) {
     Q_UNUSED(context);  // other platforms show their cards with it
     const State state = vpnState.get();
     if (state == api::STOPPED || (state == api::RUNNING && nodeActive.get().isEmpty())) {
-        detach(stateModel.startVpn(), QStringLiteral("StateModel.startVpn"));
+        detach(startThenIdle(), QStringLiteral("StateModel.startVpn"));
     }
     co_return false;
 }
 
 QCoro::Task<> HomeController::disconnect() {
-    detach(stateModel.stopVpn(), QStringLiteral("StateModel.stopVpn"));
+    detach(stopThenIdle(), QStringLiteral("StateModel.stopVpn"));
     reconnectPending.set(false);
     co_return;
 }
@@ -139,13 +156,13 @@ QCoro::Task<> HomeController::disconnect() {
 void HomeController::stopForZoneChange() {
     setConnectBusy(true);
     reconnectPending.set(false);
-    detach(stateModel.stopVpn(), QStringLiteral("StateModel.stopVpn"));
+    detach(stopThenIdle(), QStringLiteral("StateModel.stopVpn"));
 }
 
 void HomeController::stopForSmartConnect() {
     setConnectBusy(true);
     reconnectPending.set(true);
-    detach(stateModel.stopVpn(), QStringLiteral("StateModel.stopVpn"));
+    detach(stopThenIdle(), QStringLiteral("StateModel.stopVpn"));
 }
 
 void HomeController::restartInNewZone() {
@@ -163,13 +180,13 @@ void HomeController::requestReconnect() {
 QCoro::Task<> HomeController::restartTunnel() {
     QPointer<HomeController> self(this);
     setConnectBusy(true);
-    auto stop = stateModel.stopVpn();
+    auto stop = stopThenIdle();
     co_await std::move(stop);
     if (!self) {
         co_return;
     }
     setConnectBusy(true);  // the stop's answer lowered it; the start follows
-    detach(stateModel.startVpn(), QStringLiteral("StateModel.startVpn"));
+    detach(startThenIdle(), QStringLiteral("StateModel.startVpn"));
 }
 
 QCoro::Task<> HomeController::autoDisconnectWatch() {
@@ -188,7 +205,7 @@ bool HomeController::routeAwayFromStart(const vuraze::types::User* user, qint64 
     return false;
 }
 
-bool HomeController::routeAwayFromStart(const UserController& users) {
+bool HomeController::routeAwayFromStart(const UserAccount& users) {
     return routeAwayFromStart(users.hasUser.get() ? &users.user.get() : nullptr,
                               appClock().wallSeconds());
 }

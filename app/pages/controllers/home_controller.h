@@ -13,7 +13,7 @@
 
 #include <qcoro/qcorotask.h>
 
-class UserController;
+class UserAccount;
 
 // The tunnel as the user interface sees it, and the one place that asks the local service to
 // start or stop it; also the desktop page index that every area writes to switch pages. The
@@ -55,10 +55,15 @@ public:
     QCoro::Task<bool> changeConnectFromSelector(QWidget* context = nullptr);
     // Stops the tunnel and clears the reconnect.
     QCoro::Task<> disconnect();
+    // The model's start and stop requests; the busy flag is lowered when a start ends (with or
+    // without a tunnel: the status stream tells the rest) and when a stop went through. A stop
+    // that failed leaves it raised until another request lowers it.
+    QCoro::Task<> startThenIdle();
+    QCoro::Task<bool> stopThenIdle();
 
     // The zone picker's requests. The connection-busy flag (UserController::connectBusy, the
-    // frame's loading overlay) is written only here and by the tunnel model's hook that this
-    // controller installs: raised with a request, lowered when the model reports its end.
+    // frame's loading overlay) is written only here: raised with a request, lowered when the
+    // model's request ends.
     // A zone row's tap: whatever the tap decides next, the tunnel is stopped first and a pending
     // restart dropped.
     void stopForZoneChange();
@@ -97,12 +102,12 @@ public:
     bool routeAwayFromStart(const vuraze::types::User* user, qint64 nowSeconds);
     // The same gate over the current account of `users` at the clock's time: every path that
     // starts the tunnel (start button, zone row, smart-connect card, tray) passes it first.
-    bool routeAwayFromStart(const UserController& users);
+    bool routeAwayFromStart(const UserAccount& users);
 
 private:
     void noteStatus();
     // The one writer of UserController::connectBusy (registered after this controller, so
-    // looked up at the write).
+    // reached through the context's account at the write).
     static void setConnectBusy(bool busy);
 
     quint64 statusCount_ = 0;

@@ -3,7 +3,7 @@
 #include "app/pages/controllers/assets_controller.h"
 #include "app/pages/controllers/card_requests.h"
 #include "app/pages/controllers/home_controller.h"
-#include "app/pages/controllers/user_controller.h"
+#include "app/pages/controllers/user_account.h"
 #include "app/pages/controllers/widget_controller.h"
 #include "app/pages/model/api_client.h"
 #include "app/shared/app_context.h"
@@ -26,7 +26,7 @@ NodeController::NodeController()
     : assetsController(controller<AssetsController>()),
       homeController(controller<HomeController>()),
       widgetController(controller<WidgetController>()),
-      userController(controller<UserController>()) {}
+      userController(UserAccount::current()) {}
 
 QCoro::Task<> NodeController::init() {
     QPointer<NodeController> self(this);

@@ -15,7 +15,7 @@
 
 class AssetsController;
 class HomeController;
-class UserController;
+class UserAccount;
 class WidgetController;
 
 // The node side of the connection: the service's application-init check, the node
@@ -42,7 +42,7 @@ public:
     AssetsController& assetsController;
     HomeController& homeController;
     WidgetController& widgetController;
-    UserController& userController;
+    UserAccount& userController;
     Observable<bool> showSpeedLegend{false};
     // The zone picker's own state: its speed legend, the zones it lists, how far it is
     // scrolled, Smart Connect marked without storing a choice (the picker opens with no zone).

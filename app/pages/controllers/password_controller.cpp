@@ -1,6 +1,6 @@
 #include "app/pages/controllers/password_controller.h"
 
-#include "app/pages/controllers/user_controller.h"
+#include "app/pages/controllers/user_account.h"
 #include "app/pages/model/account_forms.h"
 #include "app/pages/model/api_client.h"
 #include "app/shared/app_context.h"
@@ -60,7 +60,7 @@ QCoro::Task<bool> PasswordController::changePassword() {
     }
     // The account has a password now; every screen that reads the user sees it before the
     // service's next user arrives on the stream.
-    if (auto* users = registry().tryFind<UserController>()) {
+    if (UserAccount* users = UserAccount::currentOrNull()) {
         users->user.update([](vuraze::types::User& u) { u.set_state(vuraze::types::ENABLE); });
     }
     co_return true;

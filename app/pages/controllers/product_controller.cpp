@@ -2,7 +2,7 @@
 
 #include "app/l10n/catalogue.h"
 #include "app/pages/controllers/order_controller.h"
-#include "app/pages/controllers/user_controller.h"
+#include "app/pages/controllers/user_account.h"
 #include "app/pages/model/api_client.h"
 #include "app/pages/model/app_model.h"
 #include "app/pages/model/checkout.h"
@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 using vuraze::types::Product;
 
 ProductController::ProductController() : now(appClock().now()), appModel_(AppModel::instance()) {
-    controller<UserController>();  // registered before it, like AppModel
+    UserAccount::current();  // registered before it, like AppModel
     connect(&clock_, &ClockTimer::timeout, this, &ProductController::tick);
 }
 

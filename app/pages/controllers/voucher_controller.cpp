@@ -3,7 +3,7 @@
 #include "app/lang/app_localizations.h"
 #include "app/pages/controllers/assets_controller.h"
 #include "app/pages/controllers/product_controller.h"
-#include "app/pages/controllers/user_controller.h"
+#include "app/pages/controllers/user_account.h"
 #include "app/pages/controllers/widget_controller.h"
 #include "app/pages/model/api_client.h"
 #include "app/pages/model/records/protobuf_utils.h"
@@ -36,7 +36,7 @@ QMap<vuraze::types::Period, QString> unitLetters() {
 
 VoucherController::VoucherController()
     : periodUnits(unitLetters()),
-      userController_(controller<UserController>()),
+      userController_(UserAccount::current()),
       widgetController_(controller<WidgetController>()) {}
 
 VoucherController::~VoucherController() = default;

@@ -19,7 +19,7 @@
 #include <functional>
 #include <optional>
 
-class UserController;
+class UserAccount;
 class WidgetController;
 
 // The user's vouchers and the service's public promotions as one list: what the user can still
@@ -88,7 +88,7 @@ private:
     // A warning line: the prefix, the error and ", stack: ".
     void warn(const QString& prefix, const QString& error);
 
-    UserController& userController_;
+    UserAccount& userController_;
     WidgetController& widgetController_;
     // Bumped by init(): a refresh that began under an earlier value is stale.
     quint64 generation_ = 0;

@@ -28,23 +28,6 @@ void StateModel::showConnectError() {
     }
 }
 
-namespace {
-std::function<void()>& connectIdleHook() {
-    static std::function<void()> hook;
-    return hook;
-}
-}  // namespace
-
-void StateModel::setConnectIdleHook(std::function<void()> hook) {
-    connectIdleHook() = std::move(hook);
-}
-
-void StateModel::lowerConnectBusy() {
-    if (connectIdleHook()) {
-        connectIdleHook()();
-    }
-}
-
 QCoro::Task<> StateModel::startVpn() {
     try {
         // The name and the task stand in statements of their own: our compiler destroys the
@@ -53,13 +36,11 @@ QCoro::Task<> StateModel::startVpn() {
         QCoro::Task<QStringList> lookup = HostResolver::current().lookup(host);
         const QStringList addresses = co_await std::move(lookup);
         if (addresses.isEmpty() || addresses.first().isEmpty()) {
-            lowerConnectBusy();
             co_return;
         }
     } catch (const HostResolver::SocketError& e) {
         console::printLine(QStringLiteral("start vpn error. ") + QString::fromStdString(e.what()));
         showConnectError();
-        lowerConnectBusy();
         co_return;
     }
     console::printLine(QStringLiteral("start vpn"));
@@ -72,18 +53,17 @@ QCoro::Task<> StateModel::startVpn() {
                            describeError(std::current_exception()));
         showConnectError();
     }
-    lowerConnectBusy();
 }
 
-QCoro::Task<> StateModel::stopVpn() {
+QCoro::Task<bool> StateModel::stopVpn() {
     try {
         const std::shared_ptr<ApiClient> client = co_await MiscUtil::getApiClient();
         co_await client->stopTunnel(Empty());
-        lowerConnectBusy();
+        co_return true;
     } catch (...) {
-        // The busy flag stays raised until another request lowers it.
         reportCallFailure(QStringLiteral("stop vpn error. "), QStringLiteral("stop vpn"));
     }
+    co_return false;
 }
 
 QCoro::AsyncGenerator<StateModel::TunnelStatus> StateModel::getStateStream() {
@@ -157,7 +137,6 @@ QCoro::Task<> StateModel::startWatch(Observable<State>& state, Observable<QStrin
                     if (failure) {
                         console::printLine(QStringLiteral("connecting vpn error. ") + *failure);
                         showConnectError();
-                        lowerConnectBusy();
                         detach(self.stopVpn(), QStringLiteral("stopVpn"));
                         if (hooks.stoppedForFailure) {
                             hooks.stoppedForFailure();

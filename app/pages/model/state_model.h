@@ -12,18 +12,19 @@
 #include <qcoro/qcorotask.h>
 
 // The tunnel as the client drives it: start and stop requests, the endless mirror of the service's
-// tunnel status into its caller's observables, and the network tests around them. It lowers
-// UserController::connectBusy, which its callers raise.
+// tunnel status into its caller's observables, and the network tests around them. It knows
+// nothing of the connection-busy flag: its caller raises and lowers that around its requests.
 class StateModel {
 public:
     using State = vuraze::services::app_local::State;
     using Reason = vuraze::services::app_local::Reason;
     using TunnelStatus = vuraze::services::app_local::TunnelStatus;
 
-    // Tests the network (the start-test host), then sends StartTunnel. The outcome reaches the
-    // caller only through the status stream.
+    // Tests the network (the start-test host), then sends StartTunnel; ends when the request has
+    // ended, whatever its outcome, which reaches the caller only through the status stream.
     QCoro::Task<> startVpn();
-    QCoro::Task<> stopVpn();
+    // Sends StopTunnel; true when the service took it (a failure is printed and answers false).
+    QCoro::Task<bool> stopVpn();
 
     // A new WatchTunnelStatus subscription.
     QCoro::AsyncGenerator<TunnelStatus> getStateStream();
@@ -33,7 +34,7 @@ public:
         // After each status has been written, before its failure test.
         std::function<void()> statusApplied;
         // The watch stopped the tunnel itself: a status reported a failed node selection and the
-        // network test that followed failed.
+        // network test that followed failed (the connection is no longer busy).
         std::function<void()> stoppedForFailure;
     };
 
@@ -48,12 +49,6 @@ public:
     static void applyStatus(const TunnelStatus& status, Observable<State>& state,
                             Observable<QString>& nodeActive, Observable<Reason>& selectReason);
 
-    // Called when a start ends without a tunnel (lookup failed, call failed) or a stop went
-    // through: lowers the connection-busy flag, which the user controller above owns and puts
-    // here when it is built. Unset, nothing is lowered.
-    static void setConnectIdleHook(std::function<void()> hook);
-
 private:
     static void showConnectError();
-    static void lowerConnectBusy();
 };

@@ -37,6 +37,8 @@ ForgetPwdView::ForgetPwdView(UserController& users, HomeController& home, System
                              UpgradeController& upgrade, QWidget* parent)
     : AccountForm(home, system, upgrade, parent), users_(users) {
     setObjectName(QStringLiteral("ForgetPwdView"));
+    // The reset screen's logo is the vector icon.
+    setLogo(QStringLiteral("assets/icon.svg"));
     users_.resetForgetPSWInfo();
     column()->addSpacing(8);
 

@@ -32,10 +32,15 @@ AccountForm::AccountForm(HomeController& home, SystemController& system, Upgrade
     column_->setSpacing(6);
     addCentredColumn(outer, content);
     logo_ = new Picture(content);
+    logo_->setObjectName(QStringLiteral("logo"));
     logo_->setAsset(QStringLiteral("assets/icon.webp"));
     logo_->setFixedSize(56, 56);
     column_->addWidget(logo_, 0, Qt::AlignHCenter);
     title_ = addLine(QStringLiteral("title"));
+}
+
+void AccountForm::setLogo(const QString& asset) {
+    logo_->setAsset(asset);
 }
 
 PlainLabel* AccountForm::addLine(const QString& objectName, Qt::Alignment alignment) {

@@ -34,6 +34,8 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
     QVBoxLayout* column() const { return column_; }
+    // The logo's asset; "assets/icon.webp" unless a screen names another.
+    void setLogo(const QString& asset);
     PlainLabel* addLine(const QString& objectName, Qt::Alignment alignment = Qt::AlignCenter);
     // The agreement line; its links open the terms and privacy pages through `openPage`.
     void addAgreementLine();
