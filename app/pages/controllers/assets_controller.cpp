@@ -1,7 +1,6 @@
 #include "app/pages/controllers/assets_controller.h"
 
 #include "app/lang/translation_service.h"
-#include "app/pages/controllers/node_controller.h"
 #include "app/pages/controllers/user_account.h"
 #include "app/pages/model/node_model.h"
 #include "app/shared/app_context.h"
@@ -158,9 +157,14 @@ QCoro::Task<> AssetsController::storeZone(api::SetPrefs_Request request, quint64
         co_return;
     }
     zoneSelected.set(deliveredZone_);
-    if (auto* nodes = registry().tryFind<NodeController>()) {
-        nodes->smartSelected.set(deliveredZone_.isEmpty());
+    if (smartSelected_ != nullptr) {
+        smartSelected_->set(deliveredZone_.isEmpty());
     }
+}
+
+void AssetsController::attachNodes(const NodeModel* nodeModel, Observable<bool>* smartSelected) {
+    nodeModel_ = nodeModel;
+    smartSelected_ = smartSelected;
 }
 
 QCoro::Task<bool> AssetsController::setRoutingMode(RoutingRule rule) {
@@ -245,8 +249,8 @@ QCoro::Task<std::optional<QString>> AssetsController::localFlagFile(QString flag
 }
 
 const AssetsController::NodeConf& AssetsController::getNodeConf() const {
-    if (auto* nodes = registry().tryFind<NodeController>()) {
-        return nodes->nodeModel.nodeConf.get();
+    if (nodeModel_ != nullptr) {
+        return nodeModel_->nodeConf.get();
     }
     static const NodeConf none;
     return none;

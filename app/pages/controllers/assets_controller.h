@@ -2,6 +2,7 @@
 
 #include "app/pages/controllers/connection_rules.h"
 #include "app/pages/model/assets_model.h"
+#include "app/pages/model/node_model.h"
 #include "app/pages/model/prefs_model.h"
 #include "app/shared/logger.h"
 #include "app/shared/observable.h"
@@ -111,6 +112,12 @@ public:
     const QString& deliveredZone() const { return deliveredZone_; }
     RoutingRule deliveredRule() const { return deliveredRule_; }
 
+    // The node side, which the node controller attaches while it stands (it is made after this
+    // controller, which it needs at construction): the node configuration that the zone lookups
+    // read, and the Smart Connect flag that a refused zone selection puts back. Unattached, the
+    // lookups see no zones and nothing is put back.
+    void attachNodes(const NodeModel* nodeModel, Observable<bool>* smartSelected);
+
 private:
     QCoro::Task<double> freshQuality(QString nodeId, qint64 cachedDelay);
     QCoro::Task<> storeZone(vuraze::services::app_local::SetPrefs_Request request,
@@ -122,6 +129,8 @@ private:
     QString deliveredZone_;
     RoutingRule deliveredRule_ = vuraze::services::app_local::config::FULL;
     quint64 zoneWrites_ = 0;
+    const NodeModel* nodeModel_ = nullptr;
+    Observable<bool>* smartSelected_ = nullptr;
     QHash<QString, QString> flagFiles_;
     QSet<QString> serviceFiles_;  // every flag file the service answered
 };

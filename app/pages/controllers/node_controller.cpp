@@ -26,7 +26,18 @@ NodeController::NodeController()
     : assetsController(controller<AssetsController>()),
       homeController(controller<HomeController>()),
       widgetController(controller<WidgetController>()),
-      userController(UserAccount::current()) {}
+      userController(UserAccount::current()) {
+    assetsController.attachNodes(&nodeModel, &smartSelected);
+    attachedAssets_ = &assetsController;
+}
+
+NodeController::~NodeController() {
+    // The registry ends this controller before the assets controller; held longer elsewhere, it
+    // may be the last.
+    if (attachedAssets_) {
+        attachedAssets_->attachNodes(nullptr, nullptr);
+    }
+}
 
 QCoro::Task<> NodeController::init() {
     QPointer<NodeController> self(this);

@@ -30,6 +30,7 @@ public:
 
     // Looks up the assets, home, widget and user controllers, which stand before it.
     NodeController();
+    ~NodeController() override;
 
     Observable<QList<Zone>> zoneList;
     NodeModel nodeModel;
@@ -82,4 +83,6 @@ public:
 private:
     QCoro::Task<> watchdog(QPointer<QWidget> context);
     void showSmartConnectCard(QWidget* context);
+
+    QPointer<AssetsController> attachedAssets_;  // the one told of this controller's node side
 };
