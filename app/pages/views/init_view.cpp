@@ -24,7 +24,6 @@
 #include <chrono>
 #include <memory>
 
-
 InitView::InitView(QWidget* parent)
     : QWidget(parent),
       system_(controller<SystemController>()),
