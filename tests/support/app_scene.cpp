@@ -104,12 +104,10 @@ AppScene::AppScene(const Options& options)
         throw std::runtime_error("the main window was not shown");
     }
     toast::ToastOverlay::install(&window);
-    // Both client caches, with their channels on the port file, before the test begins.
-    for (auto* cache : {&MiscUtil::getApiClient, &misc::getApiClient}) {
-        auto client = runTask(cache());
-        if (!waitUntil([&] { return client->channel()->stub() != nullptr; })) {
-            throw std::runtime_error("the channel did not read the port file");
-        }
+    // The client cache, with its channel on the port file, before the test begins.
+    auto client = runTask(MiscUtil::getApiClient());
+    if (!waitUntil([&] { return client->channel()->stub() != nullptr; })) {
+        throw std::runtime_error("the channel did not read the port file");
     }
 }
 
