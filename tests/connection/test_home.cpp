@@ -37,16 +37,6 @@ Q_DECLARE_METATYPE(api::TunnelStatus)
 namespace {
 const QColor kRed(0xED, 0x6C, 0x62), kAmber(0xFF, 0xAC, 0x47), kGreen(0xBB, 0xF1, 0x63);
 
-struct RaiseCounter {
-    int raised = 0;
-    QMetaObject::Connection connection;
-    explicit RaiseCounter(Observable<bool>& flag) {
-        connection = QObject::connect(&flag, &ObservableBase::changed,
-                                      [this, &flag] { raised += flag.get(); });
-    }
-    ~RaiseCounter() { QObject::disconnect(connection); }
-};
-
 // The home page in a window of the desktop's size, with the zone picker beside it when asked.
 struct Page {
     QWidget window;

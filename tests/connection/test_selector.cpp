@@ -36,16 +36,6 @@ qint64 days(int n) {
     return qint64(n) * 86400;
 }
 
-struct RaiseCounter {
-    int raised = 0;
-    QMetaObject::Connection connection;
-    explicit RaiseCounter(Observable<bool>& flag) {
-        connection = QObject::connect(&flag, &ObservableBase::changed,
-                                      [this, &flag] { raised += flag.get(); });
-    }
-    ~RaiseCounter() { QObject::disconnect(connection); }
-};
-
 struct Page {
     QWidget window;
     SelectorView* selector;
