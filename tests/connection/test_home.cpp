@@ -103,7 +103,7 @@ void passVoucherRefresh(Scene& scene) {
 
 // The calls a new home page makes for itself are done: what follows is the test's.
 void settle(Scene& scene) {
-    waitUntil([&] { return scene.service.callCount(QStringLiteral("GetUser")) >= 2; });
+    QVERIFY(waitUntil([&] { return scene.service.callCount(QStringLiteral("GetUser")) >= 2; }));
     QTest::qWait(50);
     scene.service.clearCalls();
 }

@@ -77,7 +77,7 @@ void setDeveloperMode(Scene& scene, bool on) {
     auto prefs = scene.service.state().prefs();
     prefs.mutable_internal()->set_debug_ui(on);
     scene.service.state().setPrefs(prefs);
-    waitUntil([&] { return PrefsModel::instance().debugUi.get() == on; });
+    QVERIFY(waitUntil([&] { return PrefsModel::instance().debugUi.get() == on; }));
 }
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 
 #include <memory>
 #include <optional>
@@ -78,7 +79,9 @@ void closeCards() {
         card->reject();
         QApplication::processEvents();
     }
-    waitUntil([] { return !QivDialog::isDialogShowing; }, 1000);
+    if (!waitUntil([] { return !QivDialog::isDialogShowing; }, 1000)) {
+        QTest::qFail("a card is still showing", __FILE__, __LINE__);
+    }
     while (QMessageBox* box = openAlert()) {
         box->done(0);
         QApplication::processEvents();
