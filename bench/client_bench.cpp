@@ -37,8 +37,7 @@ struct Setup {
 
     Setup() {
         client = testing_support::runTask(MiscUtil::getApiClient());
-        testing_support::waitUntil([&] { return client->channel()->stub() != nullptr; });
-        if (client->channel()->stub() == nullptr) {
+        if (!testing_support::waitUntil([&] { return client->channel()->stub() != nullptr; })) {
             throw std::runtime_error("the channel did not read the port file");
         }
         service.setQuiet(QStringLiteral("WatchTunnelStatus"));
@@ -110,8 +109,10 @@ void BM_StreamDelivery(benchmark::State& state) {
             done = true;
         };
         auto running = consume();
-        testing_support::waitUntil(
-            [&] { return service.openStreams(QStringLiteral("WatchTunnelStatus")) == 1; });
+        if (!testing_support::waitUntil(
+                [&] { return service.openStreams(QStringLiteral("WatchTunnelStatus")) == 1; })) {
+            state.SkipWithError("the stream did not open");
+        }
         TunnelStatus status;
         status.set_state(vuraze::services::app_local::RUNNING);
         status.mutable_node_active()->set_value("node-1");
@@ -139,8 +140,10 @@ void BM_StreamDelivery(benchmark::State& state) {
             (cpuSeconds(RUSAGE_THREAD) - guiCpu0) * 1e6 / kMessages;
 
         state.PauseTiming();
-        testing_support::waitUntil(
-            [&] { return service.openStreams(QStringLiteral("WatchTunnelStatus")) == 0; });
+        if (!testing_support::waitUntil(
+                [&] { return service.openStreams(QStringLiteral("WatchTunnelStatus")) == 0; })) {
+            state.SkipWithError("the stream did not end");
+        }
         state.ResumeTiming();
     }
 }

@@ -211,7 +211,11 @@ void BM_StatusChangeClientWork(benchmark::State& state) {
     const bool cards = state.range(0) != 0;
     r.scene.setTunnel(status(api::RUNNING, QStringLiteral("jp-tyo-01")));
     spin(100);
-    testing_support::waitUntil([] { return testing_support::openCards().size() >= 2; }, 10000);
+    if (!testing_support::waitUntil([] { return testing_support::openCards().size() >= 2; },
+                                    10000)) {
+        state.SkipWithError("the session's two cards did not open");
+        return;
+    }
     if (!cards) {
         closeCards();
     }

@@ -6,9 +6,9 @@
 #include "app/main/ui_services.h"
 #include "app/pages/controllers/home_controller.h"
 #include "app/pages/controllers/node_controller.h"
+#include "app/pages/controllers/page_index.h"
 #include "app/pages/controllers/system_controller.h"
 #include "app/pages/controllers/user_controller.h"
-#include "app/pages/views/page_table.h"
 #include "app/routes/app_pages.h"
 #include "app/routes/router.h"
 #include "app/shared/app_context.h"
@@ -60,13 +60,6 @@ MyApp::~MyApp() {
         tray->setEventHandler({});
         tray->setContextMenu({});
     }
-}
-
-Observable<int>& MyApp::rootBuilds() {
-    struct Builds {
-        Observable<int> count{0};
-    };
-    return AppContext::current().state<Builds>().count;
 }
 
 void MyApp::rebuild() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/main/root_builds.h"
 #include "app/shared/observable.h"
 #include "app/shared/plugin_access.h"
 #include "engine/plugins.h"
@@ -43,9 +44,8 @@ public:
     // The tray's quit item.
     void quitFromTray();
 
-    // Counts the builds of the root after the first: a theme or language change. Screens that
-    // start work on every build of their state follow it.
-    static Observable<int>& rootBuilds();
+    // Counts the builds of the root after the first (root_builds::count).
+    static Observable<int>& rootBuilds() { return root_builds::count(); }
 
 private:
     // Makes the tray icon with its events and menu.

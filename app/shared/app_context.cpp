@@ -15,12 +15,23 @@ AppContext* g_current = nullptr;
 AppContext::AppContext(std::unique_ptr<Clock> clock)
     : clock_(std::move(clock)), previous_(g_current) {
     g_current = this;
+    TaskScope::makeCurrent(&tasks_);
+    Clock::makeCurrent(clock_.get());
 }
 
 AppContext::~AppContext() {
     registry_.clear();
     tasks_.end();  // the owners are gone: their watches' streams end
     g_current = previous_;
+    TaskScope::makeCurrent(previous_ != nullptr ? &previous_->tasks_ : nullptr);
+    Clock::makeCurrent(previous_ != nullptr ? previous_->clock_.get() : nullptr);
+}
+
+void AppContext::setClock(std::unique_ptr<Clock> clock) {
+    clock_ = std::move(clock);
+    if (g_current == this) {
+        Clock::makeCurrent(clock_.get());
+    }
 }
 
 AppContext& AppContext::current() {

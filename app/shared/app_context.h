@@ -28,7 +28,7 @@ public:
 
     ControllerRegistry& registry() { return registry_; }
     Clock& clock() { return *clock_; }
-    void setClock(std::unique_ptr<Clock> clock) { clock_ = std::move(clock); }
+    void setClock(std::unique_ptr<Clock> clock);
 
     // The local preference store; unset until the entry opens it.
     PrefsStore* prefs() const { return prefs_.get(); }

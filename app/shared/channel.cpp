@@ -3,8 +3,8 @@
 #include "app/shared/app_context.h"
 #include "app/shared/certificates.h"
 #include "app/shared/console.h"
-#include "app/shared/misc_util.h"
 #include "app/shared/openssl_handles.h"
+#include "app/shared/outside_file.h"
 #include "app/shared/port_text.h"
 
 #include <grpcpp/create_channel.h>

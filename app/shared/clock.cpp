@@ -11,6 +11,19 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
+
+namespace {
+Clock* g_currentClock = nullptr;  // GUI thread only
+}
+
+Clock* Clock::current() {
+    return g_currentClock;
+}
+
+Clock* Clock::makeCurrent(Clock* clock) {
+    return std::exchange(g_currentClock, clock);
+}
 
 qint64 SystemClock::wallMs() const {
     return QDateTime::currentMSecsSinceEpoch();

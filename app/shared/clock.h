@@ -35,6 +35,11 @@ public:
     // clock drives it.
     virtual void singleShot(std::chrono::milliseconds ms, QObject* context,
                             std::function<void()> fn);
+
+    // The clock of the current application context; none while no context exists. The context
+    // installs its clock with makeCurrent as it becomes current, changes its clock and ends.
+    static Clock* current();
+    static Clock* makeCurrent(Clock* clock);
 };
 
 // Real time, whatever the clock: for a wait that is no timing of the app's own (a screen's short

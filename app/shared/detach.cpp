@@ -1,14 +1,15 @@
 #include "app/shared/detach.h"
 
-#include "app/shared/app_context.h"
 #include "app/shared/console.h"
 #include "app/shared/grpc_error.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 int g_runningEverywhere = 0;  // GUI thread only, like every task
-}
+TaskScope* g_currentScope = nullptr;
+}  // namespace
 
 TaskScope::TaskScope() = default;
 
@@ -17,7 +18,11 @@ TaskScope::~TaskScope() {
 }
 
 TaskScope* TaskScope::current() {
-    return AppContext::exists() ? &AppContext::current().tasks() : nullptr;
+    return g_currentScope;
+}
+
+TaskScope* TaskScope::makeCurrent(TaskScope* scope) {
+    return std::exchange(g_currentScope, scope);
 }
 
 int TaskScope::runningEverywhere() {

@@ -25,6 +25,9 @@ public:
 
     // The scope of the current application context; none while no context exists.
     static TaskScope* current();
+    // Makes scope the current one (none: no scope) and answers the one it replaces. The
+    // application context calls it as it becomes current and as it ends.
+    static TaskScope* makeCurrent(TaskScope* scope);
 
     // A stream call opened while this scope is current: cancelled when the scope ends, unless it
     // is over by then. Call is anything with cancel().

@@ -100,15 +100,6 @@ void MiscUtil::onWatchEvent(const QString& what) {
 
 namespace misc {
 
-QCoro::Task<std::shared_ptr<ApiClient>> getApiClient() {
-    MiscUtil& holder = MiscUtil::instance();
-    if (!holder.miscApiClient) {
-        holder.miscApiClient = std::make_shared<ApiClient>(getClientChannel());
-    }
-    std::shared_ptr<ApiClient> client = holder.miscApiClient;
-    co_return client;
-}
-
 std::shared_ptr<FileClientChannel> getClientChannel() {
     std::shared_ptr<FileClientChannel> channel =
         FileClientChannel::create(settings::portFilePath());

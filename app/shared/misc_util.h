@@ -47,7 +47,6 @@ public:
 
     bool isWatching = false;
     std::shared_ptr<ApiClient> apiClient;
-    std::shared_ptr<ApiClient> miscApiClient;  // the second cache, see misc::getApiClient
 
 private:
     void onWatchEvent(const QString& what);
@@ -59,10 +58,6 @@ private:
 };
 
 namespace misc {
-
-// A second client cache over the same classes, used only by the node refresh: built on first use
-// and never replaced by the folder watch.
-QCoro::Task<std::shared_ptr<ApiClient>> getApiClient();
 
 // A channel on the port file with its read loop started (no folder watch).
 std::shared_ptr<FileClientChannel> getClientChannel();

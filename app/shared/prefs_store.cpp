@@ -1,6 +1,6 @@
 #include "app/shared/prefs_store.h"
 
-#include "app/shared/app_context.h"
+#include "app/shared/clock.h"
 #include "app/shared/console.h"
 #include "app/shared/outside_file.h"
 
@@ -61,7 +61,8 @@ namespace {
 // Renames the file to "<path>.damaged-<UTC time>" (a number added when that name is taken);
 // answers the new name, or nothing when the file could not be moved.
 QString keepAside(const QString& path) {
-    const QDateTime now = AppContext::exists() ? appClock().now() : QDateTime::currentDateTime();
+    const QDateTime now =
+        Clock::current() != nullptr ? Clock::current()->now() : QDateTime::currentDateTime();
     const QString stem = path + QStringLiteral(".damaged-") +
                          now.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     for (int n = 1; n < 100; ++n) {

@@ -145,10 +145,10 @@ struct Buying {
     void pay() {
         const int before = scene.service.callCount(QStringLiteral("CreateOrder"));
         payButton()->click();
-        waitUntil([&] {
+        QVERIFY(waitUntil([&] {
             return scene.service.callCount(QStringLiteral("CreateOrder")) > before &&
                    !state().paying();
-        });
+        }));
         QApplication::processEvents();
     }
     void focus() {
@@ -201,13 +201,13 @@ void settled(Buying& b) {
     VIPView::Redraws last = b.view->redraws();
     QElapsedTimer quiet;
     quiet.start();
-    waitUntil([&] {
+    QVERIFY(waitUntil([&] {
         if (!(b.view->redraws() == last)) {
             last = b.view->redraws();
             quiet.restart();
         }
         return quiet.elapsed() > 200;
-    });
+    }));
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <stdexcept>
+
 using namespace testing_support;
 using testing_support::waitUntil;
 
@@ -38,7 +40,9 @@ struct Page {
         vouchers.selectMode.set(selectMode);
         view = window.place<VoucherView>();
         window.show();
-        waitUntil([&] { return vouchers.refreshCount > 0 && !vouchers.isRefreshing.get(); });
+        if (!waitUntil([&] { return vouchers.refreshCount > 0 && !vouchers.isRefreshing.get(); })) {
+            throw std::runtime_error("the page's voucher refresh did not end");
+        }
         vouchers.vouchers = list;
         vouchers.onUpdate();
         QApplication::processEvents();

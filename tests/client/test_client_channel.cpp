@@ -630,18 +630,6 @@ private slots:
         writeText(QDir(folder).filePath("other"), "x");
         QVERIFY(replaced(before));
     }
-
-    void secondCacheIsNeverReplaced() {
-        ServiceFixture service;
-        AppContext context;
-        const auto nodeRefreshClient = runTask(misc::getApiClient());
-        QVERIFY(channelReady(*nodeRefreshClient));
-        const auto before = cachedClient();
-        writeText(QFileInfo(service.portFilePath()).dir().filePath("other"), "x");
-        QVERIFY(replaced(before));
-        QCOMPARE(runTask(misc::getApiClient()), nodeRefreshClient);
-        runTask(nodeRefreshClient->checkAppInit(Empty()));
-    }
 };
 
 ZENT_TEST_MAIN(ClientChannelTest)

@@ -20,6 +20,7 @@ namespace types = testing_support::types;
 
 using testing_support::closeCards;
 using testing_support::pressCardButton;
+using testing_support::RaiseCounter;
 using testing_support::topCard;
 using testing_support::user;
 

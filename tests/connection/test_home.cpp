@@ -37,16 +37,6 @@ Q_DECLARE_METATYPE(api::TunnelStatus)
 namespace {
 const QColor kRed(0xED, 0x6C, 0x62), kAmber(0xFF, 0xAC, 0x47), kGreen(0xBB, 0xF1, 0x63);
 
-struct RaiseCounter {
-    int raised = 0;
-    QMetaObject::Connection connection;
-    explicit RaiseCounter(Observable<bool>& flag) {
-        connection = QObject::connect(&flag, &ObservableBase::changed,
-                                      [this, &flag] { raised += flag.get(); });
-    }
-    ~RaiseCounter() { QObject::disconnect(connection); }
-};
-
 // The home page in a window of the desktop's size, with the zone picker beside it when asked.
 struct Page {
     QWidget window;
@@ -113,7 +103,7 @@ void passVoucherRefresh(Scene& scene) {
 
 // The calls a new home page makes for itself are done: what follows is the test's.
 void settle(Scene& scene) {
-    waitUntil([&] { return scene.service.callCount(QStringLiteral("GetUser")) >= 2; });
+    QVERIFY(waitUntil([&] { return scene.service.callCount(QStringLiteral("GetUser")) >= 2; }));
     QTest::qWait(50);
     scene.service.clearCalls();
 }

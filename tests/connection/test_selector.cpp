@@ -36,16 +36,6 @@ qint64 days(int n) {
     return qint64(n) * 86400;
 }
 
-struct RaiseCounter {
-    int raised = 0;
-    QMetaObject::Connection connection;
-    explicit RaiseCounter(Observable<bool>& flag) {
-        connection = QObject::connect(&flag, &ObservableBase::changed,
-                                      [this, &flag] { raised += flag.get(); });
-    }
-    ~RaiseCounter() { QObject::disconnect(connection); }
-};
-
 struct Page {
     QWidget window;
     SelectorView* selector;
@@ -87,7 +77,7 @@ void setDeveloperMode(Scene& scene, bool on) {
     auto prefs = scene.service.state().prefs();
     prefs.mutable_internal()->set_debug_ui(on);
     scene.service.state().setPrefs(prefs);
-    waitUntil([&] { return PrefsModel::instance().debugUi.get() == on; });
+    QVERIFY(waitUntil([&] { return PrefsModel::instance().debugUi.get() == on; }));
 }
 }  // namespace
 

@@ -22,16 +22,6 @@ Q_DECLARE_METATYPE(api::State)
 
 namespace {
 // Counts how often a flag was raised while it lives.
-struct RaiseCounter {
-    int raised = 0;
-    QMetaObject::Connection connection;
-    explicit RaiseCounter(Observable<bool>& flag) {
-        connection = QObject::connect(&flag, &ObservableBase::changed,
-                                      [this, &flag] { raised += flag.get(); });
-    }
-    ~RaiseCounter() { QObject::disconnect(connection); }
-};
-
 // A paid account (secondsLeft of its time left) whose tunnel runs without a node in zone "jp",
 // and the watchdog's smart-connect card on screen.
 bool showSmartConnectCard(Scene& scene, types::ProductLevel level, qint64 secondsLeft) {

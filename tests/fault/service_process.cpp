@@ -58,7 +58,7 @@ bool ServiceProcess::start(const QStringList& extraArguments) {
     }
     static const QRegularExpression listening(
         QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
-    testing_support::waitUntil(
+    const bool listeningOrEnded = testing_support::waitUntil(
         [&] {
             for (const QString& line : lines_) {
                 const auto match = listening.match(line);
@@ -71,7 +71,7 @@ bool ServiceProcess::start(const QStringList& extraArguments) {
         },
         10000);
     readyAtMs_ = nowMs();
-    return port_ > 0;
+    return listeningOrEnded && port_ > 0;
 }
 
 void ServiceProcess::kill(int signal) {

@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QStringList>
+#include <QTest>
 #include <QThread>
 
 namespace host_testing {
@@ -104,7 +105,10 @@ inline std::optional<bool> readPrefersDarkNow(host::SystemTheme& theme) {
         answered = true;
         dark = read;
     });
-    testing_support::waitUntil([&] { return answered; }, 3 * host::SystemTheme::kReadTimeoutMs);
+    if (!testing_support::waitUntil([&] { return answered; },
+                                    3 * host::SystemTheme::kReadTimeoutMs)) {
+        QTest::qFail("the theme was never answered", __FILE__, __LINE__);
+    }
     return dark;
 }
 

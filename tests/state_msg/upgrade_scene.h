@@ -23,8 +23,10 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include <memory>
+#include <stdexcept>
 
 namespace upgrade_test {
 
@@ -64,14 +66,18 @@ struct Scene {
         // The channel reads the port file on its own time; calls before that fail at once.
         const std::shared_ptr<ApiClient> client =
             testing_support::runTask(MiscUtil::getApiClient());
-        waitUntil([&] { return client->channel()->stub() != nullptr; });
+        if (!waitUntil([&] { return client->channel()->stub() != nullptr; })) {
+            throw std::runtime_error("the channel did not read the port file");
+        }
     }
 
     ~Scene() {
         if (upgrade->updateDialog && upgrade->updateDialog->isShowing()) {
             testing_support::runTask(upgrade->updateDialog->dismiss());
         }
-        waitUntil([] { return !QivDialog::isDialogShowing; });
+        if (!waitUntil([] { return !QivDialog::isDialogShowing; })) {
+            QTest::qFail("the update dialog is still showing", __FILE__, __LINE__);
+        }
         page.reset();
     }
 

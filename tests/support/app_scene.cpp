@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 
 #include <memory>
 #include <optional>
@@ -78,7 +79,9 @@ void closeCards() {
         card->reject();
         QApplication::processEvents();
     }
-    waitUntil([] { return !QivDialog::isDialogShowing; }, 1000);
+    if (!waitUntil([] { return !QivDialog::isDialogShowing; }, 1000)) {
+        QTest::qFail("a card is still showing", __FILE__, __LINE__);
+    }
     while (QMessageBox* box = openAlert()) {
         box->done(0);
         QApplication::processEvents();
@@ -104,12 +107,10 @@ AppScene::AppScene(const Options& options)
         throw std::runtime_error("the main window was not shown");
     }
     toast::ToastOverlay::install(&window);
-    // Both client caches, with their channels on the port file, before the test begins.
-    for (auto* cache : {&MiscUtil::getApiClient, &misc::getApiClient}) {
-        auto client = runTask(cache());
-        if (!waitUntil([&] { return client->channel()->stub() != nullptr; })) {
-            throw std::runtime_error("the channel did not read the port file");
-        }
+    // The client cache, with its channel on the port file, before the test begins.
+    auto client = runTask(MiscUtil::getApiClient());
+    if (!waitUntil([&] { return client->channel()->stub() != nullptr; })) {
+        throw std::runtime_error("the channel did not read the port file");
     }
 }
 

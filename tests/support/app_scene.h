@@ -42,6 +42,19 @@ types::User user(types::ProductLevel level, qint64 expireTime, types::VipType vi
 // Loads the catalogue for a locale name ("en", "en_US", "zh_Hans_CN", ...).
 void loadLocale(const QString& name);
 
+// Counts how often a flag goes up (the busy flag of a start or stop press) while it lives.
+struct RaiseCounter {
+    int raised = 0;
+    QMetaObject::Connection connection;
+    explicit RaiseCounter(Observable<bool>& flag) {
+        connection = QObject::connect(&flag, &ObservableBase::changed,
+                                      [this, &flag] { raised += flag.get(); });
+    }
+    ~RaiseCounter() { QObject::disconnect(connection); }
+    RaiseCounter(const RaiseCounter&) = delete;
+    RaiseCounter& operator=(const RaiseCounter&) = delete;
+};
+
 // Clicks a named button of the card on top; false when there is none.
 bool pressCardButton(const QString& objectName);
 // Closes every card still open, then every alert standing as a window of its own.

@@ -45,7 +45,7 @@ private:
 };
 
 // Runs the event loop until pred holds or the time is up; answers pred's last value.
-bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
+[[nodiscard]] bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
 
 // Lets the timers that a clock's last move made due fire: they fire on the next event-loop turn,
 // before a zero timer started after the move.

@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
-"""Fails on an #include "app/..." that runs upwards between the layers of the application library.
+"""Fails on an #include between files of the application library that breaks its layering.
 
 Layers from the bottom: core (runtime pieces without Qt Widgets), client (schema, channel, models),
 controllers, ui (theme, dialogs, toasts, views, shell). A file may include its own layer and the
-layers below it. Each upward include is printed as file:line; the exit status is 1 when any is
-found. Upward includes named in known_upward.txt beside this script let the check pass (printed
-with -v): they are the ones still to be removed, and the list only ever shrinks.
+layers below it, and the units of one layer (a unit is a file pair: name.h with name.cpp) never
+include each other round in a cycle. An app file is included by its full name, "app/...": a
+relative name ("../views/home.h", "home.h") or angle brackets would hide the include from this
+check. Each fault is printed (an upward or hidden include as file:line, a cycle as its units in
+order); the exit status is 1 when any is found. Upward includes named in known_upward.txt beside
+this script let the check pass (printed with -v): they are the ones still to be removed, and the
+list only ever shrinks.
 Usage: check_layers.py [-v] [repository root] (default: the root above this script).
 """
 
@@ -53,10 +57,18 @@ FILES = {
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"(app/[^"]+)"')
+# Any include, quoted or in angle brackets: for the ones that name an app file another way.
+ANY_INCLUDE = re.compile(r'^\s*#\s*include\s+([<"])([^">]+)[">]')
+SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
+
+
+def unit_of(path):
+    """The file pair a path belongs to: its name without the .h/.cpp ending."""
+    return re.sub(r"\.(h|hpp|cpp|cc)$", "", path)
 
 
 def layer_of(path):
-    stem = re.sub(r"\.(h|hpp|cpp|cc)$", "", path)
+    stem = unit_of(path)
     if stem in FILES:
         return FILES[stem]
     best = None
@@ -78,6 +90,85 @@ def known_upward():
     return pairs
 
 
+def hidden_app_include(root, rel, bracket, name):
+    """The app file that an include reaches without naming it as "app/...", or None."""
+    if bracket == "<":
+        return name if name.startswith("app/") else None
+    if name.startswith("app/"):
+        return None
+    beside = (root / rel).parent / name
+    try:
+        target = beside.resolve().relative_to(root.resolve()).as_posix()
+    except ValueError:
+        return None
+    return target if target.startswith("app/") and beside.is_file() else None
+
+
+def cycles(edges):
+    """The strongly connected groups of more than one unit (Tarjan's algorithm, iterative), each
+    as one cycle through them: a path that starts and ends at the same unit."""
+    index, low, on_stack, stack, groups = {}, {}, set(), [], []
+    counter = 0
+    for start in sorted(edges):
+        if start in index:
+            continue
+        work = [(start, iter(sorted(edges.get(start, ()))))]
+        index[start] = low[start] = counter
+        counter += 1
+        stack.append(start)
+        on_stack.add(start)
+        while work:
+            node, successors = work[-1]
+            advanced = False
+            for nxt in successors:
+                if nxt not in index:
+                    index[nxt] = low[nxt] = counter
+                    counter += 1
+                    stack.append(nxt)
+                    on_stack.add(nxt)
+                    work.append((nxt, iter(sorted(edges.get(nxt, ())))))
+                    advanced = True
+                    break
+                if nxt in on_stack:
+                    low[node] = min(low[node], index[nxt])
+            if advanced:
+                continue
+            work.pop()
+            if work:
+                low[work[-1][0]] = min(low[work[-1][0]], low[node])
+            if low[node] == index[node]:
+                group = []
+                while True:
+                    member = stack.pop()
+                    on_stack.discard(member)
+                    group.append(member)
+                    if member == node:
+                        break
+                if len(group) > 1:
+                    groups.append(sorted(group))
+    return [(cycle_through(group, edges), group) for group in groups]
+
+
+def cycle_through(group, edges):
+    """A shortest cycle from the group's first unit back to it, inside the group."""
+    members = set(group)
+    first = group[0]
+    previous = {first: None}
+    queue = [first]
+    while queue:
+        node = queue.pop(0)
+        for nxt in sorted(edges.get(node, ())):
+            if nxt == first:
+                path = [node]
+                while previous[path[-1]] is not None:
+                    path.append(previous[path[-1]])
+                return list(reversed(path)) + [first]
+            if nxt in members and nxt not in previous:
+                previous[nxt] = node
+                queue.append(nxt)
+    return group
+
+
 def main():
     args = sys.argv[1:]
     verbose = "-v" in args
@@ -87,8 +178,10 @@ def main():
     found = 0
     tolerated = 0
     unmapped = []
+    hidden = 0
+    edges = {}
     for file in sorted((root / "app").rglob("*")):
-        if file.suffix not in (".h", ".hpp", ".cpp", ".cc") or not file.is_file():
+        if file.suffix not in SOURCE_SUFFIXES or not file.is_file():
             continue
         rel = file.relative_to(root).as_posix()
         own = layer_of(rel)
@@ -96,9 +189,18 @@ def main():
             unmapped.append(rel)
             continue
         for number, line in enumerate(file.read_text(encoding="utf-8", errors="replace").splitlines(), 1):
+            any_match = ANY_INCLUDE.match(line)
+            if any_match:
+                reached = hidden_app_include(root, rel, any_match.group(1), any_match.group(2))
+                if reached is not None:
+                    hidden += 1
+                    print(f"{rel}:{number}: includes {reached} as {any_match.group(1)}"
+                          f"{any_match.group(2)}; name it \"{reached}\"")
             match = INCLUDE.match(line)
             if not match:
                 continue
+            if unit_of(match.group(1)) != unit_of(rel) and layer_of(match.group(1)) == own:
+                edges.setdefault(unit_of(rel), set()).add(unit_of(match.group(1)))
             target = layer_of(match.group(1))
             if target is None:
                 unmapped.append(match.group(1))
@@ -111,9 +213,15 @@ def main():
                     print(f"{rel}:{number}: {own} includes {target}: {match.group(1)}{note}")
     for path in sorted(set(unmapped)):
         print(f"{path}: in no layer (add its folder to tools/layers/check_layers.py)")
-    print(f"check_layers: {found + tolerated} upward include(s), {tolerated} of them known",
+    found_cycles = cycles(edges)
+    for cycle, group in found_cycles:
+        print(f"{layer_of(cycle[0] + '.h')}: include cycle: {' -> '.join(cycle)}"
+              + (f" (and {len(group) - len(set(cycle))} more units tied with them: "
+                 f"{', '.join(u for u in group if u not in cycle)})" if len(group) > len(set(cycle)) else ""))
+    print(f"check_layers: {found + tolerated} upward include(s), {tolerated} of them known; "
+          f"{len(found_cycles)} cycle(s) inside a layer; {hidden} include(s) not by full name",
           file=sys.stderr)
-    return 1 if found or unmapped else 0
+    return 1 if found or unmapped or found_cycles or hidden else 0
 
 
 if __name__ == "__main__":

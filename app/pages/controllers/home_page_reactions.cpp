@@ -82,7 +82,7 @@ void HomePageReactions::open() {
     detach(users_.refreshInfo(), QStringLiteral("UserController.refreshInfo"));
     // 5. Notifications.
     detach(startNotifyWatch(), QStringLiteral("HomeView.startNotifyWatch"));
-    // 6.
+    // 6. The page's analytics event.
     detach(googleAnalyticsHelper::sendEvent(QStringLiteral("page_home")),
            QStringLiteral("googleAnalyticsHelper.sendEvent"));
     // 7. The version watch, once per process.
@@ -91,7 +91,7 @@ void HomePageReactions::open() {
         detach(upgrade_.watchAppVersion(page_),
                QStringLiteral("UpgradeController.watchAppVersion"));
     }
-    // 8.
+    // 8. No pause time is left over from an earlier opening.
     clearPauseTime();
     // 9. A zone change left the tunnel stopped: start it again.
     if (home_.reconnectPending.get() && home_.vpnState.get() == api::STOPPED &&
@@ -108,7 +108,7 @@ void HomePageReactions::open() {
         console::printLine(QStringLiteral("sendCIDEvent Exception ") +
                            QStringLiteral("no application information yet"));
     }
-    // 12.
+    // 12. The set-password reminder and the delayed account prompt.
     checkShowSetPwd();
     users_.delayedCtaHome();
     // 13. The voucher button's pulse, once it shows.
@@ -270,6 +270,8 @@ QCoro::Task<> HomePageReactions::startNotifyWatch() {
             co_return;
         }
     }
+    // On the desktop the list is fetched twice in a row, on purpose, before the opening's popups
+    // are asked for.
     co_await msg.init();
     if (!life) {
         co_return;  // the page, and maybe the controllers with it, ended meanwhile

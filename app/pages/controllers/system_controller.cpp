@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 #include <QPalette>
 
-#include <qcoro/qcorotimer.h>
 
 #include <chrono>
 
@@ -96,7 +95,7 @@ void SystemController::getisDark() {
 QCoro::Task<> SystemController::getSystemLang() {
     using namespace std::chrono_literals;
     QPointer<SystemController> self(this);
-    co_await QCoro::sleepFor(10ms);
+    co_await appPause(10ms);
     if (self) {
         self->systemLang.set(self->localeName());
     }

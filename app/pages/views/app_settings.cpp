@@ -2,11 +2,11 @@
 
 #include "app/pages/controllers/assets_controller.h"
 #include "app/pages/controllers/home_controller.h"
+#include "app/pages/controllers/page_index.h"
 #include "app/pages/controllers/system_controller.h"
 #include "app/pages/controllers/user_controller.h"
 #include "app/pages/controllers/widget_controller.h"
 #include "app/pages/global/permission_helper.h"
-#include "app/pages/views/page_table.h"
 #include "app/pages/views/widgets/glyph.h"
 #include "app/pages/views/widgets/tile.h"
 #include "app/pages/views/widgets/tile_divider.h"

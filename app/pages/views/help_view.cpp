@@ -2,9 +2,9 @@
 
 #include "app/l10n/catalogue.h"
 #include "app/pages/controllers/home_controller.h"
+#include "app/pages/controllers/page_index.h"
 #include "app/pages/controllers/system_controller.h"
 #include "app/pages/global/packaged_pages.h"
-#include "app/pages/views/page_table.h"
 #include "app/pages/views/widgets/packaged_web_page.h"
 #include "app/pages/views/widgets/page_bar.h"
 #include "app/pages/views/widgets/widget_style.h"

@@ -2,9 +2,9 @@
 
 #include "app/pages/controllers/home_controller.h"
 #include "app/pages/controllers/msg_controller.h"
+#include "app/pages/controllers/page_index.h"
 #include "app/pages/controllers/system_controller.h"
 #include "app/pages/model/notify_rules.h"
-#include "app/pages/views/page_table.h"
 #include "app/pages/views/widgets/hairline.h"
 #include "app/pages/views/widgets/inbox_row.h"
 #include "app/pages/views/widgets/lazy_column.h"

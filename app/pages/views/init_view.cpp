@@ -9,6 +9,7 @@
 #include "app/pages/views/widgets/web_page_alerts.h"
 #include "app/routes/router.h"
 #include "app/shared/app_context.h"
+#include "app/shared/clock_timer.h"
 #include "app/shared/console.h"
 #include "app/shared/detach.h"
 #include "app/shared/misc.h"
@@ -18,7 +19,7 @@
 
 #include <QPointer>
 #include <QProgressBar>
-#include <QTimer>
+
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -50,9 +51,8 @@ InitView::InitView(QWidget* parent)
     detach(googleAnalyticsHelper::sendEvent(QStringLiteral("page_init")),
            QStringLiteral("page_init"));
     detach(startNodeWatch(), QStringLiteral("InitView.startNodeWatch"));
-    timer_ = new QTimer(this);  // ends with the page
-    timer_->setInterval(1000);
-    connect(timer_, &QTimer::timeout, this, [this] { ++secondsOnScreen_; });
+    timer_ = new ClockTimer(std::chrono::seconds(1), this);  // ends with the page
+    connect(timer_, &ClockTimer::timeout, this, [this] { ++secondsOnScreen_; });
     timer_->start();
     system_.getTheme();
 }

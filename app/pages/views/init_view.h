@@ -12,7 +12,7 @@
 class NodeController;
 class QProgressBar;
 class SystemController;
-class QTimer;
+class ClockTimer;
 
 // Shown while the local service finishes its application set-up: a packaged HTML page, and a
 // wait on the service every 2 s with a toast per failure. Leaves for the desktop frame after
@@ -50,6 +50,6 @@ private:
     std::unique_ptr<engine::WebView> webView_;
     QWidget* card_ = nullptr;
     QProgressBar* progress_ = nullptr;
-    QTimer* timer_ = nullptr;
+    ClockTimer* timer_ = nullptr;
     int secondsOnScreen_ = 0;
 };

@@ -1,10 +1,10 @@
 #include "app/pages/views/login_view.h"
 
 #include "app/pages/controllers/home_controller.h"
+#include "app/pages/controllers/page_index.h"
 #include "app/pages/controllers/system_controller.h"
 #include "app/pages/controllers/upgrade_controller.h"
 #include "app/pages/controllers/user_controller.h"
-#include "app/pages/views/page_table.h"
 #include "app/pages/views/widgets/account_input.h"
 #include "app/pages/views/widgets/busy_button.h"
 #include "app/pages/views/widgets/link_button.h"

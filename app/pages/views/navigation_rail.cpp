@@ -1,6 +1,6 @@
 #include "app/pages/views/navigation_rail.h"
 
-#include "app/main/my_app.h"
+#include "app/main/root_builds.h"
 #include "app/pages/controllers/home_controller.h"
 #include "app/pages/controllers/system_controller.h"
 #include "app/pages/controllers/upgrade_controller.h"
@@ -108,7 +108,7 @@ NavRail::NavRail(QWidget* parent)
     // A rebuild of the application root (theme or language) is a build of this state, on its
     // own turn: a page reading the theme while it is being built must not build a second page.
     connect(
-        &MyApp::rootBuilds(), &ObservableBase::changed, this, [this] { build(); },
+        &root_builds::count(), &ObservableBase::changed, this, [this] { build(); },
         Qt::QueuedConnection);
     build();
 }

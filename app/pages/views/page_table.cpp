@@ -70,7 +70,7 @@ const Row kRows[] = {
 
 using Builder = std::function<QWidget*(QWidget*)>;
 
-// The screens built so far, by class name. A later issue adds its screen here.
+// The screens by class name.
 template <class View>
 Builder make() {
     return [](QWidget* parent) -> QWidget* { return new View(parent); };
@@ -147,6 +147,8 @@ QWidget* buildScreen(const QString& screen, QWidget* parent) {
         page->setObjectName(screen);
         return page;
     }
+    // Only the route table names screens the desktop does not have (the phones' account status,
+    // password change and device limit pages): an empty page stands for them.
     auto* empty = new QWidget(parent);
     empty->setObjectName(screen);
     return empty;

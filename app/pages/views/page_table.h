@@ -25,8 +25,8 @@ bool showsHomePanel(int index);
 // non-guest, else LoginView).
 QString screenFor(int index, bool hasUser, bool isGuest);
 
-// Builds a screen by its class name; a screen that no issue has built yet is an empty page
-// named after it.
+// Builds a screen by its class name; a name of no desktop screen (the route table's phone-only
+// pages) is an empty page named after it.
 QWidget* buildScreen(const QString& screen, QWidget* parent);
 
 }  // namespace page_table

@@ -73,122 +73,10 @@ PreAccountView::PreAccountView(QWidget* parent)
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(0);
 
-    // Header.
-    auto* header = new QHBoxLayout();
-    header->setSpacing(14);
-    badge_ = new Picture(this);
-    badge_->setObjectName(QStringLiteral("accountBadge"));
-    header->addWidget(badge_, 0, Qt::AlignVCenter);
-    auto* lines = new QVBoxLayout();
-    lines->setSpacing(4);
-    auto* first = new QHBoxLayout();
-    first->setSpacing(6);
-    idLine_ = new PlainLabel(this);
-    idLine_->setObjectName(QStringLiteral("idLine"));
-    idLine_->setTextInteractionFlags(Qt::NoTextInteraction);
-    copy_ = new QPushButton(this);
-    copy_->setObjectName(QStringLiteral("copyIdButton"));
-    copy_->setFlat(true);
-    copy_->setFixedSize(22, 22);
-    copy_->setCursor(Qt::PointingHandCursor);
-    keyboard_focus::reachable(copy_);
-    auto* copyPicture = new Picture(copy_);
-    copyPicture->setObjectName(QStringLiteral("copyPicture"));
-    copyPicture->setAsset(QStringLiteral("assets/copy.webp"));
-    copyPicture->setGeometry(3, 3, 16, 16);
-    copyPicture->setAttribute(Qt::WA_TransparentForMouseEvents);
-    first->addWidget(idLine_);
-    first->addWidget(copy_);
-    first->addStretch(1);
-    secondLine_ = new PlainLabel(this);
-    secondLine_->setObjectName(QStringLiteral("secondLine"));
-    lines->addLayout(first);
-    lines->addWidget(secondLine_);
-    header->addLayout(lines, 1);
-    column->addLayout(header);
-    column->addSpacing(16);
-
-    // Tiles.
-    accountTile_ = new AccountTile(QStringLiteral("assets/navbar_account.webp"), this);
-    accountTile_->setObjectName(QStringLiteral("accountTile"));
-    settingTile_ = new AccountTile(QStringLiteral("assets/setting_icon.webp"), this);
-    settingTile_->setObjectName(QStringLiteral("settingTile"));
-    aboutTile_ = new AccountTile(QStringLiteral("assets/info_icon.webp"), this);
-    aboutTile_->setObjectName(QStringLiteral("aboutTile"));
-    for (AccountTile* tile : {accountTile_, settingTile_, aboutTile_}) {
-        column->addWidget(tile);
-        auto* divider = new connection_widgets::Hairline(1, this);
-        divider->setObjectName(QStringLiteral("tileDivider"));
-        column->addWidget(divider);
-        connect(tile, &QAbstractButton::clicked, this, [this, tile] { goNextPage(tile->title()); });
-    }
-    column->addSpacing(16);
-
-    // Voucher segment.
-    voucherPanel_ = new QWidget(this);
-    voucherPanel_->setObjectName(QStringLiteral("voucherSegment"));
-    voucherPanel_->setAttribute(Qt::WA_StyledBackground);
-    auto* segment = new QHBoxLayout(voucherPanel_);
-    segment->setContentsMargins(16, 12, 16, 12);
-    auto* voucherColumn = new QVBoxLayout();
-    voucherColumn->setSpacing(4);
-    voucherTitle_ = new PlainLabel(voucherPanel_);
-    voucherTitle_->setObjectName(QStringLiteral("voucherTitle"));
-    overviewTitle_ = new PlainLabel(voucherPanel_);
-    overviewTitle_->setObjectName(QStringLiteral("overviewTitle"));
-    overviewContent_ = new PlainLabel(voucherPanel_);
-    overviewContent_->setObjectName(QStringLiteral("overviewContent"));
-    overviewContent_->setWordWrap(true);
-    claim_ = outlinedButton(QStringLiteral("claimVoucherButton"), voucherPanel_);
-    claimDot_ = new QWidget(claim_);
-    claimDot_->setObjectName(QStringLiteral("claimDot"));
-    claimDot_->setFixedSize(8, 8);
-    claimDot_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    claimDot_->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 4px;").arg(fixed_colours::kAlertRed.name()));
-    voucherColumn->addWidget(voucherTitle_);
-    voucherColumn->addWidget(overviewTitle_);
-    voucherColumn->addWidget(overviewContent_);
-    voucherColumn->addSpacing(6);
-    voucherColumn->addWidget(claim_, 0, Qt::AlignLeft);
-    segment->addLayout(voucherColumn, 1);
-    voucherPicture_ = new Picture(voucherPanel_);
-    voucherPicture_->setObjectName(QStringLiteral("voucherPicture"));
-    voucherPicture_->setAsset(QStringLiteral("assets/voucher_default_logo.webp"));
-    voucherPicture_->setFixedSize(96, 72);
-    segment->addWidget(voucherPicture_, 0, Qt::AlignVCenter);
-    column->addWidget(voucherPanel_);
-    connect(claim_, &QPushButton::clicked, this, [this] {
-        detach(vouchers_.refreshVoucherOverview(),
-               QStringLiteral("VoucherController.refreshVoucherOverview"));
-        vouchers_.leaveSelectMode();
-        home_.goToPage(PageIndex::voucher);
-    });
-
-    // Version, update and sign-out, pushed to the bottom.
-    column->addStretch(1);
-    version_ = new PlainLabel(this);
-    version_->setObjectName(QStringLiteral("versionLine"));
-    version_->setAlignment(Qt::AlignCenter);
-    column->addWidget(version_);
-    column->addSpacing(4);
-    upToDate_ = new PlainLabel(this);
-    upToDate_->setObjectName(QStringLiteral("upToDate"));
-    upToDate_->setAlignment(Qt::AlignCenter);
-    column->addWidget(upToDate_);
-    updateNow_ = outlinedButton(QStringLiteral("updateNowButton"), this);
-    column->addWidget(updateNow_, 0, Qt::AlignHCenter);
-    column->addSpacing(10);
-    signOut_ = outlinedButton(QStringLiteral("signOutButton"), this);
-    column->addWidget(signOut_, 0, Qt::AlignHCenter);
-
-    connect(copy_, &QPushButton::clicked, this, &PreAccountView::copyId);
-    connect(updateNow_, &QPushButton::clicked, this, [this] {
-        detach(callUpdateDialog(), QStringLiteral("PreAccountView.callUpdateDialog"));
-    });
-    connect(signOut_, &QPushButton::clicked, this, [this] {
-        detach(users_.userLogoutPre(this), QStringLiteral("UserController.userLogoutPre"));
-    });
+    makeHeader(column);
+    makeTiles(column);
+    makeVoucherSegment(column);
+    makeFooter(column);
 
     // Entry: one pass of the version watch with this page as the update dialog's parent, then
     // fresh e-mail and password inputs, the e-mail one holding the user's own address.
@@ -281,13 +169,144 @@ void PreAccountView::build() {
     QPalette p = palette();
     p.setColor(QPalette::Window, c.background);
     setPalette(p);
+    showHeader(s, c);
+    showTiles(s, c);
+    showVoucherSegment(s, c, dark);
+    showFooter(s, c, dark);
+}
+
+// The badge, the user's id with its copy button, and the line below it.
+void PreAccountView::makeHeader(QVBoxLayout* column) {
+    auto* header = new QHBoxLayout();
+    header->setSpacing(14);
+    badge_ = new Picture(this);
+    badge_->setObjectName(QStringLiteral("accountBadge"));
+    header->addWidget(badge_, 0, Qt::AlignVCenter);
+    auto* lines = new QVBoxLayout();
+    lines->setSpacing(4);
+    auto* first = new QHBoxLayout();
+    first->setSpacing(6);
+    idLine_ = new PlainLabel(this);
+    idLine_->setObjectName(QStringLiteral("idLine"));
+    idLine_->setTextInteractionFlags(Qt::NoTextInteraction);
+    copy_ = new QPushButton(this);
+    copy_->setObjectName(QStringLiteral("copyIdButton"));
+    copy_->setFlat(true);
+    copy_->setFixedSize(22, 22);
+    copy_->setCursor(Qt::PointingHandCursor);
+    keyboard_focus::reachable(copy_);
+    auto* copyPicture = new Picture(copy_);
+    copyPicture->setObjectName(QStringLiteral("copyPicture"));
+    copyPicture->setAsset(QStringLiteral("assets/copy.webp"));
+    copyPicture->setGeometry(3, 3, 16, 16);
+    copyPicture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    first->addWidget(idLine_);
+    first->addWidget(copy_);
+    first->addStretch(1);
+    secondLine_ = new PlainLabel(this);
+    secondLine_->setObjectName(QStringLiteral("secondLine"));
+    lines->addLayout(first);
+    lines->addWidget(secondLine_);
+    header->addLayout(lines, 1);
+    column->addLayout(header);
+    column->addSpacing(16);
+}
+
+// The account, settings and about tiles, each above a divider.
+void PreAccountView::makeTiles(QVBoxLayout* column) {
+    accountTile_ = new AccountTile(QStringLiteral("assets/navbar_account.webp"), this);
+    accountTile_->setObjectName(QStringLiteral("accountTile"));
+    settingTile_ = new AccountTile(QStringLiteral("assets/setting_icon.webp"), this);
+    settingTile_->setObjectName(QStringLiteral("settingTile"));
+    aboutTile_ = new AccountTile(QStringLiteral("assets/info_icon.webp"), this);
+    aboutTile_->setObjectName(QStringLiteral("aboutTile"));
+    for (AccountTile* tile : {accountTile_, settingTile_, aboutTile_}) {
+        column->addWidget(tile);
+        auto* divider = new connection_widgets::Hairline(1, this);
+        divider->setObjectName(QStringLiteral("tileDivider"));
+        column->addWidget(divider);
+        connect(tile, &QAbstractButton::clicked, this, [this, tile] { goNextPage(tile->title()); });
+    }
+    column->addSpacing(16);
+}
+
+// The voucher overview and its claim button.
+void PreAccountView::makeVoucherSegment(QVBoxLayout* column) {
+    voucherPanel_ = new QWidget(this);
+    voucherPanel_->setObjectName(QStringLiteral("voucherSegment"));
+    voucherPanel_->setAttribute(Qt::WA_StyledBackground);
+    auto* segment = new QHBoxLayout(voucherPanel_);
+    segment->setContentsMargins(16, 12, 16, 12);
+    auto* voucherColumn = new QVBoxLayout();
+    voucherColumn->setSpacing(4);
+    voucherTitle_ = new PlainLabel(voucherPanel_);
+    voucherTitle_->setObjectName(QStringLiteral("voucherTitle"));
+    overviewTitle_ = new PlainLabel(voucherPanel_);
+    overviewTitle_->setObjectName(QStringLiteral("overviewTitle"));
+    overviewContent_ = new PlainLabel(voucherPanel_);
+    overviewContent_->setObjectName(QStringLiteral("overviewContent"));
+    overviewContent_->setWordWrap(true);
+    claim_ = outlinedButton(QStringLiteral("claimVoucherButton"), voucherPanel_);
+    claimDot_ = new QWidget(claim_);
+    claimDot_->setObjectName(QStringLiteral("claimDot"));
+    claimDot_->setFixedSize(8, 8);
+    claimDot_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    claimDot_->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 4px;").arg(fixed_colours::kAlertRed.name()));
+    voucherColumn->addWidget(voucherTitle_);
+    voucherColumn->addWidget(overviewTitle_);
+    voucherColumn->addWidget(overviewContent_);
+    voucherColumn->addSpacing(6);
+    voucherColumn->addWidget(claim_, 0, Qt::AlignLeft);
+    segment->addLayout(voucherColumn, 1);
+    voucherPicture_ = new Picture(voucherPanel_);
+    voucherPicture_->setObjectName(QStringLiteral("voucherPicture"));
+    voucherPicture_->setAsset(QStringLiteral("assets/voucher_default_logo.webp"));
+    voucherPicture_->setFixedSize(96, 72);
+    segment->addWidget(voucherPicture_, 0, Qt::AlignVCenter);
+    column->addWidget(voucherPanel_);
+    connect(claim_, &QPushButton::clicked, this, [this] {
+        detach(vouchers_.refreshVoucherOverview(),
+               QStringLiteral("VoucherController.refreshVoucherOverview"));
+        vouchers_.leaveSelectMode();
+        home_.goToPage(PageIndex::voucher);
+    });
+}
+
+// Version, update and sign-out, pushed to the bottom.
+void PreAccountView::makeFooter(QVBoxLayout* column) {
+    column->addStretch(1);
+    version_ = new PlainLabel(this);
+    version_->setObjectName(QStringLiteral("versionLine"));
+    version_->setAlignment(Qt::AlignCenter);
+    column->addWidget(version_);
+    column->addSpacing(4);
+    upToDate_ = new PlainLabel(this);
+    upToDate_->setObjectName(QStringLiteral("upToDate"));
+    upToDate_->setAlignment(Qt::AlignCenter);
+    column->addWidget(upToDate_);
+    updateNow_ = outlinedButton(QStringLiteral("updateNowButton"), this);
+    column->addWidget(updateNow_, 0, Qt::AlignHCenter);
+    column->addSpacing(10);
+    signOut_ = outlinedButton(QStringLiteral("signOutButton"), this);
+    column->addWidget(signOut_, 0, Qt::AlignHCenter);
+
+    connect(copy_, &QPushButton::clicked, this, &PreAccountView::copyId);
+    connect(updateNow_, &QPushButton::clicked, this, [this] {
+        detach(callUpdateDialog(), QStringLiteral("PreAccountView.callUpdateDialog"));
+    });
+    connect(signOut_, &QPushButton::clicked, this, [this] {
+        detach(users_.userLogoutPre(this), QStringLiteral("UserController.userLogoutPre"));
+    });
+}
+
+// The badge by level alone, the lines by kind of user.
+void PreAccountView::showHeader(const S& s, const theme_default::ThemeColors& c) {
     const vuraze::types::User& u = users_.user.get();
     const bool hasUser = users_.hasUser.get();
     const bool guest = users_.isGuest();
     const bool paid = u.product_level() != vuraze::types::COMBO_A;
     const QString id = QString::fromStdString(u.user_id());
-
-    // Header: the badge by level alone, the lines by kind of user.
     const bool plainBadge = !hasUser || !paid;
     badge_->setAsset(plainBadge            ? QStringLiteral("assets/icon.webp")
                      : users_.isUserSVIP() ? QStringLiteral("assets/svipicon_light.webp")
@@ -322,8 +341,9 @@ void PreAccountView::build() {
     if (auto* picture = copy_->findChild<Picture*>()) {
         picture->setInk(c.textMuted);
     }
+}
 
-    // Tiles.
+void PreAccountView::showTiles(const S& s, const theme_default::ThemeColors& c) {
     AccountTile::Look look{c.text,  c.textMuted, c.background,
                            c.error, c.primary,   scaledFont(13, this)};
     accountTile_->set(s.account(), QString(), false, true, look);
@@ -333,8 +353,10 @@ void PreAccountView::build() {
                                                                      Qt::FindDirectChildrenOnly)) {
         divider->setColour(c.divider);
     }
+}
 
-    // Voucher segment.
+void PreAccountView::showVoucherSegment(const S& s, const theme_default::ThemeColors& c,
+                                        bool dark) {
     voucherPanel_->setStyleSheet(QStringLiteral("#voucherSegment { background: %1; "
                                                 "border-radius: 12px; }")
                                      .arg(c.secondary.name()));
@@ -352,8 +374,10 @@ void PreAccountView::build() {
     outline(claim_, dark ? c.text : c.primary, dark ? c.text : c.primary);
     setFontOnce(claim_, scaledFont(12, this, true));
     claimDot_->setVisible(vouchers_.hasNewCommon.get());
+}
 
-    // Version and update.
+void PreAccountView::showFooter(const S& s, const theme_default::ThemeColors& c, bool dark) {
+    const vuraze::types::User& u = users_.user.get();
     version_->setText(s.VurAZETitle() + QStringLiteral(" v") + upgrade_.localVersion.get());
     setFontOnce(version_, scaledFont(12, this));
     setTextColour(version_, c.textMuted);

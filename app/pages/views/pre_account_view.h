@@ -10,12 +10,17 @@ class HomeController;
 class PasswordController;
 class PlainLabel;
 class QPushButton;
+class QVBoxLayout;
+class S;
 class SystemController;
 class UpgradeController;
 class UserController;
 class VoucherController;
 namespace connection_widgets {
 class Picture;
+}
+namespace theme_default {
+struct ThemeColors;
 }
 
 // The account page of a signed-in user (desktop page 3 while a user who is not a guest is signed
@@ -44,7 +49,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The page's sections, made once.
+    void makeHeader(QVBoxLayout* column);
+    void makeTiles(QVBoxLayout* column);
+    void makeVoucherSegment(QVBoxLayout* column);
+    void makeFooter(QVBoxLayout* column);
+    // Drawn anew from the controllers' values, section by section.
     void build();
+    void showHeader(const S& s, const theme_default::ThemeColors& c);
+    void showTiles(const S& s, const theme_default::ThemeColors& c);
+    void showVoucherSegment(const S& s, const theme_default::ThemeColors& c, bool dark);
+    void showFooter(const S& s, const theme_default::ThemeColors& c, bool dark);
     void setUpdateBusy(bool busy);
 
     EmailController& email_;

@@ -1,9 +1,9 @@
 #include "app/pages/views/purchase_history_view.h"
 
 #include "app/pages/controllers/home_controller.h"
+#include "app/pages/controllers/page_index.h"
 #include "app/pages/controllers/system_controller.h"
 #include "app/pages/controllers/user_controller.h"
-#include "app/pages/views/page_table.h"
 #include "app/pages/views/widgets/picture.h"
 #include "app/pages/views/widgets/tile_divider.h"
 #include "app/pages/views/widgets/top_bar.h"

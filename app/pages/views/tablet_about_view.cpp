@@ -1,9 +1,9 @@
 #include "app/pages/views/tablet_about_view.h"
 
 #include "app/pages/controllers/home_controller.h"
+#include "app/pages/controllers/page_index.h"
 #include "app/pages/controllers/system_controller.h"
 #include "app/pages/controllers/widget_controller.h"
-#include "app/pages/views/page_table.h"
 #include "app/pages/views/widgets/glyph.h"
 #include "app/pages/views/widgets/page_bar.h"
 #include "app/pages/views/widgets/tile_divider.h"

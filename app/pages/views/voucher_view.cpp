@@ -1,10 +1,10 @@
 #include "app/pages/views/voucher_view.h"
 
 #include "app/pages/controllers/home_controller.h"
+#include "app/pages/controllers/page_index.h"
 #include "app/pages/controllers/product_controller.h"
 #include "app/pages/controllers/system_controller.h"
 #include "app/pages/controllers/voucher_controller.h"
-#include "app/pages/views/page_table.h"
 #include "app/pages/views/widgets/spinner.h"
 #include "app/pages/views/widgets/top_bar.h"
 #include "app/pages/views/widgets/voucher_card.h"
