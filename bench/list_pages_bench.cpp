@@ -181,7 +181,7 @@ void BM_ShowProducts(benchmark::State& state) {
         [count](QWidget* page) {
             // The first card shown is the service's last plan's.
             return page->findChild<QWidget*>(QStringLiteral("productCard_") +
-                                              QString::number(count)) != nullptr;
+                                             QString::number(count)) != nullptr;
         },
         timeoutFor(count));
 }

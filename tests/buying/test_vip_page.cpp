@@ -21,8 +21,8 @@
 #include "tests/support/cards.h"
 #include "tests/support/long_list.h"
 #include "tests/support/page_window.h"
-#include "tools/devservice/demo_data.h"
 #include "tests/support/stand_in_opener.h"
+#include "tools/devservice/demo_data.h"
 
 #include "l10n.h"
 

@@ -17,8 +17,8 @@ class UserMirrorTest : public QObject {
 
 private slots:
     // A user arrives and goes: the account's own cells follow, "user.userid" keeps the id, and
-    // the notifications, the promotions' refresh (2 s later) and, for an expired user, the nodes are
-    // asked for through the peers.
+    // the notifications, the promotions' refresh (2 s later) and, for an expired user, the nodes
+    // are asked for through the peers.
     void theStreamFillsItsAccountAndTellsThePeers() {
         Scene scene;
         OwnAccount own;

@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 #include <QPalette>
 
-
 #include <chrono>
 
 namespace {
