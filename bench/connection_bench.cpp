@@ -15,6 +15,7 @@
 #include "app/pages/views/selector.h"
 #include "app/pages/views/widgets/start_button.h"
 #include "app/shared/detach.h"
+#include "bench/app_bench_main.h"
 #include "bench/bench_measures.h"
 #include "tests/connection/connection_scene.h"
 #include "tools/devservice/demo_data.h"
@@ -399,15 +400,5 @@ BENCHMARK(BM_OpenZonePicker)
 }  // namespace
 
 int main(int argc, char** argv) {
-    testing_support::prepareTestProcess();
-    testing_support::TempDataHome dataHome;
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("diz.irozari"));
-    QApplication::setApplicationName(QStringLiteral("Zent"));
-    S::load(AppLocale::fromSubtags(QStringLiteral("en")));
-    translation_service::setDeviceLocaleSource([] { return QStringLiteral("en-US"); });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::_Exit(0);  // the rig and its service are left to the end of the process
+    return bench_main::runAppBenchmarks(argc, argv);
 }

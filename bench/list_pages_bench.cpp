@@ -19,6 +19,7 @@
 #include "app/shared/app_context.h"
 #include "app/shared/console.h"
 #include "app/shared/detach.h"
+#include "bench/app_bench_main.h"
 #include "bench/bench_measures.h"
 #include "tests/support/app_scene.h"
 #include "tools/devservice/demo_data.h"
@@ -238,15 +239,5 @@ BENCHMARK(BM_ShowNotifications)->Apply(sizes);
 }  // namespace
 
 int main(int argc, char** argv) {
-    prepareTestProcess();
-    TempDataHome dataHome;
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("diz.irozari"));
-    QApplication::setApplicationName(QStringLiteral("Zent"));
-    S::load(AppLocale::fromSubtags(QStringLiteral("en")));
-    translation_service::setDeviceLocaleSource([] { return QStringLiteral("en-US"); });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::_Exit(0);  // the rig and its service are left to the end of the process
+    return bench_main::runAppBenchmarks(argc, argv);
 }

@@ -382,7 +382,15 @@ private slots:
             scene->service.requests<api::ResetPassword_Request>(QStringLiteral("ResetPassword"));
         QCOMPARE(sent.size(), 1);
         QCOMPARE(QString::fromStdString(sent[0].language()), QStringLiteral("en"));
-        for (int left = 4; left >= 0; --left) {
+        // The countdown runs on the app's clock: a second of it, and nothing less, takes a
+        // second off.
+        scene->clock.advance(999);
+        QCoreApplication::processEvents();
+        QCOMPARE(view->countdownLine()->text(), QStringLiteral("Didn't receive the email?  00:05"));
+        scene->clock.advance(1);
+        QTRY_COMPARE(view->countdownLine()->text(),
+                     QStringLiteral("Didn't receive the email?  00:04"));
+        for (int left = 3; left >= 0; --left) {
             view->countdownTick();
             QCOMPARE(view->countdownLine()->text(),
                      QStringLiteral("Didn't receive the email?  00:0") + QString::number(left));

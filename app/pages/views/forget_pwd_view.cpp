@@ -102,8 +102,7 @@ ForgetPwdView::ForgetPwdView(UserController& users, HomeController& home, System
     addVersionLine();
     setTabRing({email_, resetId_, newPassword_, confirm_}, email_, confirm_);
 
-    timer_.setInterval(1000);
-    connect(&timer_, &QTimer::timeout, this, &ForgetPwdView::countdownTick);
+    connect(&timer_, &ClockTimer::timeout, this, &ForgetPwdView::countdownTick);
     connect(email_, &AccountInput::submitted, this, &ForgetPwdView::resendCode);
     connect(send_, &QPushButton::clicked, this, &ForgetPwdView::resendCode);
     for (AccountInput* input : {resetId_, newPassword_, confirm_}) {

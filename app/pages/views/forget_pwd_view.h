@@ -2,7 +2,7 @@
 
 #include "app/pages/views/widgets/account_form.h"
 
-#include <QTimer>
+#include "app/shared/clock_timer.h"
 
 class AccountInput;
 class BusyButton;
@@ -47,7 +47,7 @@ private:
     bool mismatch_ = false;
     bool sendEnabled_ = true;
     int seconds_ = 5;
-    QTimer timer_;
+    ClockTimer timer_{std::chrono::seconds(1)};  // the resend countdown, on the app's clock
     AccountInput* email_;
     QPushButton* send_;
     PlainLabel* countdown_;

@@ -27,6 +27,9 @@ void collect(const QWidget* parent, QList<QWidget*>& out) {
 
 // The part of `widget` left visible by its ancestors up to `frame`, in frame coordinates.
 QRect visiblePart(const QWidget* widget, const QWidget* frame) {
+    if (widget == frame) {
+        return frame->rect();  // its own ancestors lie outside the frame
+    }
     QRect visible(widget->mapTo(frame, QPoint()), widget->size());
     for (const QWidget* p = widget->parentWidget(); p != nullptr && p != frame;
          p = p->parentWidget()) {
@@ -129,6 +132,11 @@ void FocusRing::place() {
         return;
     }
     const QWidget* ringed = ringedWidget(target_);
+    if (!frame_->isAncestorOf(ringed)) {
+        // The box a control names may hold this frame (a card's ring over a page's field): the
+        // mark stays on what lies inside the frame, the only part it can place.
+        ringed = target_;
+    }
     const QRect around = QRect(ringed->mapTo(frame_, QPoint()), ringed->size())
                              .adjusted(-kRingGap, -kRingGap, kRingGap, kRingGap);
     // Within what is visible of the parent, and the ring's width beyond it where the

@@ -1,0 +1,34 @@
+#pragma once
+
+// The main of a benchmark program that shows the app's pages: a test process with a data home of
+// its own, the catalogue in English and the device's locale pinned, then the benchmarks.
+
+#include "app/l10n/app_locale.h"
+#include "app/lang/translation_service.h"
+#include "tests/support/test_env.h"
+
+#include "l10n.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+namespace bench_main {
+
+inline int runAppBenchmarks(int argc, char** argv) {
+    testing_support::prepareTestProcess();
+    testing_support::TempDataHome dataHome;
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("diz.irozari"));
+    QApplication::setApplicationName(QStringLiteral("Zent"));
+    S::load(AppLocale::fromSubtags(QStringLiteral("en")));
+    translation_service::setDeviceLocaleSource([] { return QStringLiteral("en-US"); });
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::_Exit(0);  // the rigs and their services are left to the end of the process
+}
+
+}  // namespace bench_main
