@@ -765,6 +765,9 @@ private slots:
             page.window.showMinimized();
         }
         QVERIFY(waitUntil([&] { return !button->breathing() && !ticket->sweeping(); }));
+        // A repaint asked for before the window went, or by the change of the window's state,
+        // may still be on its way: it lands first. What counts is that no frame follows.
+        QTest::qWait(3 * StartButton::kFrameMs);
         const QString label = ticket->labelText();
         const int frames = button->framesDrawn();
         ticket->shake();
