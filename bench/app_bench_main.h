@@ -1,10 +1,10 @@
 #pragma once
 
 // The main of a benchmark program that shows the app's pages: a test process with a data home of
-// its own, the catalogue in English and the device's locale pinned, then the benchmarks.
+// its own and the catalogue in English, then the benchmarks. Each scene pins the device's locale
+// ("en-US") for itself.
 
 #include "app/l10n/app_locale.h"
-#include "app/lang/translation_service.h"
 #include "tests/support/test_env.h"
 
 #include "l10n.h"
@@ -24,7 +24,6 @@ inline int runAppBenchmarks(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("diz.irozari"));
     QApplication::setApplicationName(QStringLiteral("Zent"));
     S::load(AppLocale::fromSubtags(QStringLiteral("en")));
-    translation_service::setDeviceLocaleSource([] { return QStringLiteral("en-US"); });
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -100,7 +100,7 @@ struct PrintedBytes {
 
 // A warm client: the service answering at once, a paid user signed in.
 struct Rig {
-    AppScene scene{{.window = QSize(900, 700)}};
+    AppScene scene{{.window = QSize(900, 700), .deviceLocale = QStringLiteral("en-US")}};
 
     Rig() {
         scene.startMirrors();

@@ -1,6 +1,7 @@
 #include "app/lang/translation_service.h"
 
 #include "app/shared/console.h"
+#include "app/shared/service_slot.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -10,11 +11,6 @@
 namespace translation_service {
 namespace {
 
-std::function<QString()>& source() {
-    static std::function<QString()> value;
-    return value;
-}
-
 QString systemLocaleTag() {
     return QLocale::system().name().replace(QLatin1Char('_'), QLatin1Char('-'));
 }
@@ -22,11 +18,8 @@ QString systemLocaleTag() {
 }  // namespace
 
 QString deviceLocaleTag() {
-    return source() ? source()() : systemLocaleTag();
-}
-
-void setDeviceLocaleSource(std::function<QString()> source_) {
-    source() = std::move(source_);
+    const LocaleSource* source = ServiceSlot<LocaleSource>::get();
+    return source != nullptr ? source->deviceLocaleTag() : systemLocaleTag();
 }
 
 int localIndexOf(const QString& tag) {

@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <functional>
-
 namespace vuraze::types {
 class LocaleName;
 }
@@ -12,11 +10,18 @@ class LocaleName;
 // 2 Traditional Chinese) by the device's locale: the platform's, not the app's.
 namespace translation_service {
 
-// The device's locale as a language tag ("zh-Hans-CN", "zh-TW", "en"). By default the system
-// locale's name with "-" between its parts; tests install their own.
+// What tells the device's locale in place of the system: the context's
+// ServiceSlot<LocaleSource>, which the app leaves empty and tests fill with a locale of their
+// choice.
+class LocaleSource {
+public:
+    virtual ~LocaleSource() = default;
+    virtual QString deviceLocaleTag() const = 0;
+};
+
+// The device's locale as a language tag ("zh-Hans-CN", "zh-TW", "en"): the context's
+// LocaleSource, else the system locale's name with "-" between its parts.
 QString deviceLocaleTag();
-// Replaces the source of the device's locale; an empty function restores the default.
-void setDeviceLocaleSource(std::function<QString()> source);
 
 // The name-map index of a language tag: its first two parts decide ("en-US" 0; "zh-Hans" or
 // "zh-CN" 1; "zh-Hant", "zh-TW" or "zh-HK" 2; any other pair 0). A tag of a single part writes

@@ -30,6 +30,7 @@
 #include "app/shared/logger.h"
 #include "app/shared/misc_util.h"
 #include "app/shared/qiv_toast.h"
+#include "app/shared/service_slot.h"
 
 namespace {
 
@@ -98,6 +99,15 @@ WidgetController::Hooks widgetHooks() {
     return hooks;
 }
 
+// The diagnostic toasts of a debug build show an answer as its log form: secrets redacted, lists
+// as their counts.
+class LogText : public QivToast::MessageText {
+public:
+    QString text(const google::protobuf::Message& message) const override {
+        return ProtobufUtils::toLogText(message);
+    }
+};
+
 }  // namespace
 
 void fillRegistry() {
@@ -107,9 +117,8 @@ void fillRegistry() {
     // use), so the registry and every other caller share one application model and one cache of
     // the service client.
     AppModel::instance();
-    // The diagnostic toasts of a debug build show an answer as its log form: secrets redacted,
-    // lists as their counts.
-    QivToast::setMessageJson(&ProtobufUtils::toLogText);
+    static LogText logText;
+    ServiceSlot<QivToast::MessageText>::set(&logText);
     r.emplace<UserModel>(QStringLiteral("UserModel"));
     MiscUtil::instance();
     // What the account side tells the controllers registered around it: each is attached as

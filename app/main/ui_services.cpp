@@ -4,6 +4,7 @@
 #include "app/pages/views/widgets/already_newest_toast.h"
 #include "app/pages/views/widgets/purchase_failure_card.h"
 #include "app/shared/dialogs.h"
+#include "app/shared/service_slot.h"
 #include "app/shared/toasts.h"
 #include "app/shared/update_dialog.h"
 #include "app/theme/theme_default.h"
@@ -85,7 +86,7 @@ public:
 
 void install() {
     static DialogCards service;
-    cards::setService(&service);
+    ServiceSlot<cards::CardService>::set(&service);
 }
 
 }  // namespace ui_services

@@ -5,8 +5,9 @@
 // the root); the dialog service built here answers their card requests (cards::CardService).
 namespace ui_services {
 
-// Installs the card service for the rest of the process. The application root calls it when it
-// is built; test programs call it where they build screens. Further calls change nothing.
+// Fills the current app context's card slot (ServiceSlot<cards::CardService>) with the card
+// service. The application root calls it when it is built; test scenes call it where they build
+// screens. Further calls change nothing.
 void install();
 
 }  // namespace ui_services

@@ -36,9 +36,19 @@
 #include <memory>
 
 bool QivDialog::isDialogShowing = false;
-std::function<void(bool)> QivDialog::individualityCallback;
 
 namespace {
+
+// The shown-callback of the last showIndividualityDialog call, one per app context.
+struct IndividualityCallback {
+    std::function<void(bool)> last;
+};
+
+// The current context's; a call without a context keeps its own.
+std::shared_ptr<IndividualityCallback> individualityCallback() {
+    return AppContext::exists() ? AppContext::current().sharedState<IndividualityCallback>()
+                                : std::make_shared<IndividualityCallback>();
+}
 
 using theme_default::toPixels;
 
@@ -866,7 +876,8 @@ QCoro::Task<> QivDialog::showQivDialog(QWidget* context, QString message,
 
 QCoro::Task<> QivDialog::showIndividualityDialog(QWidget* context, bool skip, QDialog* dialog,
                                                  std::function<void(bool)> onShown) {
-    individualityCallback = onShown;
+    const std::shared_ptr<IndividualityCallback> stored = individualityCallback();
+    stored->last = onShown;
     if (skip || dialog == nullptr) {
         delete dialog;
         if (onShown) {
@@ -882,7 +893,7 @@ QCoro::Task<> QivDialog::showIndividualityDialog(QWidget* context, bool skip, QD
     presentCard(context, dialog);
     co_await DialogFinished(dialog);
     // The callback stored last: another call may have replaced this one's meanwhile.
-    if (auto callback = individualityCallback) {
+    if (auto callback = stored->last) {
         callback(false);
     }
     isDialogShowing = false;

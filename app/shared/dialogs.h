@@ -29,8 +29,6 @@ class QivDialog {
 public:
     // A card of the service is open.
     static bool isDialogShowing;
-    // The shown-callback of the last showIndividualityDialog call.
-    static std::function<void(bool)> individualityCallback;
 
     // The cards open now (shown and not yet closed), from the bottom to the top.
     static QList<QDialog*> openCards();
@@ -63,7 +61,8 @@ public:
     // A dialog built by the caller, shown modal under the open flag without testing it (so it
     // stacks over a guarded card). With skip, only calls onShown(false). Otherwise calls
     // onShown(true), shows the dialog until it has closed in any way, then calls the most recent
-    // shown-callback with false and clears the open flag. Takes ownership of the dialog.
+    // shown-callback of its app context with false and clears the open flag. Takes ownership of
+    // the dialog.
     static QCoro::Task<> showIndividualityDialog(QWidget* context, bool skip, QDialog* dialog,
                                                  std::function<void(bool)> onShown);
 

@@ -4,10 +4,6 @@
 
 namespace notice {
 
-void setSink(Sink* sink) {
-    ServiceSlot<Sink>::set(sink);
-}
-
 Sink* sink() {
     return ServiceSlot<Sink>::get();
 }

@@ -5,8 +5,9 @@
 #include <chrono>
 
 // Short texts over the user interface, asked for by code that builds no widgets (models,
-// controllers, the diagnostics). The user interface installs the sink that shows them when it
-// builds its root; until then, and after the sink is gone, a notice is dropped.
+// controllers, the diagnostics). The user interface fills the context's `ServiceSlot<Sink>` with
+// the sink that shows them when it builds its root; until then, and after the sink is gone, a
+// notice is dropped.
 namespace notice {
 
 inline constexpr std::chrono::milliseconds kDefaultDuration{2000};
@@ -21,9 +22,7 @@ public:
     virtual void showDiagnostic(const QString& data, const QString& name) = 0;
 };
 
-// The sink that answers from now on (nullptr: none). The caller keeps it alive while installed
-// and removes it (or installs another) before it ends.
-void setSink(Sink* sink);
+// The sink of the current app context (nullptr: none).
 Sink* sink();
 
 // Through the installed sink; nothing happens without one.

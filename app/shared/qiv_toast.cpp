@@ -4,6 +4,7 @@
 #include "app/shared/console.h"
 #include "app/shared/grpc_error.h"
 #include "app/shared/notice.h"
+#include "app/shared/service_slot.h"
 
 #include <google/protobuf/message.h>
 #include <google/protobuf/util/json_util.h>
@@ -16,11 +17,6 @@ const bool QivToast::isRelease = false;
 
 namespace {
 
-std::function<QString(const google::protobuf::Message&)>& messageJsonSource() {
-    static std::function<QString(const google::protobuf::Message&)> source;
-    return source;
-}
-
 // The catalogue's text; its English text before the catalogue is loaded.
 QString networkErrorText() {
     return l10n::lookupMessage(QStringLiteral("network_error"),
@@ -28,8 +24,8 @@ QString networkErrorText() {
 }
 
 QString messageJson(const google::protobuf::Message& message) {
-    if (messageJsonSource()) {
-        return messageJsonSource()(message);
+    if (const QivToast::MessageText* form = ServiceSlot<QivToast::MessageText>::get()) {
+        return form->text(message);
     }
     std::string json;
     if (!google::protobuf::util::MessageToJsonString(message, &json).ok()) {
@@ -62,10 +58,6 @@ void showDebugSuccess(const QString& data, const QString& name) {
 }
 
 }  // namespace
-
-void QivToast::setMessageJson(std::function<QString(const google::protobuf::Message&)> source) {
-    messageJsonSource() = std::move(source);
-}
 
 QCoro::Task<> QivToast::showDebugNetWorkError(std::exception_ptr, QString) {
     // The desktop never shows the failure toast, whatever the build.

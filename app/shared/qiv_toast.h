@@ -5,7 +5,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <exception>
-#include <functional>
 #include <optional>
 
 namespace google::protobuf {
@@ -37,6 +36,12 @@ public:
                                                 QString name);
     static QCoro::Task<> showDebugNetWorkSucStr(QString data, QString name);
 
-    // How a message reads in the success toast; by default its protocol-buffers JSON form.
-    static void setMessageJson(std::function<QString(const google::protobuf::Message&)> source);
+    // How a message reads in the success toast. The start-up fills the context's
+    // ServiceSlot<MessageText> with the client's form; without it, the protocol-buffers JSON
+    // form.
+    class MessageText {
+    public:
+        virtual ~MessageText() = default;
+        virtual QString text(const google::protobuf::Message& message) const = 0;
+    };
 };

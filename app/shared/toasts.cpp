@@ -43,7 +43,7 @@ ToastOverlay* ToastOverlay::install(QWidget* root) {
         overlay = new ToastOverlay(root);
     }
     currentOverlay() = overlay;
-    notice::setSink(overlay);
+    overlay->sink_ = ServiceSlot<notice::Sink>::Installed(overlay);
     return overlay;
 }
 
@@ -51,12 +51,9 @@ ToastOverlay* ToastOverlay::current() {
     return currentOverlay();
 }
 
-ToastOverlay::~ToastOverlay() {
-    // As current(): the notices of an overlay that is gone fall through, never to an older one.
-    if (notice::sink() == this) {
-        notice::setSink(nullptr);
-    }
-}
+// As current(): the notices of an overlay that is gone fall through, never to an older one (its
+// sink_ empties the slot it filled).
+ToastOverlay::~ToastOverlay() = default;
 
 void ToastOverlay::showNotice(const QString& text, std::chrono::milliseconds duration) {
     showText(text, duration);

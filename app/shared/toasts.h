@@ -2,6 +2,7 @@
 
 #include "app/shared/notice.h"
 #include "app/shared/qiv_toast.h"
+#include "app/shared/service_slot.h"
 
 #include <QList>
 #include <QObject>
@@ -25,7 +26,7 @@ class ToastOverlay : public QObject, public notice::Sink {
     Q_OBJECT
 public:
     // Installs the overlay over root (once; a second call answers the first overlay) and makes it
-    // the current one and the notice sink. It lives as long as root.
+    // the current one and the notice sink of the current app context. It lives as long as root.
     static ToastOverlay* install(QWidget* root);
     // The overlay installed last that still exists, or nullptr.
     static ToastOverlay* current();
@@ -61,6 +62,7 @@ private:
     void raiseToasts();
 
     QWidget* root_;
+    ServiceSlot<notice::Sink>::Installed sink_;
     QPointer<QWidget> text_;
     QPointer<QWidget> notification_;
     QList<QPointer<QWidget>> custom_;

@@ -6,7 +6,10 @@ namespace connection_test {
 
 using testing_support::waitUntil;
 
-Scene::Scene() : assets(controller<AssetsController>()), nodes(controller<NodeController>()) {
+Scene::Scene()
+    : AppScene(Options{.deviceLocale = QStringLiteral("en-US")}),
+      assets(controller<AssetsController>()),
+      nodes(controller<NodeController>()) {
     const QStringList up{QStringLiteral("93.184.216.34")};
     dns.table->answers.insert(settings::nettestStartHost(), up);
     dns.table->answers.insert(settings::nettestFailureHost(), up);

@@ -42,7 +42,7 @@ struct FakeDns {
 
 class Scene : public FakeDns, public testing_support::AppScene {
 public:
-    // The registry is filled; nothing is started yet.
+    // The registry is filled (the device's locale is "en-US"); nothing is started yet.
     Scene();
 
     AssetsController& assets;

@@ -2,7 +2,6 @@
 // (byte for byte), a refused write, node quality with its 600000 ms cache, asset and flag paths,
 // the lookups over the node configuration and the backing-off retries.
 #include "app/l10n/app_locale.h"
-#include "app/lang/translation_service.h"
 #include "app/shared/detach.h"
 #include "tests/connection/connection_scene.h"
 
@@ -33,10 +32,7 @@ using namespace std::chrono_literals;
 class AssetsTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() {
-        S::load(AppLocale::fromSubtags(QStringLiteral("en")));
-        translation_service::setDeviceLocaleSource([] { return QStringLiteral("en-US"); });
-    }
+    void initTestCase() { S::load(AppLocale::fromSubtags(QStringLiteral("en"))); }
 
     void initMirrorsTheServicePreferences() {
         Scene scene;

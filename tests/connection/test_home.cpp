@@ -2,7 +2,6 @@
 // tunnel state, no network, the status display by state, the restart after a zone change, the
 // remaining days, the tiles, the no-network handling and the "connected" notification.
 #include "app/l10n/app_locale.h"
-#include "app/lang/translation_service.h"
 #include "app/pages/controllers/system_controller.h"
 #include "app/pages/controllers/voucher_controller.h"
 #include "app/pages/views/home.h"
@@ -112,10 +111,7 @@ void settle(Scene& scene) {
 class HomeTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() {
-        S::load(AppLocale::fromSubtags(QStringLiteral("en")));
-        translation_service::setDeviceLocaleSource([] { return QStringLiteral("en-US"); });
-    }
+    void initTestCase() { S::load(AppLocale::fromSubtags(QStringLiteral("en"))); }
     void cleanup() { closeCards(); }
 
     // The press of a paid user with time left: two GetUser, then the busy flag with the

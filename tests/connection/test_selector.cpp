@@ -2,7 +2,6 @@
 // and zone row taps with their gates, developer mode with node rows and quality cells, the speed
 // grades it shows and the legend.
 #include "app/l10n/app_locale.h"
-#include "app/lang/translation_service.h"
 #include "app/pages/controllers/system_controller.h"
 #include "app/pages/model/prefs_model.h"
 #include "app/pages/views/page_table.h"
@@ -84,10 +83,7 @@ void setDeveloperMode(Scene& scene, bool on) {
 class SelectorTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() {
-        S::load(AppLocale::fromSubtags(QStringLiteral("en")));
-        translation_service::setDeviceLocaleSource([] { return QStringLiteral("en-US"); });
-    }
+    void initTestCase() { S::load(AppLocale::fromSubtags(QStringLiteral("en"))); }
     void cleanup() { closeCards(); }
 
     // Opening closes the legend and marks Smart Connect when no zone is selected.

@@ -4,7 +4,6 @@
 // service serves the hostile texts; every label on each screen is checked, so a new label that
 // guesses rich text fails here too.
 #include "app/l10n/app_locale.h"
-#include "app/lang/translation_service.h"
 #include "app/pages/controllers/msg_controller.h"
 #include "app/pages/model/prefs_model.h"
 #include "app/pages/views/home.h"
@@ -129,7 +128,6 @@ class ServiceTextTest : public QObject {
 private slots:
     void initTestCase() {
         S::load(AppLocale::fromSubtags(QStringLiteral("en")));
-        translation_service::setDeviceLocaleSource([] { return QStringLiteral("en-US"); });
         pictures = new QTemporaryDir;
         QVERIFY(pictures->isValid());
     }

@@ -1,5 +1,9 @@
 #include "app/shared/app_context.h"
+#include "app/shared/notice.h"
+#include "app/shared/service_slot.h"
 #include "tests/support/test_env.h"
+
+#include <memory>
 
 namespace {
 QStringList g_events;
@@ -18,6 +22,14 @@ struct Second {
 };
 
 struct NeverRegistered {};
+
+// A hook's implementation that notes what reached it.
+struct RecordingSink : notice::Sink {
+    QStringList shown;
+    void showNotice(const QString& text, std::chrono::milliseconds) override { shown << text; }
+    void showDiagnostic(const QString& data, const QString&) override { shown << data; }
+};
+using SinkSlot = ServiceSlot<notice::Sink>;
 }  // namespace
 
 class RegistryTest : public QObject {
@@ -73,6 +85,61 @@ private slots:
         }
         QVERIFY(registry().tryFind<First>() != nullptr);
         QCOMPARE(&AppContext::current(), &outer);
+    }
+
+    // A hook filled in one context answers there only: a context made later, inside it or after
+    // it, starts without it, and none answers without a context.
+    void hooksStayWithTheirContext() {
+        RecordingSink first;
+        RecordingSink second;
+        {
+            AppContext outer;
+            SinkSlot::set(&first);
+            notice::showToast(QStringLiteral("outer"));
+            {
+                AppContext inner;
+                QCOMPARE(notice::sink(), nullptr);
+                notice::showToast(QStringLiteral("dropped"));
+                SinkSlot::set(&second);
+                notice::showToast(QStringLiteral("inner"));
+            }
+            QVERIFY(notice::sink() == &first);
+        }
+        QCOMPARE(notice::sink(), nullptr);
+        SinkSlot::set(&second);  // without a context: nowhere to keep it
+        notice::showToast(QStringLiteral("no context"));
+        AppContext next;
+        QCOMPARE(notice::sink(), nullptr);
+        notice::showToast(QStringLiteral("next"));
+        QCOMPARE(first.shown, QStringList{"outer"});
+        QCOMPARE(second.shown, QStringList{"inner"});
+    }
+
+    // An installer that ends empties the slot it filled, in its own context whichever is
+    // current, and only while the slot still holds it; it may outlive its context.
+    void installedEmptiesOnlyItsOwnSlot() {
+        RecordingSink first;
+        RecordingSink second;
+        auto outlives = std::make_unique<AppContext>();
+        auto installed = std::make_unique<SinkSlot::Installed>(&first);
+        QVERIFY(notice::sink() == &first);
+        {
+            AppContext inner;
+            SinkSlot::set(&second);
+            installed.reset();
+            QVERIFY(notice::sink() == &second);
+        }
+        QCOMPARE(notice::sink(), nullptr);
+
+        installed = std::make_unique<SinkSlot::Installed>(&first);
+        SinkSlot::set(&second);  // filled again since: it stays
+        installed.reset();
+        QVERIFY(notice::sink() == &second);
+
+        installed = std::make_unique<SinkSlot::Installed>(&first);
+        outlives.reset();
+        installed.reset();
+        QVERIFY(!AppContext::exists());
     }
 
     void clockIsInjectable() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/main/ui_services.h"
 #include "app/l10n/app_localization_delegate.h"
 #include "app/main/init_controller.h"
 #include "app/shared/app_context.h"
@@ -28,6 +29,7 @@ struct ShellEnv {
     explicit ShellEnv(bool fillRegistry = true) {
         ctx.setPlugins(&plugins.registry);
         ctx.setPrefs(PrefsStore::inMemory());
+        ui_services::install();
         AppLocalizationDelegate::load(AppLocale::fromSubtags(QStringLiteral("en")));
         if (fillRegistry) {
             init_controller::fillRegistry();

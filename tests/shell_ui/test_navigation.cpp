@@ -65,7 +65,6 @@ private slots:
     void cleanup() {
         context.reset();
         plugins.reset();
-        translation_service::setDeviceLocaleSource({});
     }
 
     void vipPageWithOrWithoutContext_data() {
@@ -200,7 +199,7 @@ private slots:
         QFETCH(QString, tag);
         QFETCH(int, index);
         QFETCH(bool, error);
-        translation_service::setDeviceLocaleSource([tag] { return tag; });
+        testing_support::setDeviceLocale(tag);
         ConsoleCapture console;
         QCOMPARE(translation_service::getLocal(), index);
         QCOMPARE(console.lines(), error ? QStringList{"local is error"} : QStringList{});
@@ -222,7 +221,7 @@ private slots:
         QFETCH(QString, tag);
         QFETCH(QList<int>, keys);
         QFETCH(QString, expected);
-        translation_service::setDeviceLocaleSource([tag] { return tag; });
+        testing_support::setDeviceLocale(tag);
         const char* texts[] = {"Japan", "日本 (S)", "日本 (T)"};
         vuraze::types::LocaleName name;
         for (int key : keys) {

@@ -1,5 +1,6 @@
 // The update dialog on the offscreen platform: its buttons, the progress bar that replaces them,
 // closing by the user and by the program, and the refused back requests.
+#include "app/main/ui_services.h"
 #include "app/pages/controllers/card_requests.h"
 #include "app/pages/controllers/system_controller.h"
 #include "app/shared/dialogs.h"
@@ -66,6 +67,7 @@ class UpdateDialogTest : public QObject {
 private slots:
     void init() {
         context = std::make_unique<AppContext>();
+        ui_services::install();
         window = std::make_unique<QWidget>();
         window->resize(900, 600);
         window->show();

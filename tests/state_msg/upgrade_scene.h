@@ -3,6 +3,7 @@
 // The update check against the stand-in service: an app context with the update controller, a
 // page to offer the dialog over (with the toast overlay) and the service's version stream.
 
+#include "app/main/ui_services.h"
 #include "app/l10n/app_locale.h"
 #include "app/pages/controllers/upgrade_controller.h"
 #include "app/pages/model/api_client.h"
@@ -56,6 +57,7 @@ struct Scene {
         service.state().setTiming(timing);
         context.setPlugins(&plugins.registry);
         context.setPrefs(PrefsStore::inMemory());
+        ui_services::install();
         upgrade =
             &context.registry().emplace<UpgradeController>(QStringLiteral("UpgradeController"));
         page = std::make_unique<QWidget>();

@@ -94,8 +94,9 @@ AppScene::AppScene(const Options& options)
     : context(std::make_unique<ManualClock>()),
       clock(static_cast<ManualClock&>(context.clock())),
       home((context.setPlugins(&plugins.registry), context.setPrefs(PrefsStore::inMemory()),
-            loadLocale(options.locale), init_controller::fillRegistry(),
-            controller<HomeController>())),
+            loadLocale(options.locale),
+            options.deviceLocale.isEmpty() ? void() : setDeviceLocale(options.deviceLocale),
+            init_controller::fillRegistry(), controller<HomeController>())),
       users(controller<UserController>()),
       window(options.window) {
     if (options.nobodySignedIn) {

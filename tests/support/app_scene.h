@@ -67,6 +67,7 @@ public:
     struct Options {
         QSize window{900, 700};  // the main window's size
         QString locale = QStringLiteral("en");
+        QString deviceLocale;         // the platform's locale ("en-US"); empty: the system's
         bool nobodySignedIn = false;  // else the service starts with the demo's guest
     };
 

@@ -1,6 +1,7 @@
 #include "tests/support/test_env.h"
 
-#include "app/main/ui_services.h"
+#include "app/lang/translation_service.h"
+#include "app/shared/service_slot.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -61,6 +62,20 @@ bool removeSpecialFile(const QString& path) {
         return QDir(path).removeRecursively();
     }
     return QFile::remove(path);
+}
+
+namespace {
+// Held by the context whose locale it tells.
+struct FixedDeviceLocale : translation_service::LocaleSource {
+    QString tag;
+    QString deviceLocaleTag() const override { return tag; }
+};
+}  // namespace
+
+void setDeviceLocale(const QString& tag) {
+    FixedDeviceLocale& fixed = AppContext::current().state<FixedDeviceLocale>();
+    fixed.tag = tag;
+    ServiceSlot<translation_service::LocaleSource>::set(&fixed);
 }
 
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs) {
@@ -140,8 +155,6 @@ void prepareTestProcess() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    // The screens under test answer the controllers' card requests as the application's do.
-    ui_services::install();
 }
 
 }  // namespace testing_support

@@ -44,6 +44,10 @@ private:
     console::Sink previous_;
 };
 
+// Makes tag ("en-US", "zh-HK", ...) the device's locale for the current context (the platform's
+// locale, which the name maps of the service follow) until the context ends.
+void setDeviceLocale(const QString& tag);
+
 // Runs the event loop until pred holds or the time is up; answers pred's last value.
 [[nodiscard]] bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
 
@@ -122,7 +126,8 @@ bool removeSpecialFile(const QString& path);
 bool finishDetachedTasks(int timeoutMs = 8000);
 
 // Prepares the process for a test executable: offscreen platform, the app's organisation and
-// name, a temporary data folder for the whole run, the user interface's card service.
+// name, a temporary data folder for the whole run. The card service is each context's own
+// (`ui_services::install()` once the context exists).
 void prepareTestProcess();
 
 }  // namespace testing_support

@@ -22,11 +22,7 @@ constexpr auto kQuickRetry = 20ms;
 constexpr auto kRetryCeiling = 2000ms;
 }  // namespace
 
-AssetsController::AssetsController() : prefsModel(PrefsModel::instance()) {
-    // The node model below resolves zone flags through the registry's current assets controller.
-    NodeModel::setFlagSource(
-        [](QString flag) { return controller<AssetsController>().getFlagPath(std::move(flag)); });
-}
+AssetsController::AssetsController() : prefsModel(PrefsModel::instance()), flagSource_(this) {}
 
 QCoro::Task<> AssetsController::init() {
     QPointer<AssetsController> self(this);

@@ -6,6 +6,7 @@
 #include "app/pages/model/prefs_model.h"
 #include "app/shared/logger.h"
 #include "app/shared/observable.h"
+#include "app/shared/service_slot.h"
 
 #include "vuraze/services/app-local/config/prefs.pb.h"
 #include "vuraze/services/app-local/types.pb.h"
@@ -26,7 +27,7 @@
 // with the service, the service's asset bundle, lookups over the node configuration, and node
 // quality with a per-node cache of the measured delays. A selected zone of "" means Smart
 // Connect: the service picks the node.
-class AssetsController : public QObject {
+class AssetsController : public QObject, public NodeModel::FlagSource {
     Q_OBJECT
 public:
     using RoutingRule = vuraze::services::app_local::config::RoutingRule;
@@ -68,8 +69,9 @@ public:
     // The local file of an asset of the current bundle (one leading "/" dropped), or none.
     QCoro::Task<std::optional<QString>> getImagePath(QString path);
     // The local file of a flag picture by its name, or none. A name that is not a plain file
-    // name (it holds "/", "\" or "..") is refused without asking the service.
-    QCoro::Task<std::optional<QString>> getFlagPath(QString flag);
+    // name (it holds "/", "\" or "..") is refused without asking the service. The node model
+    // resolves its zones' flags here.
+    QCoro::Task<std::optional<QString>> getFlagPath(QString flag) override;
     // Whether a flag name can stand in a path.
     static bool isPlainFlagName(const QString& flag);
     // A flag that names a packaged picture (it holds ".png"): its asset "assets/flag/<flag>", or
@@ -133,4 +135,5 @@ private:
     Observable<bool>* smartSelected_ = nullptr;
     QHash<QString, QString> flagFiles_;
     QSet<QString> serviceFiles_;  // every flag file the service answered
+    ServiceSlot<NodeModel::FlagSource>::Installed flagSource_;  // this, while it stands
 };

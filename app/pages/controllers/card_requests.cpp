@@ -6,10 +6,6 @@
 
 namespace cards {
 
-void setService(CardService* service) {
-    ServiceSlot<CardService>::set(service);
-}
-
 CardService* service() {
     return ServiceSlot<CardService>::get();
 }

@@ -16,8 +16,9 @@ class Notify;
 
 // What controllers ask of the user interface beyond a text toast (notice::showToast): the cards
 // and the few widgets they cannot build themselves. The user interface implements CardService
-// and installs it when it is built (ui_services::install); the free functions below forward to
-// it. Without a service a request shows nothing and completes at once.
+// and fills the context's `ServiceSlot<CardService>` with it when it is built
+// (ui_services::install); the free functions below forward to it. Without a service a request
+// shows nothing and completes at once.
 namespace cards {
 
 // The buttons of the desktop card.
@@ -95,8 +96,7 @@ public:
     virtual QWidget* uiRoot() const = 0;
 };
 
-// The service that answers from now on (nullptr: none); the caller keeps it alive.
-void setService(CardService* service);
+// The service of the current app context (nullptr: none).
 CardService* service();
 
 QCoro::Task<> showTabletCard(QWidget* context, QString iconAsset, QString message,

@@ -1,24 +1,8 @@
 #include "app/pages/controllers/user_account.h"
 
-#include "app/shared/app_context.h"
+#include "app/shared/service_slot.h"
 
-namespace {
-
-// Where the context keeps its account (each test scene has its own).
-struct InstalledAccount {
-    UserAccount* account = nullptr;
-};
-
-}  // namespace
-
-UserAccount::~UserAccount() {
-    if (AppContext::exists()) {
-        UserAccount*& slot = AppContext::current().state<InstalledAccount>().account;
-        if (slot == this) {
-            slot = nullptr;
-        }
-    }
-}
+UserAccount::~UserAccount() = default;
 
 UserAccount& UserAccount::current() {
     if (UserAccount* account = currentOrNull()) {
@@ -28,14 +12,13 @@ UserAccount& UserAccount::current() {
 }
 
 UserAccount* UserAccount::currentOrNull() {
-    return AppContext::exists() ? AppContext::current().state<InstalledAccount>().account : nullptr;
+    return ServiceSlot<UserAccount>::get();
 }
 
 void UserAccount::becomeCurrent() {
     // The first one made on a context is its account: the registry's.
-    UserAccount*& slot = AppContext::current().state<InstalledAccount>().account;
-    if (slot == nullptr) {
-        slot = this;
+    if (ServiceSlot<UserAccount>::get() == nullptr) {
+        installed_ = ServiceSlot<UserAccount>::Installed(this);
     }
 }
 

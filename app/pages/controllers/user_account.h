@@ -2,6 +2,7 @@
 
 #include "app/pages/model/user_level.h"
 #include "app/shared/observable.h"
+#include "app/shared/service_slot.h"
 
 #include "vuraze/types/app.pb.h"
 #include "vuraze/types/order.pb.h"
@@ -108,4 +109,5 @@ protected:
 
 private:
     bool userKnown_ = false;
+    ServiceSlot<UserAccount>::Installed installed_;  // this, while it is the context's account
 };

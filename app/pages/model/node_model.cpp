@@ -10,6 +10,7 @@
 #include "app/shared/detach.h"
 #include "app/shared/grpc_error.h"
 #include "app/shared/qiv_toast.h"
+#include "app/shared/service_slot.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,11 +25,6 @@ using namespace std::chrono_literals;
 using google::protobuf::Empty;
 
 namespace {
-NodeModel::FlagSource& flagSource() {
-    static NodeModel::FlagSource source;
-    return source;
-}
-
 QString now() {
     return QString::number(appClock().wallMs());
 }
@@ -37,10 +33,11 @@ QString now() {
 // resolved keeps its value.
 QCoro::Task<QList<vuraze::types::Zone>> withResolvedFlags(QList<vuraze::types::Zone> zones) {
     for (vuraze::types::Zone& zone : zones) {
-        if (!flagSource()) {
+        NodeModel::FlagSource* source = ServiceSlot<NodeModel::FlagSource>::get();
+        if (source == nullptr) {
             break;
         }
-        auto lookup = flagSource()(QString::fromStdString(zone.flag()));
+        auto lookup = source->getFlagPath(QString::fromStdString(zone.flag()));
         const std::optional<QString> path = co_await std::move(lookup);
         if (path) {
             zone.set_flag(path->toStdString());
@@ -51,10 +48,6 @@ QCoro::Task<QList<vuraze::types::Zone>> withResolvedFlags(QList<vuraze::types::Z
 }  // namespace
 
 NodeModel::NodeModel(QString packagedZoneList) : packagedZoneList_(std::move(packagedZoneList)) {}
-
-void NodeModel::setFlagSource(FlagSource source) {
-    flagSource() = std::move(source);
-}
 
 QString NodeModel::defaultZoneListPath() {
     return QDir(settings::programDir()).filePath(QStringLiteral("data/assets/vipzone.json"));

@@ -27,9 +27,13 @@ public:
     static QString defaultZoneListPath();
 
     // Resolves a zone's flag to a local picture file (nullopt: keep the flag as it is). The
-    // assets controller above puts its look-up here when it is built.
-    using FlagSource = std::function<QCoro::Task<std::optional<QString>>(QString flag)>;
-    static void setFlagSource(FlagSource source);
+    // assets controller above implements it and fills the context's ServiceSlot<FlagSource>
+    // while it stands; without one the flags stay as the service names them.
+    class FlagSource {
+    public:
+        virtual ~FlagSource() = default;
+        virtual QCoro::Task<std::optional<QString>> getFlagPath(QString flag) = 0;
+    };
 
     Observable<NodeConf> nodeConf;
     Observable<QList<Zone>> vipZones;
