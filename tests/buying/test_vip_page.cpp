@@ -109,7 +109,6 @@ struct Buying {
             scene.signIn(*account);
         }
         view = window.place<VIPView>();
-        view->state().userRefreshDelay = std::chrono::milliseconds(50);
         if (!window.showOnScreen()) {
             throw std::runtime_error("the window was not shown");
         }
@@ -741,10 +740,21 @@ private slots:
         const int usersBefore = b.scene.service.callCount(QStringLiteral("GetUser"));
         QTRY_VERIFY(!QivDialog::isDialogShowing);
         QTRY_VERIFY(b.state().checksStarted() == 2 && !b.state().checking());
+        // The user is fetched again 5 s after the purchase by the app's clock, not a moment
+        // before.
+        b.scene.clock.drivePauses();
+        const int timersBefore = b.scene.clock.timersWaiting();
         b.focus();
         QTRY_VERIFY(cardShows(QStringLiteral("Successful Purchase")));
         QVERIFY(cardShows(QStringLiteral("You have successfully purchased the package.")));
         QVERIFY(!b.state().awaitingWebPayment.get());
+        QCOMPARE(b.scene.clock.timersWaiting(), timersBefore + 1);
+        b.scene.clock.advance(4999);
+        QVERIFY(turn());
+        QCOMPARE(b.scene.clock.timersWaiting(), timersBefore + 1);
+        b.scene.clock.advance(1);
+        QVERIFY(turn());
+        QCOMPARE(b.scene.clock.timersWaiting(), timersBefore);
         QTRY_VERIFY(b.scene.service.callCount(QStringLiteral("GetUser")) > usersBefore);
         // The VIP time the person sees has grown by the plan.
         QTRY_VERIFY(b.scene.users.user.get().expire_time() > kNow + 30 * 86400 + 80 * 86400);

@@ -402,7 +402,7 @@ void VIPWigget::purchaseSuccessUserCheck() {
                                           button, s.purchasesuccess(), actions),
            QStringLiteral("QivDialog.showQivTabletDialog"));
     // Not tied to the page: the new level arrives even when the page has gone.
-    QTimer::singleShot(userRefreshDelay, users, [users] {
+    appSingleShot(userRefreshDelay, users, [users] {
         detach(users->getUser(true), QStringLiteral("UserController.getUser"));
     });
 }

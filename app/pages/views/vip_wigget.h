@@ -79,8 +79,8 @@ public:
     // The selected voucher applies to the selected product and payment method.
     bool voucherApplied() const;
     QString voucherText() const;
-    // How long after a completed purchase the user is fetched again.
-    std::chrono::milliseconds userRefreshDelay{5000};
+    // How long after a completed purchase the user is fetched again (on the app's clock).
+    static constexpr std::chrono::milliseconds userRefreshDelay{5000};
 
     // ---- what the page shows
     QString getCurrency() const;
