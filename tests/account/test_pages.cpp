@@ -102,8 +102,7 @@ class TestPages : public QObject {
 
 private slots:
     void init() {
-        scene = std::make_unique<AppScene>(
-            AppScene::Options{.locale = QStringLiteral("en_US"), .nobodySignedIn = true});
+        scene = std::make_unique<AppScene>(AppScene::Options::signedOut());
         // The service publishes the running version: no update card comes up over the pages.
         scene->state().setAppVersion(devservice::demo::appVersion(false));
         users = &controller<UserController>();

@@ -84,8 +84,7 @@ class TestPasswordEmail : public QObject {
 
 private slots:
     void init() {
-        scene = std::make_unique<AppScene>(
-            AppScene::Options{.locale = QStringLiteral("en_US"), .nobodySignedIn = true});
+        scene = std::make_unique<AppScene>(AppScene::Options::signedOut());
         users = &controller<UserController>();
         home = &controller<HomeController>();
         passwords = &controller<PasswordController>();

@@ -83,8 +83,7 @@ class TestScreens : public QObject {
 
 private slots:
     void init() {
-        scene = std::make_unique<AppScene>(
-            AppScene::Options{.locale = QStringLiteral("en_US"), .nobodySignedIn = true});
+        scene = std::make_unique<AppScene>(AppScene::Options::signedOut());
         users = &controller<UserController>();
         home = &controller<HomeController>();
         window = &scene->window;

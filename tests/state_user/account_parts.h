@@ -4,7 +4,9 @@
 // account of its own (`OwnAccount`: the cells and nothing else), with the scene's controllers,
 // its client of the stand-in service and the peers the start-up wired.
 
+#include "app/pages/controllers/system_controller.h"
 #include "app/pages/controllers/user_account.h"
+#include "app/pages/controllers/user_mirror.h"
 #include "app/pages/controllers/user_peers_link.h"
 #include "app/shared/app_context.h"
 #include "tests/state_user/scene.h"
@@ -29,6 +31,13 @@ public:
 inline UserPeersLink& scenePeers() {
     return AppContext::current().state<UserPeersLink>();
 }
+
+// An account of its own with its mirror over the scene's client and peers: what each piece
+// under test is made over.
+struct MirroredAccount {
+    OwnAccount own;
+    UserMirror mirror{own, scenePeers(), controller<SystemController>(), &MiscUtil::getApiClient};
+};
 
 inline vuraze::types::User account(const char* id, vuraze::types::ProductLevel level,
                                    qint64 expireTime) {

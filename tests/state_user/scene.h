@@ -29,10 +29,7 @@ using testing_support::turn;
 
 class Scene {
 public:
-    Scene()
-        : app_({.window = QSize(800, 600),
-                .locale = QStringLiteral("en_US"),
-                .nobodySignedIn = true}) {}
+    Scene() : app_(testing_support::AppScene::Options::signedOut(QSize(800, 600))) {}
 
     testing_support::ServiceFixture& service() { return app_.service; }
     devservice::DevServiceState& state() { return app_.state(); }

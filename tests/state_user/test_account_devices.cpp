@@ -9,7 +9,6 @@
 
 #include <QTest>
 
-using account_parts::OwnAccount;
 using state_user_testing::Scene;
 using testing_support::runTask;
 using testing_support::waitUntil;
@@ -24,10 +23,7 @@ types::AppInfo_Dev device(const char* id) {
     return d;
 }
 
-struct Devices {
-    OwnAccount own;
-    UserMirror mirror{own, account_parts::scenePeers(), controller<SystemController>(),
-                      &MiscUtil::getApiClient};
+struct Devices : account_parts::MirroredAccount {
     AccountDevices devices{own, mirror, controller<EmailController>(),
                            controller<PasswordController>(), &MiscUtil::getApiClient};
 };

@@ -9,7 +9,6 @@
 
 #include <QTest>
 
-using account_parts::OwnAccount;
 using state_user_testing::Scene;
 using testing_support::runTask;
 using testing_support::waitUntil;
@@ -18,10 +17,7 @@ namespace types = vuraze::types;
 
 namespace {
 
-struct Orders {
-    OwnAccount own;
-    UserMirror mirror{own, account_parts::scenePeers(), controller<SystemController>(),
-                      &MiscUtil::getApiClient};
+struct Orders : account_parts::MirroredAccount {
     AccountOrders orders{own, mirror, account_parts::scenePeers(), controller<SystemController>(),
                          &MiscUtil::getApiClient};
 };

@@ -16,7 +16,6 @@
 #include <QDialog>
 #include <QTest>
 
-using account_parts::OwnAccount;
 using state_user_testing::Scene;
 using testing_support::runTask;
 using testing_support::topCard;
@@ -28,10 +27,7 @@ namespace {
 const QString kPassword = QString::fromUtf8("pässwörd-1");
 
 // A session over an account of its own, with the scene's controllers and peers.
-struct Session {
-    OwnAccount own;
-    UserMirror mirror{own, account_parts::scenePeers(), controller<SystemController>(),
-                      &MiscUtil::getApiClient};
+struct Session : account_parts::MirroredAccount {
     AccountDevices devices{own, mirror, controller<EmailController>(),
                            controller<PasswordController>(), &MiscUtil::getApiClient};
     AccountSession session{own, mirror, devices, account_parts::scenePeers(),

@@ -15,7 +15,6 @@
 #include <memory>
 
 using namespace std::chrono_literals;
-using account_parts::OwnAccount;
 using state_user_testing::Scene;
 using testing_support::runTask;
 using testing_support::topCard;
@@ -26,10 +25,7 @@ namespace {
 constexpr qint64 kDay = 86400;
 
 // A countdown over an account of its own, with the scene's peers.
-struct Counting {
-    OwnAccount own;
-    UserMirror mirror{own, account_parts::scenePeers(), controller<SystemController>(),
-                      &MiscUtil::getApiClient};
+struct Counting : account_parts::MirroredAccount {
     VipCountdown countdown{own, mirror, account_parts::scenePeers(),
                            controller<SystemController>()};
 };

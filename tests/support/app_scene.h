@@ -69,6 +69,11 @@ public:
         QString locale = QStringLiteral("en");
         QString deviceLocale;         // the platform's locale ("en-US"); empty: the system's
         bool nobodySignedIn = false;  // else the service starts with the demo's guest
+
+        // The account tests' scene: the US English catalogue, nobody signed in at the service.
+        static Options signedOut(QSize window = QSize(900, 700)) {
+            return {.window = window, .locale = QStringLiteral("en_US"), .nobodySignedIn = true};
+        }
     };
 
     AppScene();

@@ -69,21 +69,14 @@ QCoro::Task<> AccountSession::login(QWidget* context) {
     QPointer<QWidget> page(context);
     const QString account = account_.loginAccountController.get();
     const QString password = account_.loginPasswordController.get();
-    account_.isLoginLoading.set(true);
-    std::shared_ptr<ApiClient> client;
-    vuraze::services::app_local::Login_Request request;
-    try {
-        client = co_await clients_();
-        request.set_name(account.toStdString());
-        request.set_password(account_forms::passwordDigest(password).toStdString());
-    } catch (...) {
-        if (self) {
-            account_.isLoginLoading.set(false);
-        }
-        console::printLine(QStringLiteral("login process: Caught error: ") +
-                           describeError(std::current_exception()));
+    const std::shared_ptr<ApiClient> client =
+        co_await clientWhileBusy(account_.isLoginLoading, QStringLiteral("login"));
+    if (!client) {
         co_return;
     }
+    vuraze::services::app_local::Login_Request request;
+    request.set_name(account.toStdString());
+    request.set_password(account_forms::passwordDigest(password).toStdString());
     std::exception_ptr failure;
     try {
         auto call = client->login(request);
@@ -169,22 +162,15 @@ QCoro::Task<> AccountSession::changePassword(QWidget* context) {
     QPointer<QWidget> page(context);
     const QString password = account_.newPasswordController.get();
     const QString resetId = account_.resetIdController.get();
-    account_.isResetLoading.set(true);
-    std::shared_ptr<ApiClient> client;
-    vuraze::services::app_local::UpdatePassword_Request request;
-    try {
-        client = co_await clients_();
-        // The old password stays unset: the reset ID stands in for it.
-        request.set_new_password(account_forms::passwordDigest(password).toStdString());
-        request.set_reset_id(resetId.toStdString());
-    } catch (...) {
-        if (self) {
-            account_.isResetLoading.set(false);
-        }
-        console::printLine(QStringLiteral("changePassword process: Caught error: ") +
-                           describeError(std::current_exception()));
+    const std::shared_ptr<ApiClient> client =
+        co_await clientWhileBusy(account_.isResetLoading, QStringLiteral("changePassword"));
+    if (!client) {
         co_return;
     }
+    vuraze::services::app_local::UpdatePassword_Request request;
+    // The old password stays unset: the reset ID stands in for it.
+    request.set_new_password(account_forms::passwordDigest(password).toStdString());
+    request.set_reset_id(resetId.toStdString());
     std::exception_ptr failure;
     try {
         auto call = client->updatePassword(request);
@@ -264,22 +250,11 @@ QCoro::Task<> AccountSession::bindUser(QWidget* context) {
 
 QCoro::Task<> AccountSession::sendRegistration(QPointer<QWidget> context, bool bind, Send send) {
     QPointer<AccountSession> self(this);
-    account_.isRegisterLoading.set(true);
-    std::shared_ptr<ApiClient> client;
-    try {
-        client = co_await clients_();
-    } catch (...) {
-        // Nothing was sent: no refusal to show, only the line and the diagnostic.
-        const std::exception_ptr error = std::current_exception();
-        if (self) {
-            account_.isRegisterLoading.set(false);
-        }
-        detach(QivToast::showDebugNetWorkError(
-                   error, bind ? QStringLiteral("bindUser") : QStringLiteral("register")),
-               QStringLiteral("QivToast.showDebugNetWorkError"));
-        console::printLine((bind ? QStringLiteral("bindUser process: Caught error: ")
-                                 : QStringLiteral("register process: Caught error: ")) +
-                           describeError(error));
+    const QString process = bind ? QStringLiteral("bindUser") : QStringLiteral("register");
+    // Without a client nothing was sent: no refusal to show, only the line and the diagnostic.
+    std::shared_ptr<ApiClient> client =
+        co_await clientWhileBusy(account_.isRegisterLoading, process, process);
+    if (!client) {
         co_return;
     }
     std::exception_ptr failure;
@@ -328,6 +303,28 @@ QCoro::Task<> AccountSession::sendRegistration(QPointer<QWidget> context, bool b
                                  lines.join(QLatin1Char('\n')), s.confirm(),
                                  s.registrationSuccessful(), std::move(actions)),
            QStringLiteral("registration card"));
+}
+
+QCoro::Task<std::shared_ptr<ApiClient>> AccountSession::clientWhileBusy(Observable<bool>& busy,
+                                                                        QString process,
+                                                                        QString diagnosticTag) {
+    QPointer<AccountSession> self(this);
+    busy.set(true);
+    std::exception_ptr error;
+    try {
+        co_return co_await clients_();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (self) {
+        busy.set(false);
+    }
+    if (!diagnosticTag.isEmpty()) {
+        detach(QivToast::showDebugNetWorkError(error, diagnosticTag),
+               QStringLiteral("QivToast.showDebugNetWorkError"));
+    }
+    console::printLine(process + QStringLiteral(" process: Caught error: ") + describeError(error));
+    co_return std::shared_ptr<ApiClient>();
 }
 
 QCoro::Task<bool> AccountSession::watchHasUser(QPointer<QWidget> screen) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shared/misc_util.h"
+#include "app/shared/observable.h"
 
 #include <QObject>
 #include <QPointer>
@@ -70,6 +71,12 @@ private:
     // What registration and binding share once the request is built: the busy flag, the client
     // (a failure to obtain it sends nothing and shows nothing), the request and its outcome.
     QCoro::Task<> sendRegistration(QPointer<QWidget> context, bool bind, Send send);
+    // Raises busy and answers the client for a request. When no client can be had, nothing is
+    // sent: busy goes down again (while this session lives), the line "<process> process: Caught
+    // error: ..." is printed (after the diagnostic under that tag, when one is given) and
+    // nullptr answered.
+    QCoro::Task<std::shared_ptr<ApiClient>> clientWhileBusy(Observable<bool>& busy, QString process,
+                                                            QString diagnosticTag = {});
     // A card's parent: the screen while it exists, else the window's root.
     static QWidget* cardParent(const QPointer<QWidget>& context);
 

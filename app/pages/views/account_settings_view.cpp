@@ -104,9 +104,7 @@ void AccountSettingsView::build() {
     const S& s = S::of(this);
     const bool dark = system_.isDark.get();
     const theme_default::ThemeColors& c = theme_default::colors(dark);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, c.background);
-    setPalette(p);
+    connection_widgets::setBackgroundColour(this, c.background);
     topBar_->set(s.account(), c.text, scaledFont(15, this, true));
     const vuraze::types::User& u = users_.user.get();
     const AccountTile::Look look{c.text,  c.textMuted, c.background,

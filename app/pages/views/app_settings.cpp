@@ -110,9 +110,7 @@ void AppSettingsView::build() {
     const S& s = S::of(this);
     const bool dark = system_.isDark.get();
     const theme_default::ThemeColors& colours = theme_default::colors(dark);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, colours.background);
-    setPalette(p);
+    connection_widgets::setBackgroundColour(this, colours.background);
     topBar_->set(s.appSettings(), colours.text, scaledFont(15, this, true));
     routingLabel_->setText(s.routingMode());
     setFontOnce(routingLabel_, scaledFont(13, this));

@@ -104,9 +104,7 @@ void HelpCentreView::launchTelegram() {
 void HelpCentreView::build() {
     const S& s = S::of(this);
     const theme_default::ThemeColors& colours = theme_default::colors(system_.isDark.get());
-    QPalette p = palette();
-    p.setColor(QPalette::Window, colours.background);
-    setPalette(p);
+    connection_widgets::setBackgroundColour(this, colours.background);
     topBar_->setFixedHeight(heightUnits(20, this));
     heading_->setText(s.helpandsupport());
     heading_->setFont(scaledFont(15, this, true));

@@ -60,9 +60,7 @@ QString HelpView::title() const {
 
 void HelpView::build() {
     const theme_default::ThemeColors& colours = theme_default::colors(system_.isDark.get());
-    QPalette p = palette();
-    p.setColor(QPalette::Window, colours.background);
-    setPalette(p);
+    connection_widgets::setBackgroundColour(this, colours.background);
     bar_->set(title(), colours.text, scaledFont(15, this, true),
               int(heightUnits(25, this) * PageBar::arrowScale()));
 }

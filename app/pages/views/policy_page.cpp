@@ -54,9 +54,7 @@ int PolicyPage::backTarget() const {
 void PolicyPage::build() {
     const S& s = S::of(this);
     const theme_default::ThemeColors& colours = theme_default::colors(system_.isDark.get());
-    QPalette p = palette();
-    p.setColor(QPalette::Window, colours.background);
-    setPalette(p);
+    connection_widgets::setBackgroundColour(this, colours.background);
     const QString title =
         policy == packaged_pages::Policy::privacy ? s.privacyPolicy() : s.termsofService();
     bar_->set(title, colours.text, scaledFont(15, this, true),

@@ -166,9 +166,7 @@ void PreAccountView::build() {
     const S& s = S::of(this);
     const bool dark = system_.isDark.get();
     const theme_default::ThemeColors& c = theme_default::colors(dark);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, c.background);
-    setPalette(p);
+    connection_widgets::setBackgroundColour(this, c.background);
     showHeader(s, c);
     showTiles(s, c);
     showVoucherSegment(s, c, dark);

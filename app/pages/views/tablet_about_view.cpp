@@ -79,9 +79,7 @@ void TabletAboutView::openRow(const QString& label) {
 void TabletAboutView::build() {
     const S& s = S::of(this);
     const theme_default::ThemeColors& colours = theme_default::colors(system_.isDark.get());
-    QPalette p = palette();
-    p.setColor(QPalette::Window, colours.background);
-    setPalette(p);
+    connection_widgets::setBackgroundColour(this, colours.background);
     bar_->set(s.about(), colours.text, scaledFont(15, this, true),
               int(widthUnits(25, this) * PageBar::arrowScale()));
     bar_->setContentsMargins(widthUnits(20, this) - 8, 0, 0, 0);

@@ -35,6 +35,12 @@ void addCentredColumn(QHBoxLayout* row, QWidget* column, Qt::Alignment vertical)
     row->addStretch(1);
 }
 
+void setBackgroundColour(QWidget* widget, const QColor& colour) {
+    QPalette p = widget->palette();
+    p.setColor(QPalette::Window, colour);
+    widget->setPalette(p);
+}
+
 void setTextColour(QWidget* widget, const QColor& colour) {
     if (widget->palette().color(QPalette::WindowText) == colour &&
         widget->palette().color(QPalette::ButtonText) == colour) {

@@ -17,6 +17,8 @@ int widthUnits(double x, const QWidget* context);
 int heightUnits(double x, const QWidget* context);
 // The colour a widget draws its text in, whatever role its parent gives it.
 void setTextColour(QWidget* widget, const QColor& colour);
+// The colour a page fills its background with (its palette's window colour).
+void setBackgroundColour(QWidget* widget, const QColor& colour);
 // Sets a font unless the widget has it already (a new font lays the widget out again).
 void setFontOnce(QWidget* widget, const QFont& font);
 // Adds a form's column to `row`, centred and as wide as the row allows up to the column's
