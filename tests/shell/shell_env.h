@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/main/ui_services.h"
 #include "app/l10n/app_localization_delegate.h"
 #include "app/main/init_controller.h"
+#include "app/main/ui_services.h"
 #include "app/shared/app_context.h"
 #include "app/shared/prefs_store.h"
 #include "app/shared/toasts.h"

@@ -9,6 +9,7 @@
 #include "tests/support/test_env.h"
 
 #include <QListWidget>
+#include <QLocale>
 #include <QScrollBar>
 
 #include <qcoro/qcorotimer.h>
@@ -203,6 +204,16 @@ private slots:
         ConsoleCapture console;
         QCOMPARE(translation_service::getLocal(), index);
         QCOMPARE(console.lines(), error ? QStringList{"local is error"} : QStringList{});
+    }
+
+    // The locale a scene pins is its own: the next context tells the system's again.
+    void deviceLocaleEndsWithItsContext() {
+        testing_support::setDeviceLocale(QStringLiteral("zh-HK"));
+        QCOMPARE(translation_service::deviceLocaleTag(), QStringLiteral("zh-HK"));
+        context.reset();
+        context = std::make_unique<AppContext>(std::make_unique<ManualClock>());
+        QCOMPARE(translation_service::deviceLocaleTag(),
+                 QLocale::system().name().replace(QLatin1Char('_'), QLatin1Char('-')));
     }
 
     void localizedName_data() {

@@ -1,8 +1,8 @@
 // Notification popups on the desktop: which cards open for a trigger, the click limits across
 // the UTC+8 day, where their links lead, and the inbox rows. Real cards of the dialog service on
 // the offscreen platform; the clock and the URL launcher are the test's own.
-#include "app/main/ui_services.h"
 #include "app/l10n/app_locale.h"
+#include "app/main/ui_services.h"
 #include "app/pages/controllers/home_controller.h"
 #include "app/pages/controllers/msg_controller.h"
 #include "app/pages/controllers/scrolls_controller.h"

@@ -3,8 +3,8 @@
 // The update check against the stand-in service: an app context with the update controller, a
 // page to offer the dialog over (with the toast overlay) and the service's version stream.
 
-#include "app/main/ui_services.h"
 #include "app/l10n/app_locale.h"
+#include "app/main/ui_services.h"
 #include "app/pages/controllers/upgrade_controller.h"
 #include "app/pages/model/api_client.h"
 #include "app/shared/channel.h"
