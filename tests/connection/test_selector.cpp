@@ -22,9 +22,12 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 using namespace connection_test;
 using namespace connection_widgets;
@@ -242,6 +245,113 @@ private slots:
         }
         QTest::qWait(50);
         QCOMPARE(scene.service.callCount(QStringLiteral("GetAssetsFile")), requests);
+    }
+
+    // The zone's name is centred on its flag (to a pixel), the tag line under it, both wholly
+    // inside the row: in the rows made when the picker opens and in the rows a long list makes
+    // as they come into view, in the three languages. A zone without tags has its name centred
+    // too, in a row as high as a tagged one, so the list places the rows it has not made yet
+    // where they will stand.
+    void nameCentredOnFlag_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("English") << "en-US";
+        QTest::newRow("Simplified Chinese") << "zh-CN";
+        QTest::newRow("Traditional Chinese") << "zh-TW";
+    }
+    void nameCentredOnFlag() {
+        QFETCH(QString, locale);
+        translation_service::setDeviceLocaleSource([locale] { return locale; });
+        const auto englishAgain = qScopeGuard([] {
+            translation_service::setDeviceLocaleSource([] { return QStringLiteral("en-US"); });
+        });
+        Scene scene;
+        arrange(scene, user(types::COMBO_C, scene.clock.wallSeconds() + days(5)));
+        scene.service.state().setNodeConf(devservice::demo::nodeConf(1000));
+        QVERIFY(
+            waitUntil([&] { return scene.nodes.nodeModel.nodeConf.get().zones_size() == 1000; }));
+        // The window has its size before the picker makes its first rows: rows are sized after
+        // their window, so all of them have one height here.
+        QWidget window;
+        window.resize(560, 620);
+        auto* selector = new SelectorView(&window);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(selector);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const int rowHeight = selector->rows().first()->height();
+        int tagged = 0;
+        const auto check = [&](GroupItemWidget* row) {
+            const auto box = [row](const QWidget* part) {
+                return QRectF(QRect(part->mapTo(row, QPoint()), part->size()));
+            };
+            auto* flag = row->findChild<Picture*>("flag");
+            auto* name = row->findChild<QLabel*>("name");
+            auto* tags = row->findChild<QLabel*>("tags");
+            const QRectF texts = box(name->parentWidget());
+            const QByteArray what = row->objectName().toUtf8() + ' ' + name->text().toUtf8();
+            QVERIFY2(!name->text().isEmpty(), what.constData());
+            QVERIFY2(std::abs(box(name).center().y() - box(flag).center().y()) <= 1.0,
+                     what.constData());
+            QVERIFY2(box(tags).top() >= box(name).bottom(), what.constData());
+            // Neither is cut: each is as high as its font asks, inside the part that draws them.
+            QVERIFY2(name->height() >= name->sizeHint().height(), what.constData());
+            QVERIFY2(tags->height() >= QFontMetrics(tags->font()).height(), what.constData());
+            QVERIFY2(texts.contains(box(name)) && texts.contains(box(tags)), what.constData());
+            QVERIFY2(box(name->parentWidget()).bottom() <= row->height(), what.constData());
+            tagged += tags->text().isEmpty() ? 0 : 1;
+            // The last row ends the list with a gap instead of a divider.
+            QVERIFY2(row->height() == rowHeight || row->index == 999, what.constData());
+        };
+
+        // Made at once.
+        const QList<GroupItemWidget*> first = selector->rows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (GroupItemWidget* row : first) {
+            check(row);
+            if (QTest::currentTestFailed()) {
+                return;
+            }
+        }
+        QVERIFY(tagged > 0);
+
+        // Made as they come into view, at the end of the list.
+        QScrollBar* bar = selector->list()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        int lazy = 0;
+        for (GroupItemWidget* row : selector->rows()) {
+            if (!first.contains(row)) {
+                ++lazy;
+                check(row);
+                if (QTest::currentTestFailed()) {
+                    return;
+                }
+            }
+        }
+        QVERIFY(lazy > 0);
+        QVERIFY(tagged > 0 && tagged < selector->rows().size());
+        GroupItemWidget* last = selector->rows().last();
+        QCOMPARE(last->index, 999);
+        QCOMPARE(last->geometry().bottom() + 1, selector->list()->widget()->height());
+
+        // A zone without tags, beside the list.
+        types::Zone bare;
+        bare.set_id("xx");
+        bare.set_flag("xx.png");
+        (*bare.mutable_name()->mutable_names())[0] = "Nowhere";
+        (*bare.mutable_name()->mutable_names())[1] = "无处";
+        (*bare.mutable_name()->mutable_names())[2] = "無處";
+        GroupItemWidget untagged(bare, {}, scene.users.isPaid, false, 1, false,
+                                 selector->list()->widget());
+        untagged.setGeometry(0, 0, first.first()->width(), untagged.sizeHint().height());
+        untagged.show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QVERIFY(untagged.findChild<QLabel*>("tags")->text().isEmpty());
+        QCOMPARE(untagged.sizeHint().height(), rowHeight);
+        tagged = 0;
+        check(&untagged);
+        QCOMPARE(tagged, 0);
     }
 
     // A flag with a white field keeps its outline: a thin line in the theme's divider colour
