@@ -7,6 +7,7 @@
 #include "app/pages/model/prefs_model.h"
 #include "app/pages/views/page_table.h"
 #include "app/pages/views/selector.h"
+#include "app/pages/views/widgets/keyboard_focus.h"
 #include "app/pages/views/widgets/picture.h"
 #include "app/pages/views/widgets/selection_mark.h"
 #include "app/pages/views/widgets/zone_row.h"
@@ -15,6 +16,7 @@
 #include "app/shared/detach.h"
 #include "app/theme/theme_default.h"
 #include "tests/connection/connection_scene.h"
+#include "tests/support/cards.h"
 #include "tools/devservice/demo_data.h"
 
 #include "l10n.h"
@@ -352,6 +354,41 @@ private slots:
         tagged = 0;
         check(&untagged);
         QCOMPARE(tagged, 0);
+    }
+
+    // The legend's opener stands on the coloured banner: the keyboard's ring around it reads
+    // there (in the theme's highlight colour it was blue on blue), in both themes.
+    void bannerOpenerShowsItsRing_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void bannerOpenerShowsItsRing() {
+        QFETCH(bool, dark);
+        Scene scene;
+        arrange(scene, user(types::COMBO_B, scene.clock.wallSeconds() + days(9)));
+        controller<SystemController>().isDark.set(dark);
+        const auto lightAgain =
+            qScopeGuard([] { controller<SystemController>().isDark.set(false); });
+        Page page;
+        auto* ring = new keyboard_focus::FocusRing(&page.window);
+        ring->setColour(theme_default::colors(dark).primary);
+        auto* opener = page.selector->findChild<QPushButton*>("headerText");
+        QVERIFY(opener != nullptr);
+        page.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page.window));
+        opener->clearFocus();  // the window's first control: it may have the focus already
+        opener->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(ring->isVisible());
+        QCOMPARE(ring->target(), opener);
+        const QImage shown = page.window.grab().toImage();
+        const double ratio = shown.devicePixelRatio();
+        // The ring's left edge, and the banner just outside it.
+        const QPoint edge(ring->geometry().left() + 1, ring->geometry().center().y());
+        const QColor seen = shown.pixelColor(edge * ratio);
+        const QColor banner = shown.pixelColor((edge - QPoint(4, 0)) * ratio);
+        QVERIFY2(testing_support::contrastRatio(seen, banner) >= 3,
+                 qPrintable(seen.name() + QStringLiteral(" on ") + banner.name()));
     }
 
     // A flag with a white field keeps its outline: a thin line in the theme's divider colour
