@@ -43,9 +43,12 @@ qint64 days(int n) {
 
 struct Page {
     QWidget window;
-    SelectorView* selector;
-    Page() : selector(new SelectorView(&window)) {
+    SelectorView* selector = nullptr;
+    Page() {
+        // The window has its size before the picker makes its first rows, which are sized
+        // after their window: all rows have one height.
         window.resize(560, 620);
+        selector = new SelectorView(&window);
         auto* column = new QVBoxLayout(&window);
         column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(selector);
@@ -76,6 +79,13 @@ void arrange(Scene& scene, std::optional<types::User> account) {
             throw std::runtime_error("the user did not go");
         }
     }
+}
+
+// A subscriber whose node configuration lists a thousand zones.
+void arrangeThousandZones(Scene& scene) {
+    arrange(scene, user(types::COMBO_C, scene.clock.wallSeconds() + days(5)));
+    scene.service.state().setNodeConf(devservice::demo::nodeConf(1000));
+    QVERIFY(waitUntil([&] { return scene.nodes.nodeModel.nodeConf.get().zones_size() == 1000; }));
 }
 
 void setDeveloperMode(Scene& scene, bool on) {
@@ -267,20 +277,12 @@ private slots:
             translation_service::setDeviceLocaleSource([] { return QStringLiteral("en-US"); });
         });
         Scene scene;
-        arrange(scene, user(types::COMBO_C, scene.clock.wallSeconds() + days(5)));
-        scene.service.state().setNodeConf(devservice::demo::nodeConf(1000));
-        QVERIFY(
-            waitUntil([&] { return scene.nodes.nodeModel.nodeConf.get().zones_size() == 1000; }));
-        // The window has its size before the picker makes its first rows: rows are sized after
-        // their window, so all of them have one height here.
-        QWidget window;
-        window.resize(560, 620);
-        auto* selector = new SelectorView(&window);
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(selector);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        arrangeThousandZones(scene);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        Page page;
+        SelectorView* selector = page.selector;
         const int rowHeight = selector->rows().first()->height();
         int tagged = 0;
         const auto check = [&](GroupItemWidget* row) {
@@ -592,10 +594,10 @@ private slots:
     // list order, and Space on such a row chooses its zone.
     void longListMakesOnlyTheRowsInView() {
         Scene scene;
-        arrange(scene, user(types::COMBO_C, scene.clock.wallSeconds() + days(5)));
-        scene.service.state().setNodeConf(devservice::demo::nodeConf(1000));
-        QVERIFY(
-            waitUntil([&] { return scene.nodes.nodeModel.nodeConf.get().zones_size() == 1000; }));
+        arrangeThousandZones(scene);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         Page page;
         QCOMPARE(page.selector->zoneCount(), 1000);
         const int made = page.selector->rows().size();
