@@ -39,6 +39,27 @@ vuraze::types::User makeUser(const char* id, vuraze::types::State state,
 
 const char* kRail[] = {"railHome", "railVip", "railSelector", "railAccount", "railHelp"};
 
+// As in the host: the frame inside the window's view, which holds the focus after the window
+// was activated.
+struct HostedFrame {
+    QWidget window;
+    QWidget* view = new QWidget(&window);
+    NavRail* frame = nullptr;
+    HostedFrame() {
+        window.resize(1000, 700);
+        view->setGeometry(window.rect());
+        frame = new NavRail(view);
+        frame->setGeometry(view->rect());
+        toast::ToastOverlay::install(frame);
+    }
+    // Shows the window and answers whether it became the active one.
+    bool show() {
+        window.show();
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window);
+    }
+};
+
 }  // namespace
 
 class ShellFrameTest : public QObject {
@@ -627,19 +648,11 @@ private slots:
     void escapeTakesThePagesBackArrow() {
         QFETCH(int, page);
         QFETCH(int, back);
-        // As in the host: the frame inside the window's view, which holds the focus after
-        // the window was activated.
         rail.reset();
-        QWidget window;
-        window.resize(1000, 700);
-        auto* view = new QWidget(&window);
-        view->setGeometry(window.rect());
-        auto* frame = new NavRail(view);
-        frame->setGeometry(view->rect());
-        toast::ToastOverlay::install(frame);
-        window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        HostedFrame hosted;
+        QVERIFY(hosted.show());
+        QWidget* view = hosted.view;
+        NavRail* frame = hosted.frame;
 
         for (const bool focusInPage : {false, true}) {
             home().pageIndex.set(page);
@@ -680,18 +693,12 @@ private slots:
     // focus.
     void keyboardComesBackToTheControlThatOpenedThePage() {
         rail.reset();
-        QWidget window;
-        window.resize(1000, 700);
-        auto* view = new QWidget(&window);
-        view->setGeometry(window.rect());
-        auto* frame = new NavRail(view);
-        frame->setGeometry(view->rect());
-        toast::ToastOverlay::install(frame);
         user().setUser(makeUser("42", vuraze::types::ENABLE, vuraze::types::COMBO_B));
         home().pageIndex.set(3);
-        window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        HostedFrame hosted;
+        QVERIFY(hosted.show());
+        QWidget* view = hosted.view;
+        NavRail* frame = hosted.frame;
         settle();
         auto* ring = frame->findChild<keyboard_focus::FocusRing*>();
         QVERIFY(ring != nullptr);
