@@ -5,6 +5,7 @@
 #include "app/theme/theme_default.h"
 
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -12,8 +13,9 @@
 namespace {
 
 // The card of the update dialog around the body; the dialog service draws it inside the main
-// window over its veil. Every request to go back (Escape, the window system's close) is refused;
-// only the body's own controls and the program close it.
+// window over its veil. Escape does what the body's close mark does, and nothing where it has
+// none (a forced update); the window system's close and every other request to go back are
+// refused: only the body's own controls and the program close it.
 class UpdateDialogWindow : public QDialog {
 public:
     explicit UpdateDialogWindow(QWidget* context) {
@@ -22,17 +24,24 @@ public:
     }
 
     void closeDialog() { QDialog::done(QDialog::Rejected); }
+    void setOnEscape(std::function<void()> onEscape) { onEscape_ = std::move(onEscape); }
 
     void reject() override {}
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Escape) {
+        if (event->matches(QKeySequence::Cancel)) {
             event->accept();
+            if (onEscape_) {
+                onEscape_();
+            }
             return;
         }
         QDialog::keyPressEvent(event);
     }
+
+private:
+    std::function<void()> onEscape_;
 };
 
 }  // namespace
@@ -50,6 +59,10 @@ UpdateDialog::UpdateDialog(QWidget* context, UpdateWidget::Params params) : cont
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     widget_ = new UpdateWidget(std::move(params), window);
+    // Escape presses the close mark, which a forced update does not have.
+    if (auto* close = widget_->findChild<QPushButton*>(QStringLiteral("updateClose"))) {
+        window->setOnEscape([close] { close->click(); });
+    }
     layout->addWidget(widget_);
     connect(widget_, &UpdateWidget::closeRequested, window, [window] { window->closeDialog(); });
 }

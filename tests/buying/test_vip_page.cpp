@@ -461,7 +461,8 @@ private slots:
         QTRY_COMPARE(b.products.curPayMethod.get(), types::CARD);
         QCOMPARE(b.products.curOrderVendor.get(), types::STRIPE);
         QTRY_VERIFY(b.view->findChild<QWidget*>(QStringLiteral("payGather_1")) != nullptr);
-        QVERIFY(b.view->findChild<QWidget*>(QStringLiteral("payGather_2")) == nullptr);
+        // The tiles of the list shown before go a turn after the new list's are made.
+        QTRY_VERIFY(b.view->findChild<QWidget*>(QStringLiteral("payGather_2")) == nullptr);
         for (int i = 0; i < 2; ++i) {
             auto* tile = b.view->findChild<QWidget*>(QStringLiteral("payTile_%1").arg(i));
             QVERIFY(tile != nullptr);

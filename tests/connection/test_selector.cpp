@@ -6,6 +6,7 @@
 #include "app/pages/model/prefs_model.h"
 #include "app/pages/views/page_table.h"
 #include "app/pages/views/selector.h"
+#include "app/pages/views/widgets/keyboard_focus.h"
 #include "app/pages/views/widgets/picture.h"
 #include "app/pages/views/widgets/selection_mark.h"
 #include "app/pages/views/widgets/zone_row.h"
@@ -14,6 +15,7 @@
 #include "app/shared/detach.h"
 #include "app/theme/theme_default.h"
 #include "tests/connection/connection_scene.h"
+#include "tests/support/cards.h"
 #include "tools/devservice/demo_data.h"
 
 #include "l10n.h"
@@ -21,9 +23,12 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 using namespace connection_test;
 using namespace connection_widgets;
@@ -37,9 +42,12 @@ qint64 days(int n) {
 
 struct Page {
     QWidget window;
-    SelectorView* selector;
-    Page() : selector(new SelectorView(&window)) {
+    SelectorView* selector = nullptr;
+    Page() {
+        // The window has its size before the picker makes its first rows, which are sized
+        // after their window: all rows have one height.
         window.resize(560, 620);
+        selector = new SelectorView(&window);
         auto* column = new QVBoxLayout(&window);
         column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(selector);
@@ -70,6 +78,13 @@ void arrange(Scene& scene, std::optional<types::User> account) {
             throw std::runtime_error("the user did not go");
         }
     }
+}
+
+// A subscriber whose node configuration lists a thousand zones.
+void arrangeThousandZones(Scene& scene) {
+    arrange(scene, user(types::COMBO_C, scene.clock.wallSeconds() + days(5)));
+    scene.service.state().setNodeConf(devservice::demo::nodeConf(1000));
+    QVERIFY(waitUntil([&] { return scene.nodes.nodeModel.nodeConf.get().zones_size() == 1000; }));
 }
 
 void setDeveloperMode(Scene& scene, bool on) {
@@ -238,6 +253,140 @@ private slots:
         }
         QTest::qWait(50);
         QCOMPARE(scene.service.callCount(QStringLiteral("GetAssetsFile")), requests);
+    }
+
+    // The zone's name is centred on its flag (to a pixel), the tag line under it, both wholly
+    // inside the row: in the rows made when the picker opens and in the rows a long list makes
+    // as they come into view, in the three languages. A zone without tags has its name centred
+    // too, in a row as high as a tagged one, so the list places the rows it has not made yet
+    // where they will stand.
+    void nameCentredOnFlag_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("English") << "en-US";
+        QTest::newRow("Simplified Chinese") << "zh-CN";
+        QTest::newRow("Traditional Chinese") << "zh-TW";
+    }
+    void nameCentredOnFlag() {
+        QFETCH(QString, locale);
+        translation_service::setDeviceLocaleSource([locale] { return locale; });
+        const auto englishAgain = qScopeGuard([] {
+            translation_service::setDeviceLocaleSource([] { return QStringLiteral("en-US"); });
+        });
+        Scene scene;
+        arrangeThousandZones(scene);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        Page page;
+        SelectorView* selector = page.selector;
+        const int rowHeight = selector->rows().first()->height();
+        int tagged = 0;
+        const auto check = [&](GroupItemWidget* row) {
+            const auto box = [row](const QWidget* part) {
+                return QRectF(QRect(part->mapTo(row, QPoint()), part->size()));
+            };
+            auto* flag = row->findChild<Picture*>("flag");
+            auto* name = row->findChild<QLabel*>("name");
+            auto* tags = row->findChild<QLabel*>("tags");
+            const QRectF texts = box(name->parentWidget());
+            const QByteArray what = row->objectName().toUtf8() + ' ' + name->text().toUtf8();
+            QVERIFY2(!name->text().isEmpty(), what.constData());
+            QVERIFY2(std::abs(box(name).center().y() - box(flag).center().y()) <= 1.0,
+                     what.constData());
+            QVERIFY2(box(tags).top() >= box(name).bottom(), what.constData());
+            // Neither is cut: each is as high as its font asks, inside the part that draws them.
+            QVERIFY2(name->height() >= name->sizeHint().height(), what.constData());
+            QVERIFY2(tags->height() >= QFontMetrics(tags->font()).height(), what.constData());
+            QVERIFY2(texts.contains(box(name)) && texts.contains(box(tags)), what.constData());
+            QVERIFY2(box(name->parentWidget()).bottom() <= row->height(), what.constData());
+            tagged += tags->text().isEmpty() ? 0 : 1;
+            // The last row ends the list with a gap instead of a divider.
+            QVERIFY2(row->height() == rowHeight || row->index == 999, what.constData());
+        };
+
+        // Made at once.
+        const QList<GroupItemWidget*> first = selector->rows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (GroupItemWidget* row : first) {
+            check(row);
+            if (QTest::currentTestFailed()) {
+                return;
+            }
+        }
+        QVERIFY(tagged > 0);
+
+        // Made as they come into view, at the end of the list.
+        QScrollBar* bar = selector->list()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        int lazy = 0;
+        for (GroupItemWidget* row : selector->rows()) {
+            if (!first.contains(row)) {
+                ++lazy;
+                check(row);
+                if (QTest::currentTestFailed()) {
+                    return;
+                }
+            }
+        }
+        QVERIFY(lazy > 0);
+        QVERIFY(tagged > 0 && tagged < selector->rows().size());
+        GroupItemWidget* last = selector->rows().last();
+        QCOMPARE(last->index, 999);
+        QCOMPARE(last->geometry().bottom() + 1, selector->list()->widget()->height());
+
+        // A zone without tags, beside the list.
+        types::Zone bare;
+        bare.set_id("xx");
+        bare.set_flag("xx.png");
+        (*bare.mutable_name()->mutable_names())[0] = "Nowhere";
+        (*bare.mutable_name()->mutable_names())[1] = "无处";
+        (*bare.mutable_name()->mutable_names())[2] = "無處";
+        GroupItemWidget untagged(bare, {}, scene.users.isPaid, false, 1, false,
+                                 selector->list()->widget());
+        untagged.setGeometry(0, 0, first.first()->width(), untagged.sizeHint().height());
+        untagged.show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QVERIFY(untagged.findChild<QLabel*>("tags")->text().isEmpty());
+        QCOMPARE(untagged.sizeHint().height(), rowHeight);
+        tagged = 0;
+        check(&untagged);
+        QCOMPARE(tagged, 0);
+    }
+
+    // The legend's opener stands on the coloured banner: the keyboard's ring around it reads
+    // there (in the theme's highlight colour it was blue on blue), in both themes.
+    void bannerOpenerShowsItsRing_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void bannerOpenerShowsItsRing() {
+        QFETCH(bool, dark);
+        Scene scene;
+        arrange(scene, user(types::COMBO_B, scene.clock.wallSeconds() + days(9)));
+        controller<SystemController>().isDark.set(dark);
+        const auto lightAgain =
+            qScopeGuard([] { controller<SystemController>().isDark.set(false); });
+        Page page;
+        auto* ring = new keyboard_focus::FocusRing(&page.window);
+        ring->setColour(theme_default::colors(dark).primary);
+        auto* opener = page.selector->findChild<QPushButton*>("headerText");
+        QVERIFY(opener != nullptr);
+        page.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page.window));
+        opener->clearFocus();  // the window's first control: it may have the focus already
+        opener->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(ring->isVisible());
+        QCOMPARE(ring->target(), opener);
+        const QImage shown = page.window.grab().toImage();
+        const double ratio = shown.devicePixelRatio();
+        // The ring's left edge, and the banner just outside it.
+        const QPoint edge(ring->geometry().left() + 1, ring->geometry().center().y());
+        const QColor seen = shown.pixelColor(edge * ratio);
+        const QColor banner = shown.pixelColor((edge - QPoint(4, 0)) * ratio);
+        QVERIFY2(testing_support::contrastRatio(seen, banner) >= 3,
+                 qPrintable(seen.name() + QStringLiteral(" on ") + banner.name()));
     }
 
     // A flag with a white field keeps its outline: a thin line in the theme's divider colour
@@ -441,10 +590,10 @@ private slots:
     // list order, and Space on such a row chooses its zone.
     void longListMakesOnlyTheRowsInView() {
         Scene scene;
-        arrange(scene, user(types::COMBO_C, scene.clock.wallSeconds() + days(5)));
-        scene.service.state().setNodeConf(devservice::demo::nodeConf(1000));
-        QVERIFY(
-            waitUntil([&] { return scene.nodes.nodeModel.nodeConf.get().zones_size() == 1000; }));
+        arrangeThousandZones(scene);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         Page page;
         QCOMPARE(page.selector->zoneCount(), 1000);
         const int made = page.selector->rows().size();

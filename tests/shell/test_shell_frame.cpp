@@ -39,6 +39,27 @@ vuraze::types::User makeUser(const char* id, vuraze::types::State state,
 
 const char* kRail[] = {"railHome", "railVip", "railSelector", "railAccount", "railHelp"};
 
+// As in the host: the frame inside the window's view, which holds the focus after the window
+// was activated.
+struct HostedFrame {
+    QWidget window;
+    QWidget* view = new QWidget(&window);
+    NavRail* frame = nullptr;
+    HostedFrame() {
+        window.resize(1000, 700);
+        view->setGeometry(window.rect());
+        frame = new NavRail(view);
+        frame->setGeometry(view->rect());
+        toast::ToastOverlay::install(frame);
+    }
+    // Shows the window and answers whether it became the active one.
+    bool show() {
+        window.show();
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window);
+    }
+};
+
 }  // namespace
 
 class ShellFrameTest : public QObject {
@@ -627,19 +648,11 @@ private slots:
     void escapeTakesThePagesBackArrow() {
         QFETCH(int, page);
         QFETCH(int, back);
-        // As in the host: the frame inside the window's view, which holds the focus after
-        // the window was activated.
         rail.reset();
-        QWidget window;
-        window.resize(1000, 700);
-        auto* view = new QWidget(&window);
-        view->setGeometry(window.rect());
-        auto* frame = new NavRail(view);
-        frame->setGeometry(view->rect());
-        toast::ToastOverlay::install(frame);
-        window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        HostedFrame hosted;
+        QVERIFY(hosted.show());
+        QWidget* view = hosted.view;
+        NavRail* frame = hosted.frame;
 
         for (const bool focusInPage : {false, true}) {
             home().pageIndex.set(page);
@@ -671,6 +684,63 @@ private slots:
         QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
         QTRY_VERIFY(card.isReady());
         QCOMPARE(home().pageIndex.get(), page);
+    }
+
+    // The keyboard keeps its place across sub-pages: Return on the account page's settings row
+    // opens the settings with the keyboard, and its mark, in the new page (not lost to the
+    // window); Escape there, and then on the routing page opened from it, comes back each time
+    // to the row that opened the page left. A page the mouse or the program opened takes no
+    // focus.
+    void keyboardComesBackToTheControlThatOpenedThePage() {
+        rail.reset();
+        user().setUser(makeUser("42", vuraze::types::ENABLE, vuraze::types::COMBO_B));
+        home().pageIndex.set(3);
+        HostedFrame hosted;
+        QVERIFY(hosted.show());
+        QWidget* view = hosted.view;
+        NavRail* frame = hosted.frame;
+        settle();
+        auto* ring = frame->findChild<keyboard_focus::FocusRing*>();
+        QVERIFY(ring != nullptr);
+        const auto markedIn = [&](int page) {
+            QWidget* focused = QApplication::focusWidget();
+            return home().pageIndex.get() == page && frame->currentPage() != nullptr &&
+                   focused != nullptr && frame->currentPage()->isAncestorOf(focused) &&
+                   ring->isVisible() && ring->target() == focused;
+        };
+
+        auto* settings = frame->currentPage()->findChild<QWidget*>("settingTile");
+        QVERIFY(settings != nullptr);
+        settings->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(ring->target() == settings);
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+        QTRY_VERIFY(markedIn(7));
+
+        // Deeper: the routing row of the settings page, then back out twice.
+        QWidget* routing = nullptr;
+        for (QWidget* w : keyboard_focus::tabChain(frame->currentPage())) {
+            if (w->objectName() != QLatin1String("backButton") && routing == nullptr) {
+                routing = w;
+            }
+        }
+        QVERIFY(routing != nullptr);
+        const QString routingName = routing->objectName();
+        routing->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+        QTRY_VERIFY(home().pageIndex.get() != 7 && markedIn(home().pageIndex.get()));
+
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
+        QTRY_VERIFY(markedIn(7));
+        QCOMPARE(QApplication::focusWidget()->objectName(), routingName);
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
+        QTRY_VERIFY(markedIn(3));
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("settingTile"));
+
+        // Opened by the program while the keyboard rests outside the page: nothing moves it.
+        view->setFocus(Qt::OtherFocusReason);
+        home().pageIndex.set(16);
+        settle();
+        QCOMPARE(QApplication::focusWidget(), view);
     }
 };
 

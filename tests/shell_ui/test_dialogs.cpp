@@ -134,11 +134,12 @@ class DialogsTest : public QObject {
             card.task = QivDialog::showSetPasswordSheet(
                 window.get(), "title", "message", buttonText, [this] { calls << "button"; },
                 [this] { calls << "close"; });
-        } else if (kind == "update") {
+        } else if (kind == "update" || kind == "forced update") {
             UpdateWidget::Params p;
             p.width = 300;
             p.content = QStringLiteral("message");
             p.updateText = buttonText;
+            p.force = kind == "forced update";
             p.onUpdate = [this] { calls << "update"; };
             card.update = UpdateDialog::showUpdate(window.get(), std::move(p));
         } else {
@@ -539,9 +540,13 @@ private slots:
         QTest::newRow("password sheet")
             << "password sheet" << false << "Settings"
             << "settingsButton" << QStringList{"button"} << true << QStringList{"close"} << true;
-        // Confirming starts the download in the dialog; a back request leaves it open.
+        // Confirming starts the download in the dialog, which stays open; Escape closes it as
+        // its close mark does, unless the update is forced (no close mark).
         QTest::newRow("update dialog, dark")
             << "update" << true << "Confirm Upgrade"
+            << "updateButton" << QStringList{"update"} << false << none << true;
+        QTest::newRow("forced update dialog, Simplified Chinese")
+            << "forced update" << false << "确认升级"
             << "updateButton" << QStringList{"update"} << false << none << false;
         QTest::newRow("purchase failure card")
             << "failure" << false << QString() << "tryAgainButton" << QStringList{"accepted"}

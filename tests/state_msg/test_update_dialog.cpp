@@ -1,5 +1,6 @@
 // The update dialog on the offscreen platform: its buttons, the progress bar that replaces them,
-// closing by the user and by the program, and the refused back requests.
+// closing by the user (Escape as the close mark) and by the program, and the refused back
+// requests.
 #include "app/main/ui_services.h"
 #include "app/pages/controllers/card_requests.h"
 #include "app/pages/controllers/system_controller.h"
@@ -159,20 +160,43 @@ private slots:
         QVERIFY(!runTask(dialog->dismiss()));
     }
 
-    void backRequestsAreRefused() {
-        auto dialog = open(params());
-        QDialog* window = dialog->window();
-        QTest::keyClick(window, Qt::Key_Escape);
-        // Escape typed with the keyboard where the card holds it: refused as well.
-        this->window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(this->window.get()));
-        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
-        window->close();
-        window->reject();
+    // Escape, typed where the card holds the keyboard, does what the close mark does: it closes
+    // the offer, and during the download it closes the dialog, which stops the download. A
+    // forced update has no close mark and stays. Every other request to go back (the window
+    // system's close, a reject) is refused.
+    void escapeAnswersAsTheCloseMark_data() {
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<bool>("downloading");
+        QTest::newRow("offer") << false << false;
+        QTest::newRow("download") << false << true;
+        QTest::newRow("forced offer") << true << false;
+        QTest::newRow("forced download") << true << true;
+    }
+    void escapeAnswersAsTheCloseMark() {
+        QFETCH(bool, force);
+        QFETCH(bool, downloading);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        auto dialog = open(params(force));
+        if (downloading) {
+            dialog->update(0);
+            dialog->widget()->update(0.4);
+        }
+        QDialog* card = dialog->window();
+        card->close();
+        card->reject();
         QCoreApplication::processEvents();
         QVERIFY(dialog->isShowing());
-        QVERIFY(window->isVisible());
-        QVERIFY(runTask(dialog->dismiss()));
+
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
+        if (force) {
+            QVERIFY(!waitUntil([&] { return !dialog->isShowing(); }, 50));
+            QVERIFY(card->isVisible());
+            QVERIFY(runTask(dialog->dismiss()));
+        } else {
+            QVERIFY(waitUntil([&] { return !dialog->isShowing(); }));
+            QVERIFY(!runTask(dialog->dismiss()));
+        }
     }
 
     // The card is drawn in the main window over the theme's veil (a translucent window of its

@@ -308,6 +308,15 @@ void NavRail::buildPages(int index) {
     const QString screen = page_table::screenFor(index, user_.hasUser.get(), user_.isGuest());
     const QString key = QString::number(index) + QLatin1Char(':') + screen;
     if (key != pageKey_ || !page_) {
+        // Where the keyboard was in the page that goes, and whether it wore the focus mark.
+        QWidget* focused = QApplication::focusWidget();
+        const bool keyboardInPage =
+            page_ && page_ != homePage_ && focused != nullptr && page_->isAncestorOf(focused);
+        const int left = page_ ? page_->property("pageIndex").toInt() : -1;
+        const int stop =
+            keyboardInPage ? int(keyboard_focus::tabChain(page_).indexOf(focused)) : -1;
+        const bool marked = keyboardInPage && focusRing_ != nullptr &&
+                            focusRing_->target() == focused && focusRing_->isVisible();
         if (page_ != homePage_) {
             delete page_.data();  // refreshes run on their own turn, never inside the page
         } else if (page_) {
@@ -325,6 +334,11 @@ void NavRail::buildPages(int index) {
         }
         page_->setProperty("pageIndex", index);
         pageKey_ = key;
+        if (keyboardInPage) {
+            keepKeyboardInPage(left, stop, marked);
+        } else if (left != index) {
+            returnStops_.clear();  // the mouse or the program went elsewhere
+        }
     }
     shownIndex_ = index;
 
@@ -339,6 +353,26 @@ void NavRail::buildPages(int index) {
     }
     homePanel_->setVisible(panel);
     seamDivider_->setVisible(panel);
+}
+
+void NavRail::keepKeyboardInPage(int left, int stop, bool marked) {
+    const int index = page_->property("pageIndex").toInt();
+    const QList<QWidget*> chain = keyboard_focus::tabChain(page_);
+    QWidget* next = chain.value(0, nullptr);
+    if (!returnStops_.isEmpty() && returnStops_.last().from == index &&
+        returnStops_.last().to == left) {
+        next = chain.value(returnStops_.takeLast().stop, next);
+    } else if (stop >= 0 && left != index) {
+        constexpr qsizetype kDepth = 8;
+        if (returnStops_.size() == kDepth) {
+            returnStops_.removeFirst();
+        }
+        returnStops_.append({left, index, stop});
+    }
+    if (next != nullptr) {
+        // Marked again when the keyboard had the mark: a Tab user sees where it went on.
+        next->setFocus(marked ? Qt::TabFocusReason : Qt::OtherFocusReason);
+    }
 }
 
 HomeView* NavRail::placeHomePage(QWidget* place, QVBoxLayout* layout) {

@@ -74,6 +74,9 @@ private:
     QWidget* buildRail();
     void refresh();
     void buildPages(int index);
+    // The page that held the keyboard was replaced: the keyboard goes on in the new page, at the
+    // control that opened the page just left when this is the way back, else at its first stop.
+    void keepKeyboardInPage(int left, int stop, bool marked);
     // Puts the one home page into the page area or the side panel (made the first time).
     HomeView* placeHomePage(QWidget* place, QVBoxLayout* layout);
     void applyColours();
@@ -127,6 +130,14 @@ private:
     // it gone.
     QPointer<HomeView> homePage_;
     int shownIndex_ = -1;
+    // The controls that opened the pages the keyboard went into, innermost last: the page left,
+    // the page opened and the control's place in the left page's Tab chain.
+    struct ReturnStop {
+        int from;
+        int to;
+        int stop;
+    };
+    QList<ReturnStop> returnStops_;
     bool darkApplied_ = false;
     bool coloursApplied_ = false;
 };

@@ -10,6 +10,7 @@
 #include "app/pages/controllers/widget_controller.h"
 #include "app/pages/model/prefs_model.h"
 #include "app/pages/views/widgets/glyph.h"
+#include "app/pages/views/widgets/keyboard_focus.h"
 #include "app/pages/views/widgets/lazy_column.h"
 #include "app/pages/views/widgets/picture.h"
 #include "app/pages/views/widgets/selection_mark.h"
@@ -201,6 +202,7 @@ QWidget* SelectorView::buildHeader() {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(widthUnits(16, this), 0, widthUnits(16, this), 0);
     headerText_ = textButton(QStringLiteral("headerText"), header);
+    headerText_->setProperty(keyboard_focus::kOnColourSurface, true);
     connect(headerText_, &QPushButton::clicked, this, [this] { nodes_.openSpeedLegend(); });
     row->addWidget(headerText_);
     row->addStretch(1);

@@ -214,7 +214,8 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
 void FocusRing::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(colour_, 2));
+    const bool onColour = target_ && target_->property(kOnColourSurface).toBool();
+    p.setPen(QPen(onColour ? fixed_colours::kOnColour : colour_, 2));
     p.setBrush(Qt::NoBrush);
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
     if (target_ && target_->property(kRound).toBool()) {

@@ -38,6 +38,9 @@ bool isActivationKey(int key);
 // click or when anything but Tab moves the focus. A round control (the property kRound set)
 // gets a round ring.
 inline constexpr char kRound[] = "roundFocusRing";
+// A control that stands on a coloured picture (a banner) gets its ring in the colour drawn on
+// such surfaces: the theme's highlight colour would vanish there.
+inline constexpr char kOnColourSurface[] = "focusRingOnColourSurface";
 
 // The ring of `control` goes around `box`, an ancestor drawn as a box with corners rounded by
 // boxRadius (a text input inside its rounded field), instead of around the control itself.

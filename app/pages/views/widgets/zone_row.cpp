@@ -23,6 +23,7 @@
 #include "app/theme/fixed_colours.h"
 #include "app/theme/theme_default.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -41,6 +42,59 @@ namespace {
 bool developerMode() {
     return PrefsModel::instance().debugUi.get();
 }
+
+// The zone's name with the tag line under it. The name stands in the middle of the column, which
+// the row centres on the flag; the tag line hangs below it. The column asks for the height that
+// needs, the same for every row of a window, with or without tags, so the list can place the
+// rows it has not made at the height of one it has.
+class NameColumn : public QWidget {
+public:
+    explicit NameColumn(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("texts"));
+        name = new PlainLabel(this);
+        name->setObjectName(QStringLiteral("name"));
+        tags = new PlainLabel(this);
+        tags->setObjectName(QStringLiteral("tags"));
+    }
+
+    QLabel* name;
+    QLabel* tags;
+
+    QSize sizeHint() const override {
+        return {std::max(name->sizeHint().width(), tags->sizeHint().width()), wantedHeight()};
+    }
+    QSize minimumSizeHint() const override {
+        return {std::max(name->minimumSizeHint().width(), tags->minimumSizeHint().width()),
+                wantedHeight()};
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) {
+            // A label's font or text changed: its height, and so the column's, may have.
+            updateGeometry();
+            place();
+        }
+        return QWidget::event(event);
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        place();
+    }
+
+private:
+    int nameHeight() const { return name->sizeHint().height(); }
+    // An empty tag line keeps its height: every row is as high as a tagged one.
+    int tagsHeight() const { return QFontMetrics(tags->font()).height(); }
+    // Room for the name in the middle and the tag line under it, and as much again above.
+    int wantedHeight() const { return nameHeight() + 2 * tagsHeight(); }
+
+    void place() {
+        const int nameTop = (QWidget::height() - nameHeight()) / 2;
+        name->setGeometry(0, nameTop, width(), nameHeight());
+        tags->setGeometry(0, nameTop + nameHeight(), width(), tagsHeight());
+    }
+};
 
 }  // namespace
 
@@ -149,29 +203,26 @@ GroupItemWidget::GroupItemWidget(const types::Zone& z, const QList<types::Node>&
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    // The line's room above and below the flag is the flag box's own, so the name column can
+    // use it for the tag line under the name.
     auto* line = new QHBoxLayout();
-    line->setContentsMargins(widthUnits(16, this), heightUnits(8, this), widthUnits(10, this),
-                             heightUnits(8, this));
+    line->setContentsMargins(widthUnits(16, this), 0, widthUnits(10, this), 0);
     line->setSpacing(widthUnits(10, this));
     const int flagSize = widthUnits(30, this);
+    const int flagMargin = heightUnits(8, this);
     auto* flagBox = new QWidget(this);
-    flagBox->setFixedSize(flagSize, flagSize);
+    flagBox->setFixedSize(flagSize, flagSize + 2 * flagMargin);
     flag_ = new Picture(flagBox);
     flag_->setObjectName(QStringLiteral("flag"));
     flag_->setCircular(true);
-    flag_->setGeometry(0, 0, flagSize, flagSize);
+    flag_->setGeometry(0, flagMargin, flagSize, flagSize);
     sparkle_ = new Glyph(Glyph::sparkle, fixed_colours::kSmartOrange, flagBox);
-    sparkle_->setGeometry(0, 0, flagSize, flagSize);
+    sparkle_->setGeometry(0, flagMargin, flagSize, flagSize);
     line->addWidget(flagBox);
-    auto* texts = new QVBoxLayout();
-    texts->setSpacing(0);
-    name_ = new PlainLabel(this);
-    name_->setObjectName(QStringLiteral("name"));
-    tags_ = new PlainLabel(this);
-    tags_->setObjectName(QStringLiteral("tags"));
-    texts->addWidget(name_);
-    texts->addWidget(tags_);
-    line->addLayout(texts, 1);
+    auto* texts = new NameColumn(this);
+    name_ = texts->name;
+    tags_ = texts->tags;
+    line->addWidget(texts, 1);
     svip_ = new Picture(this);
     svip_->setObjectName(QStringLiteral("svipBadge"));
     svip_->setFixedSize(widthUnits(44, this), heightUnits(20, this));
