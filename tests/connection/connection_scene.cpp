@@ -6,8 +6,8 @@ namespace connection_test {
 
 using testing_support::waitUntil;
 
-Scene::Scene()
-    : AppScene(Options{.deviceLocale = QStringLiteral("en-US")}),
+Scene::Scene(const QString& deviceLocale)
+    : AppScene(Options{.deviceLocale = deviceLocale}),
       assets(controller<AssetsController>()),
       nodes(controller<NodeController>()) {
     const QStringList up{QStringLiteral("93.184.216.34")};

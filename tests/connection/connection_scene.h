@@ -42,8 +42,8 @@ struct FakeDns {
 
 class Scene : public FakeDns, public testing_support::AppScene {
 public:
-    // The registry is filled (the device's locale is "en-US"); nothing is started yet.
-    Scene();
+    // The registry is filled (the device's locale is deviceLocale); nothing is started yet.
+    explicit Scene(const QString& deviceLocale = QStringLiteral("en-US"));
 
     AssetsController& assets;
     NodeController& nodes;

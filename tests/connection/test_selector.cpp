@@ -268,11 +268,7 @@ private slots:
     }
     void nameCentredOnFlag() {
         QFETCH(QString, locale);
-        translation_service::setDeviceLocaleSource([locale] { return locale; });
-        const auto englishAgain = qScopeGuard([] {
-            translation_service::setDeviceLocaleSource([] { return QStringLiteral("en-US"); });
-        });
-        Scene scene;
+        Scene scene(locale);
         arrangeThousandZones(scene);
         if (QTest::currentTestFailed()) {
             return;
