@@ -5,6 +5,7 @@
 #include "app/pages/controllers/product_controller.h"
 #include "app/pages/controllers/system_controller.h"
 #include "app/pages/controllers/voucher_controller.h"
+#include "app/pages/views/widgets/lazy_column.h"
 #include "app/pages/views/widgets/spinner.h"
 #include "app/pages/views/widgets/top_bar.h"
 #include "app/pages/views/widgets/voucher_card.h"
@@ -103,22 +104,28 @@ void VoucherView::buildViewList(QVBoxLayout* column) {
     } groups[] = {{Group::fresh, s.voucherNew()},
                   {Group::usable, s.voucherYour()},
                   {Group::used, s.voucherUsed()}};
+    QList<Entry> entries;
     for (const auto& g : groups) {
         const QList<VoucherPtr> members = group(vouchers_.vouchers, g.group);
         if (!members.isEmpty()) {
-            buildVoucherGroupHeader(g.header, column);
-            buildCards(members, column);
+            entries << Entry{g.header, nullptr};
+            for (const VoucherPtr& v : members) {
+                entries << Entry{QString(), v};
+            }
         }
     }
+    buildEntries(entries, column);
 }
 
 void VoucherView::buildSelectList(QVBoxLayout* column) {
     const S& s = S::of(this);
     buildLoading(column);
     const QList<VoucherPtr> usable = group(vouchers_.vouchers, Group::usable);
-    buildVoucherGroupHeader(usable.isEmpty() ? s.voucherNoAvailable() : s.voucherAvailable(),
-                            column);
-    buildCards(usable, column);
+    QList<Entry> entries{{usable.isEmpty() ? s.voucherNoAvailable() : s.voucherAvailable(), {}}};
+    for (const VoucherPtr& v : usable) {
+        entries << Entry{QString(), v};
+    }
+    buildEntries(entries, column);
 }
 
 void VoucherView::buildLoading(QVBoxLayout* column) {
@@ -130,29 +137,38 @@ void VoucherView::buildLoading(QVBoxLayout* column) {
     }
 }
 
-void VoucherView::buildVoucherGroupHeader(const QString& text, QVBoxLayout* column) {
+void VoucherView::buildEntries(const QList<Entry>& entries, QVBoxLayout* column) {
+    auto* rows = new LazyColumn(listScroll(), column->parentWidget());
+    rows->setObjectName(QStringLiteral("voucherRows"));
+    rows->setSpacing(column->spacing());
+    column->addWidget(rows);
+    rows->reset(int(entries.size()), [this, entries](int i, QWidget* parent) {
+        const Entry& entry = entries[i];
+        return entry.voucher ? buildCard(entry.voucher, parent)
+                             : buildVoucherGroupHeader(entry.header, parent);
+    });
+}
+
+QWidget* VoucherView::buildVoucherGroupHeader(const QString& text, QWidget* parent) {
     const theme_default::ThemeColors& colours = theme_default::colors(system_.isDark.get());
-    auto* header = new PlainLabel(text, column->parentWidget());
+    auto* header = new PlainLabel(text, parent);
     header->setObjectName(QStringLiteral("groupHeader"));
     header->setFont(scaledFont(14, this, true));
     setTextColour(header, colours.text);
-    column->addWidget(header);
+    return header;
 }
 
-void VoucherView::buildCards(const QList<VoucherPtr>& list, QVBoxLayout* column) {
-    for (const VoucherPtr& v : list) {
-        QPointer<VoucherView> self(this);
-        auto* card = new VoucherCard(
-            v,
-            [self, v] {
-                if (self) {
-                    detach(self->vouchers_.doVoucherAction(self, v),
-                           QStringLiteral("VoucherController.doVoucherAction"));
-                }
-            },
-            vouchers_, products_, system_.isDark.get(), column->parentWidget());
-        column->addWidget(card);
-    }
+QWidget* VoucherView::buildCard(const VoucherPtr& voucher, QWidget* parent) {
+    QPointer<VoucherView> self(this);
+    return new VoucherCard(
+        voucher,
+        [self, voucher] {
+            if (self) {
+                detach(self->vouchers_.doVoucherAction(self, voucher),
+                       QStringLiteral("VoucherController.doVoucherAction"));
+            }
+        },
+        vouchers_, products_, system_.isDark.get(), parent);
 }
 
 QWidget* VoucherView::buildConfirmButton(bool anyUsable) {

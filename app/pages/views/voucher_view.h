@@ -31,8 +31,15 @@ private:
     void buildSelectList(QVBoxLayout* column);
     // An animated ring while a refresh runs.
     void buildLoading(QVBoxLayout* column);
-    void buildVoucherGroupHeader(const QString& text, QVBoxLayout* column);
-    void buildCards(const QList<VoucherPtr>& list, QVBoxLayout* column);
+    // One entry of the list: a group's header (no voucher) or a voucher's card.
+    struct Entry {
+        QString header;
+        VoucherPtr voucher;
+    };
+    // The entries as rows made when they come near the view: the service may send thousands.
+    void buildEntries(const QList<Entry>& entries, QVBoxLayout* column);
+    QWidget* buildVoucherGroupHeader(const QString& text, QWidget* parent);
+    QWidget* buildCard(const VoucherPtr& voucher, QWidget* parent);
     QWidget* buildConfirmButton(bool anyUsable);
     void back();
 
