@@ -262,8 +262,8 @@ private slots:
             return QDateTime(QDate(2024, month, day), QTime(h, m), QTimeZone::utc())
                 .toSecsSinceEpoch();
         };
-        for (const QByteArray zone : {QByteArray("Europe/Berlin"), QByteArray("EST5EDT"),
-                                      QByteArray("Australia/Lord_Howe"), QByteArray("JST-9")}) {
+        for (const QByteArray& zone : {QByteArray("Europe/Berlin"), QByteArray("EST5EDT"),
+                                       QByteArray("Australia/Lord_Howe"), QByteArray("JST-9")}) {
             for (const qint64 seconds :
                  {at(3, 31, 0, 59), at(3, 31, 1, 0), at(3, 31, 1, 30), at(10, 27, 0, 59),
                   at(10, 27, 1, 0), at(7, 1, 23, 45), at(11, 3, 6, 30), at(4, 6, 15, 0)}) {
