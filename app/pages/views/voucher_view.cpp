@@ -107,11 +107,8 @@ void VoucherView::buildViewList(QVBoxLayout* column) {
     QList<Entry> entries;
     for (const auto& g : groups) {
         const QList<VoucherPtr> members = group(vouchers_.vouchers, g.group);
-        if (!members.isEmpty()) {
-            entries << Entry{g.header, nullptr};
-            for (const VoucherPtr& v : members) {
-                entries << Entry{QString(), v};
-            }
+        for (qsizetype k = 0; k < members.size(); ++k) {
+            entries << Entry{k == 0 ? g.header : QString(), members[k]};
         }
     }
     buildEntries(entries, column);
@@ -121,9 +118,10 @@ void VoucherView::buildSelectList(QVBoxLayout* column) {
     const S& s = S::of(this);
     buildLoading(column);
     const QList<VoucherPtr> usable = group(vouchers_.vouchers, Group::usable);
-    QList<Entry> entries{{usable.isEmpty() ? s.voucherNoAvailable() : s.voucherAvailable(), {}}};
-    for (const VoucherPtr& v : usable) {
-        entries << Entry{QString(), v};
+    QList<Entry> entries{
+        {usable.isEmpty() ? s.voucherNoAvailable() : s.voucherAvailable(), usable.value(0)}};
+    for (qsizetype k = 1; k < usable.size(); ++k) {
+        entries << Entry{QString(), usable[k]};
     }
     buildEntries(entries, column);
 }
@@ -142,11 +140,25 @@ void VoucherView::buildEntries(const QList<Entry>& entries, QVBoxLayout* column)
     rows->setObjectName(QStringLiteral("voucherRows"));
     rows->setSpacing(column->spacing());
     column->addWidget(rows);
-    rows->reset(int(entries.size()), [this, entries](int i, QWidget* parent) {
-        const Entry& entry = entries[i];
-        return entry.voucher ? buildCard(entry.voucher, parent)
-                             : buildVoucherGroupHeader(entry.header, parent);
-    });
+    rows->reset(int(entries.size()),
+                [this, entries, spacing = column->spacing()](int i, QWidget* parent) -> QWidget* {
+                    const Entry& entry = entries[i];
+                    if (entry.header.isEmpty()) {
+                        return buildCard(entry.voucher, parent);
+                    }
+                    if (!entry.voucher) {
+                        return buildVoucherGroupHeader(entry.header, parent);
+                    }
+                    // A group's header goes with its first card, so that every row is about a
+                    // card's height (the rows not made yet are counted at the first one's height).
+                    auto* item = new QWidget(parent);
+                    auto* stack = new QVBoxLayout(item);
+                    stack->setContentsMargins(0, 0, 0, 0);
+                    stack->setSpacing(spacing);
+                    stack->addWidget(buildVoucherGroupHeader(entry.header, item));
+                    stack->addWidget(buildCard(entry.voucher, item));
+                    return item;
+                });
 }
 
 QWidget* VoucherView::buildVoucherGroupHeader(const QString& text, QWidget* parent) {

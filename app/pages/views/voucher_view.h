@@ -31,7 +31,8 @@ private:
     void buildSelectList(QVBoxLayout* column);
     // An animated ring while a refresh runs.
     void buildLoading(QVBoxLayout* column);
-    // One entry of the list: a group's header (no voucher) or a voucher's card.
+    // One row of the list: a voucher's card, under its group's header for the first card of a
+    // group; a header alone for a group without cards.
     struct Entry {
         QString header;
         VoucherPtr voucher;
