@@ -4,7 +4,10 @@
 //   to its first paint with the cards;
 // - the devices page with N devices: from the device load to the page painted with its rows;
 // - the inbox with N notifications: from the notification fetch to the page painted with its
-//   rows.
+//   rows;
+// - the voucher page with N vouchers of the user: from the page's creation (it asks for the
+//   promotions and the vouchers) to its first paint with the cards;
+// - the purchase history with N orders: from the order fetch to the page painted with its rows.
 // Each reports the wall time, the GUI thread's CPU time, the resident memory the page added and
 // the bytes the client printed meanwhile. Run it offscreen (the default) or on an X display:
 // QT_QPA_PLATFORM=xcb DISPLAY=:N.
@@ -12,10 +15,15 @@
 #include "app/lang/translation_service.h"
 #include "app/pages/controllers/msg_controller.h"
 #include "app/pages/controllers/product_controller.h"
+#include "app/pages/controllers/user_controller.h"
+#include "app/pages/controllers/voucher_controller.h"
 #include "app/pages/views/inbox_view.h"
+#include "app/pages/views/purchase_history_view.h"
 #include "app/pages/views/tablet_devices_view.h"
 #include "app/pages/views/vip_view.h"
+#include "app/pages/views/voucher_view.h"
 #include "app/pages/views/widgets/inbox_row.h"
+#include "app/pages/views/widgets/voucher_card.h"
 #include "app/shared/app_context.h"
 #include "app/shared/console.h"
 #include "app/shared/detach.h"
@@ -235,6 +243,55 @@ void BM_ShowNotifications(benchmark::State& state) {
         timeoutFor(count));
 }
 BENCHMARK(BM_ShowNotifications)->Apply(sizes);
+
+void BM_ShowVouchers(benchmark::State& state) {
+    Rig& r = rig();
+    const int count = int(state.range(0));
+    r.scene.state().setUserPromotions(
+        QString::fromStdString(r.scene.state().currentUser().user_id()),
+        devservice::demo::vouchers(r.scene.nowSeconds(), count));
+    VoucherController& vouchers = controller<VoucherController>();
+    vouchers.selectMode.set(false);
+    measure(
+        state,
+        [&] {
+            // The page's own refresh brings the list.
+            vouchers.vouchers.clear();
+            return new VoucherView(&r.scene.window);
+        },
+        [&, count](QWidget* page) {
+            return !vouchers.isRefreshing.get() && vouchers.vouchers.size() >= count &&
+                   page->findChild<VoucherCard*>() != nullptr;
+        },
+        timeoutFor(count));
+}
+BENCHMARK(BM_ShowVouchers)->Apply(sizes);
+
+void BM_ShowOrders(benchmark::State& state) {
+    Rig& r = rig();
+    const int count = int(state.range(0));
+    r.scene.state().setOrders(QString::fromStdString(r.scene.state().currentUser().user_id()),
+                              devservice::demo::orders(r.scene.nowSeconds(), count));
+    UserController& users = r.scene.users;
+    measure(
+        state,
+        [&] {
+            users.userOrders.set({});
+            auto* page = new PurchaseHistoryView(&r.scene.window);
+            detach(
+                [](UserController& users) -> QCoro::Task<> {
+                    users.userOrders.set(co_await users.getOrders());
+                }(users),
+                QStringLiteral("getOrders"));
+            return page;
+        },
+        [&, count](QWidget* page) {
+            return users.userOrders.get().size() == count &&
+                   page->findChild<QWidget*>(QStringLiteral("orderRow")) != nullptr;
+        },
+        timeoutFor(count));
+}
+BENCHMARK(BM_ShowOrders)->Apply(sizes);
 
 }  // namespace
 

@@ -11,6 +11,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -47,6 +49,8 @@ struct Page {
         vouchers.onUpdate();
         QApplication::processEvents();
     }
+    // The cards made so far, in page order.
+    QList<VoucherCard*> cards() const { return view->findChildren<VoucherCard*>(); }
     // Group headers and card ids, in page order.
     QStringList shown() const {
         QStringList out;
@@ -114,6 +118,24 @@ private slots:
         QVERIFY(!page.vouchers.selectMode.get());
         QTRY_VERIFY(page.vouchers.refreshCount > refreshes);
         QTRY_VERIFY(page.view->findChild<QPushButton*>(QStringLiteral("confirmButton")) == nullptr);
+    }
+
+    // A long list makes its cards as they come into view: scrolled to its end it shows the last
+    // one, and what lies between is never made.
+    void longListMadeAsItComes() {
+        QList<VoucherPtr> list;
+        for (int id = 1; id <= 400; ++id) {
+            list << voucher(id, VoucherStatus::TOUSE);
+        }
+        Page page(false, list);
+        QTRY_VERIFY(!page.cards().isEmpty());
+        const int made = int(page.cards().size());
+        QVERIFY2(made < 100, qPrintable(QString::number(made)));
+        QCOMPARE(page.shown().mid(0, 3), QStringList({"Your Vouchers", "1", "2"}));
+
+        auto* bar = page.view->findChild<QScrollArea*>()->verticalScrollBar();
+        QTRY_VERIFY((bar->setValue(bar->maximum()), page.cards().last()->voucher->id == 400));
+        QVERIFY(page.cards().size() < 300);
     }
 
     // An empty list says so.

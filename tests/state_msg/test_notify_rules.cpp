@@ -252,6 +252,41 @@ private slots:
         QFETCH(QString, text);
         QCOMPARE(rules::inboxTime(seconds), text);
     }
+
+    // The machine's zone taken once for a whole list gives the local time the C library gives,
+    // summer time and its changes included.
+    void inboxTimeInMachineZone_data() {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<qint64>("seconds");
+        const auto at = [](int month, int day, int h, int m) {
+            return QDateTime(QDate(2024, month, day), QTime(h, m), QTimeZone::utc())
+                .toSecsSinceEpoch();
+        };
+        for (const QByteArray& zone : {QByteArray("Europe/Berlin"), QByteArray("EST5EDT"),
+                                       QByteArray("Australia/Lord_Howe"), QByteArray("JST-9")}) {
+            for (const qint64 seconds :
+                 {at(3, 31, 0, 59), at(3, 31, 1, 0), at(3, 31, 1, 30), at(10, 27, 0, 59),
+                  at(10, 27, 1, 0), at(7, 1, 23, 45), at(11, 3, 6, 30), at(4, 6, 15, 0)}) {
+                QTest::addRow("%s %lld", zone.constData(), seconds) << zone << seconds;
+            }
+        }
+    }
+    void inboxTimeInMachineZone() {
+        QFETCH(QByteArray, zone);
+        QFETCH(qint64, seconds);
+        const QByteArray before = qgetenv("TZ");
+        qputenv("TZ", zone);
+        tzset();
+        const QString listed = rules::inboxTime(seconds, QTimeZone::systemTimeZone());
+        const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds).toLocalTime();
+        qputenv("TZ", before);
+        tzset();
+        const int hour = local.time().hour() % 12;
+        QCOMPARE(listed,
+                 local.toString(QStringLiteral("yyyy-MM-dd ")) +
+                     QStringLiteral("%1").arg(hour == 0 ? 12 : hour, 2, 10, QLatin1Char('0')) +
+                     local.toString(QStringLiteral(":mm")));
+    }
 };
 
 ZENT_TEST_MAIN(NotifyRulesTest)

@@ -553,6 +553,53 @@ std::vector<types::AppInfo::Dev> otherDevices(int first, int last) {
     return out;
 }
 
+std::vector<types::UserPromotion> vouchers(int64_t now, int count) {
+    std::vector<types::UserPromotion> out;
+    for (int n = 1; n <= count; ++n) {
+        types::UserPromotion v;
+        v.set_id(900000 + n);
+        v.set_promotype(types::VOUCHER);
+        *v.add_voucher() = price(1 + n % 5, "USD");
+        *v.add_voucher() = price(7 * (1 + n % 5), "RMB");
+        v.set_start_time(now - 24 * 3600);
+        v.set_end_time(now + 30 * 24 * 3600);
+        // Every fourth one has been spent on an order.
+        v.set_status(n % 4 == 0 ? types::USED : types::AVAILABLE);
+        auto& ext = *v.mutable_extends();
+        const std::string number = std::to_string(n);
+        ext["title_en"] = "Voucher " + number;
+        ext["title_zhs"] = "优惠券 " + number;
+        ext["title_zht"] = "優惠券 " + number;
+        fillExtends(&ext, "content", {"Money off any plan", "任意套餐立减", "任意套餐立減"});
+        out.push_back(std::move(v));
+    }
+    return out;
+}
+
+std::vector<types::Order> orders(int64_t now, int count) {
+    constexpr types::PayMethod kMethods[] = {types::CARD, types::ALI, types::WECHAT, types::CRYPTO};
+    std::vector<types::Order> out;
+    for (int n = 1; n <= count; ++n) {
+        types::Order order;
+        order.set_id(700000 + n);
+        // Every fifth one was free; the others bought one to twelve months.
+        order.set_product_id(n % 5 == 0 ? 0 : 2);
+        order.mutable_price()->set_amount(n % 5 == 0 ? 0 : 9.99);
+        order.mutable_price()->set_currency("USD");
+        order.set_create_time(now - int64_t(n) * 3600);
+        order.set_payment_time(now - int64_t(n) * 3600 + 60);
+        order.set_state(types::COMPLETED);
+        order.set_pay_method(kMethods[n % 4]);
+        auto& ext = *order.mutable_extends();
+        ext["orderType"] = n % 7 == 0 ? "4" : "1";
+        ext["usageTime"] = std::to_string(1 + n % 12);
+        ext["usageUnit"] = std::to_string(int(types::MONTH));
+        ext["freeTime"] = n % 3 == 0 ? "1" : "0";
+        out.push_back(std::move(order));
+    }
+    return out;
+}
+
 namespace {
 // A demo package is a few bytes naming its file; its hash is their SHA-256.
 QByteArray packageContent(const char* file) {

@@ -42,6 +42,13 @@ std::map<std::string, vuraze::types::PromotionOverview> promotionOverviews();  /
 // that count; they pop up nowhere.
 std::map<std::string, std::vector<vuraze::types::Notify>> notifications(int64_t now, int count = 0);
 
+// Made-up vouchers of an account ("Voucher 1", ... ids from 900001): usable ones, every fourth
+// one used.
+std::vector<vuraze::types::UserPromotion> vouchers(int64_t now, int count);
+// Made-up completed orders of an account (ids from 700001), an hour apart going back from now:
+// months paid in turn by card, Alipay, WeChat and crypto, every fifth one free.
+std::vector<vuraze::types::Order> orders(int64_t now, int count);
+
 vuraze::types::AppInfo appInfo();
 // Made-up devices of an account beside this one ("dev-0002", ... named "Device 2", ...), phones
 // and computers in turn, numbered from `first`.

@@ -85,6 +85,10 @@ int main(int argc, char** argv) {
         countOption("notifications",
                     "Send this many notifications: the demo's own, then made-up inbox ones "
                     "(default: the demo's 3).");
+    const QCommandLineOption vouchersOption = countOption(
+        "vouchers", "Give the first start's account this many vouchers (default: none).");
+    const QCommandLineOption ordersOption = countOption(
+        "orders", "Give the first start's account this many paid orders (default: none).");
     const QCommandLineOption checkoutOption(
         QStringLiteral("checkout-page"),
         QStringLiteral("Serve a demo checkout page on 127.0.0.1 (its address is written to "
@@ -140,7 +144,10 @@ int main(int argc, char** argv) {
     const int products = count(productsOption);
     const int devices = count(devicesOption);
     const int notifications = count(notificationsOption);
-    if (zones < 0 || products < 0 || devices < 0 || notifications < 0) {
+    const int vouchers = count(vouchersOption);
+    const int orders = count(ordersOption);
+    if (zones < 0 || products < 0 || devices < 0 || notifications < 0 || vouchers < 0 ||
+        orders < 0) {
         return 2;
     }
 
@@ -162,6 +169,8 @@ int main(int argc, char** argv) {
     options.products = products;
     options.devices = devices;
     options.notifications = notifications;
+    options.vouchers = vouchers;
+    options.orders = orders;
     options.paidWithoutPassword = parser.isSet(noPasswordOption);
     options.payOnCheckout = parser.isSet(checkoutOption);
     auto state = std::make_shared<devservice::DevServiceState>(options);

@@ -313,7 +313,12 @@ DevServiceState::DevServiceState(const Options& options)
     for (auto& other : demo::otherDevices(2, options.devices)) {
         guest.devices.push_back(std::move(other));
     }
+    guest.vouchers = demo::vouchers(now, options.vouchers);
     d.currentId = QString::fromStdString(guest.user.user_id());
+    for (types::Order& order : demo::orders(now, options.orders)) {
+        d.orderOwners[order.id()] = d.currentId;
+        d.orders.push_back(std::move(order));
+    }
     d.accounts.emplace(d.currentId, std::move(guest));
 
     scheduler_ = std::make_unique<Scheduler>();
@@ -1154,6 +1159,23 @@ void DevServiceState::setPayGathers(std::vector<types::PayGather> gathers) {
 
 std::vector<types::Order> DevServiceState::orders() const {
     return read(&Data::orders);
+}
+
+void DevServiceState::setOrders(const QString& userId, std::vector<types::Order> orders) {
+    std::lock_guard lock(mutex_);
+    Data& d = *data_;
+    std::erase_if(d.orders, [&](const types::Order& order) {
+        if (d.orderOwners.at(order.id()) != userId) {
+            return false;
+        }
+        d.orderOwners.erase(order.id());
+        d.orderVouchers.erase(order.id());
+        return true;
+    });
+    for (types::Order& order : orders) {
+        d.orderOwners[order.id()] = userId;
+        d.orders.push_back(std::move(order));
+    }
 }
 
 grpc::Status DevServiceState::getProducts(const api::GetProducts::Request& request,

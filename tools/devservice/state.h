@@ -82,6 +82,9 @@ public:
         int products = 0;
         int devices = 0;
         int notifications = 0;
+        // Made-up vouchers and completed orders of the first start's account (none by default).
+        int vouchers = 0;
+        int orders = 0;
         // With paidUser: the paid account has no password yet (a device account, state INITED),
         // so the client reminds it to set one.
         bool paidWithoutPassword = false;
@@ -161,7 +164,9 @@ public:
     std::vector<types::PayGather> payGathers() const;
     void setPayGathers(std::vector<types::PayGather> gathers);
     std::vector<types::Order> orders() const;  // every order of every account
-    bool completeOrder(int64_t orderId);       // pays an order now; false when none is paying
+    // Replaces the account's orders with these (their owner becomes the account).
+    void setOrders(const QString& userId, std::vector<types::Order> orders);
+    bool completeOrder(int64_t orderId);  // pays an order now; false when none is paying
     // Ends a PAYING order unpaid (FAIL, TIMEOUT, CLOSE, CANCEL); false when none is paying.
     bool endOrderUnpaid(int64_t orderId, types::OrderState state);
     void setNextOrderId(int64_t id);  // the id the next created order gets

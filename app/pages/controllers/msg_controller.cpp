@@ -89,7 +89,9 @@ QCoro::Task<> MsgController::init() {
 
 QCoro::Task<> MsgController::refreshInboxlist() {
     const PrefsStore& prefs = prefsStore();
+    const QTimeZone zone = QTimeZone::systemTimeZone();
     QList<Inbox> rows;
+    rows.reserve(notifies.size());
     int unread = 0;
     for (const Notify& notify : notifies) {
         const QString id = QString::fromStdString(notify.id());
@@ -100,7 +102,7 @@ QCoro::Task<> MsgController::refreshInboxlist() {
         row.id = id;
         row.title = QString::fromStdString(notify.title());
         row.content = QString::fromStdString(notify.content());
-        row.time = notify_rules::inboxTime(notify.start_time());
+        row.time = notify_rules::inboxTime(notify.start_time(), zone);
         row.isRead = notify.total_click() > 0 || mark(prefs, notify_rules::readKey(id));
         row.icon = QStringLiteral("assets/icon.webp");
         if (!row.isRead) {

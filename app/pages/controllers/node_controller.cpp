@@ -14,6 +14,8 @@
 
 #include "l10n.h"
 
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 #include <google/protobuf/util/json_util.h>
 
 #include <qcoro/qcorotimer.h>
@@ -21,6 +23,33 @@
 #include <chrono>
 
 namespace api = vuraze::services::app_local;
+
+namespace {
+
+// The zone's bytes in one order for one content (map entries sorted). A zone holds no floating
+// point field, so equal bytes are an equal zone.
+std::string zoneBytes(const vuraze::types::Zone& zone) {
+    std::string out;
+    google::protobuf::io::StringOutputStream stream(&out);
+    google::protobuf::io::CodedOutputStream coded(&stream);
+    coded.SetSerializationDeterministic(true);
+    zone.SerializeToCodedStream(&coded);
+    coded.Trim();
+    return out;
+}
+
+}  // namespace
+
+void NodeController::listZones(const QList<Zone>& zones) {
+    const QList<Zone>& held = zoneList.get();
+    bool same = held.size() == zones.size();
+    for (qsizetype i = 0; same && i < zones.size(); ++i) {
+        same = zoneBytes(held[i]) == zoneBytes(zones[i]);
+    }
+    if (!same) {
+        zoneList.update([&zones](QList<Zone>& list) { list = zones; });
+    }
+}
 
 NodeController::NodeController()
     : assetsController(controller<AssetsController>()),

@@ -49,7 +49,10 @@ public:
     // scrolled, Smart Connect marked without storing a choice (the picker opens with no zone).
     void openSpeedLegend() { showSpeedLegend.set(true); }
     void closeSpeedLegend() { showSpeedLegend.set(false); }
-    void listZones(const QList<Zone>& zones) { zoneList.set(zones); }
+    // Tells the list's watchers only when it changed. Each opening of the picker lists the
+    // zones again, so the comparison is of the zones' bytes: a field by field comparison of
+    // thousands of zones took most of an opening.
+    void listZones(const QList<Zone>& zones);
     void noteSelectorScroll(double offset) { selectorScrollOffset.set(offset); }
     void markSmartConnect() { smartSelected.set(true); }
     Throttler refreshThrottler{5000};

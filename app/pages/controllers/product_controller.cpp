@@ -48,7 +48,7 @@ QCoro::Task<QList<Product>> ProductController::getProducts() {
             request.set_product_type(vuraze::types::BASE);
         }
         request.set_product_unit(vuraze::services::app_local::All);
-        const auto reply = co_await client->getProducts(request);
+        auto reply = co_await client->getProducts(request);
         if (!self) {
             co_return {};
         }
@@ -56,7 +56,7 @@ QCoro::Task<QList<Product>> ProductController::getProducts() {
             console::printLine(QStringLiteral("Get Product is Empty"));
         } else {
             console::printLine(QStringLiteral("Get Products Successfully"));
-            cachedProducts = sellable(reply.products());
+            cachedProducts = sellable(std::move(*reply.mutable_products()));
         }
     } catch (...) {
         failure = describeError(std::current_exception());
@@ -76,10 +76,11 @@ QCoro::Task<QList<Product>> ProductController::getProducts() {
     co_return answer;
 }
 
-QList<Product> ProductController::sellable(
-    const google::protobuf::RepeatedPtrField<Product>& reply) {
+QList<Product> ProductController::sellable(google::protobuf::RepeatedPtrField<Product> reply) {
+    // The products are moved, not copied, and the list grows once: a reply may hold thousands.
     QList<Product> priced;
-    for (const Product& product : reply) {
+    priced.reserve(reply.size());
+    for (Product& product : reply) {
         // A product without any price makes the whole reply unusable: it fails like a failed
         // request.
         if (product.price().empty()) {
@@ -88,7 +89,7 @@ QList<Product> ProductController::sellable(
         }
         const auto cents = money::toCents(product.price(0).amount());
         if (cents && *cents > 0) {
-            priced.append(product);
+            priced.append(std::move(product));
         }
     }
     return priced;

@@ -104,7 +104,7 @@ public:
     // The products of a reply that can be sold: those priced above zero. Throws when a product
     // has no price at all: such a reply counts as failed.
     static QList<vuraze::types::Product> sellable(
-        const google::protobuf::RepeatedPtrField<vuraze::types::Product>& reply);
+        google::protobuf::RepeatedPtrField<vuraze::types::Product> reply);
 
 private:
     void tick();

@@ -140,10 +140,14 @@ bool isWebLink(const QString& url) {
 }
 
 QString inboxTime(qint64 startTimeSeconds) {
+    return inboxTime(startTimeSeconds, QTimeZone::systemTimeZone());
+}
+
+QString inboxTime(qint64 startTimeSeconds, const QTimeZone& zone) {
     if (startTimeSeconds == 0) {
         return QString();
     }
-    const QDateTime local = QDateTime::fromSecsSinceEpoch(startTimeSeconds).toLocalTime();
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(startTimeSeconds, zone);
     const int hour = local.time().hour() % 12;
     // The hour of the 12-hour clock, without the AM/PM mark the inbox has always shown.
     return local.date().toString(QStringLiteral("yyyy-MM-dd ")) +

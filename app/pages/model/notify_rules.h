@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QTimeZone>
 
 #include <optional>
 #include <stdexcept>
@@ -58,5 +59,8 @@ bool isWebLink(const QString& url);
 // The inbox time of a notification's start (Unix seconds) in the machine's time zone:
 // "yyyy-MM-dd hh:mm" with the hour on the 12-hour clock and no AM/PM mark; empty without a start.
 QString inboxTime(qint64 startTimeSeconds);
+// The same in `zone`. A list's times are made with the machine's zone taken once: each
+// conversion to local time through the C library looks at the zone file again.
+QString inboxTime(qint64 startTimeSeconds, const QTimeZone& zone);
 
 }  // namespace notify_rules

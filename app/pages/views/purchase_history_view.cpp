@@ -4,6 +4,7 @@
 #include "app/pages/controllers/page_index.h"
 #include "app/pages/controllers/system_controller.h"
 #include "app/pages/controllers/user_controller.h"
+#include "app/pages/views/widgets/lazy_column.h"
 #include "app/pages/views/widgets/picture.h"
 #include "app/pages/views/widgets/tile_divider.h"
 #include "app/pages/views/widgets/top_bar.h"
@@ -99,47 +100,59 @@ QString PurchaseHistoryView::productText(const vuraze::types::Order& order,
 
 void PurchaseHistoryView::build() {
     const S& s = S::of(this);
-    const theme_default::ThemeColors& colours = theme_default::colors(system_.isDark.get());
     QVBoxLayout* column = freshList(system_.isDark.get(), s.purchaseHistory(), 16, 0);
-    QWidget* list = column->parentWidget();
-    const QString lang = system_.systemLang.get();
-    for (const vuraze::types::Order& order : users_.userOrders.get()) {
-        auto* row = new QWidget(list);
-        row->setObjectName(QStringLiteral("orderRow"));
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(8, 10, 8, 10);
-        auto* left = new QVBoxLayout;
-        auto* product = new PlainLabel(productText(order, lang, s), row);
-        product->setObjectName(QStringLiteral("orderProduct"));
-        product->setWordWrap(true);
-        product->setFont(scaledFont(14, this, true));
-        setTextColour(product, colours.text);
-        auto* date =
-            new PlainLabel(QDateTime::fromSecsSinceEpoch(order.payment_time(), Qt::LocalTime)
-                               .toString(QStringLiteral("MM/dd/yyyy")),
-                           row);
-        date->setObjectName(QStringLiteral("orderDate"));
-        setTextColour(date, colours.textMuted);
-        left->addWidget(product);
-        left->addWidget(date);
-        line->addLayout(left, 1);
-        auto* paid = new PlainLabel(order.product_id() == 0 ? s.Free1() : s.paidwith(), row);
-        paid->setObjectName(QStringLiteral("orderPaid"));
-        setTextColour(paid, colours.text);
-        line->addWidget(paid);
-        const QString icon = order.product_id() == 0 ? QString() : payIcon(order.pay_method());
-        if (!icon.isEmpty()) {
-            auto* picture = new Picture(row);
-            picture->setObjectName(QStringLiteral("orderIcon"));
-            picture->setProperty("asset", icon);
-            if (QFileInfo::exists(misc::assetPath(icon))) {
-                picture->setAsset(icon);
-            }
-            picture->setFixedSize(48, 20);
-            line->addWidget(picture);
-        }
-        column->addWidget(row);
-        column->addWidget(tabletTileDivider(list, 8));
-    }
+    // A row is made when it comes near the view: an account may have thousands of orders.
+    auto* rows = new LazyColumn(listScroll(), column->parentWidget());
+    rows->setObjectName(QStringLiteral("orderRows"));
+    column->addWidget(rows);
     column->addStretch(1);
+    const QList<vuraze::types::Order> orders = users_.userOrders.get();
+    rows->reset(int(orders.size()),
+                [this, orders](int i, QWidget* parent) { return orderRow(orders[i], parent); });
+}
+
+QWidget* PurchaseHistoryView::orderRow(const vuraze::types::Order& order, QWidget* parent) {
+    const S& s = S::of(this);
+    const theme_default::ThemeColors& colours = theme_default::colors(system_.isDark.get());
+    // The row with the divider that follows it.
+    auto* item = new QWidget(parent);
+    auto* stack = new QVBoxLayout(item);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    auto* row = new QWidget(item);
+    row->setObjectName(QStringLiteral("orderRow"));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(8, 10, 8, 10);
+    auto* left = new QVBoxLayout;
+    auto* product = new PlainLabel(productText(order, system_.systemLang.get(), s), row);
+    product->setObjectName(QStringLiteral("orderProduct"));
+    product->setWordWrap(true);
+    product->setFont(scaledFont(14, this, true));
+    setTextColour(product, colours.text);
+    auto* date = new PlainLabel(QDateTime::fromSecsSinceEpoch(order.payment_time(), Qt::LocalTime)
+                                    .toString(QStringLiteral("MM/dd/yyyy")),
+                                row);
+    date->setObjectName(QStringLiteral("orderDate"));
+    setTextColour(date, colours.textMuted);
+    left->addWidget(product);
+    left->addWidget(date);
+    line->addLayout(left, 1);
+    auto* paid = new PlainLabel(order.product_id() == 0 ? s.Free1() : s.paidwith(), row);
+    paid->setObjectName(QStringLiteral("orderPaid"));
+    setTextColour(paid, colours.text);
+    line->addWidget(paid);
+    const QString icon = order.product_id() == 0 ? QString() : payIcon(order.pay_method());
+    if (!icon.isEmpty()) {
+        auto* picture = new Picture(row);
+        picture->setObjectName(QStringLiteral("orderIcon"));
+        picture->setProperty("asset", icon);
+        if (QFileInfo::exists(misc::assetPath(icon))) {
+            picture->setAsset(icon);
+        }
+        picture->setFixedSize(48, 20);
+        line->addWidget(picture);
+    }
+    stack->addWidget(row);
+    stack->addWidget(tabletTileDivider(item, 8));
+    return item;
 }

@@ -25,6 +25,8 @@ public:
 
 private:
     void build();
+    // An order's row with the divider that follows it.
+    QWidget* orderRow(const vuraze::types::Order& order, QWidget* parent);
 
     UserController& users_;
     HomeController& home_;

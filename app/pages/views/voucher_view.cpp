@@ -5,6 +5,7 @@
 #include "app/pages/controllers/product_controller.h"
 #include "app/pages/controllers/system_controller.h"
 #include "app/pages/controllers/voucher_controller.h"
+#include "app/pages/views/widgets/lazy_column.h"
 #include "app/pages/views/widgets/spinner.h"
 #include "app/pages/views/widgets/top_bar.h"
 #include "app/pages/views/widgets/voucher_card.h"
@@ -103,22 +104,26 @@ void VoucherView::buildViewList(QVBoxLayout* column) {
     } groups[] = {{Group::fresh, s.voucherNew()},
                   {Group::usable, s.voucherYour()},
                   {Group::used, s.voucherUsed()}};
+    QList<Entry> entries;
     for (const auto& g : groups) {
         const QList<VoucherPtr> members = group(vouchers_.vouchers, g.group);
-        if (!members.isEmpty()) {
-            buildVoucherGroupHeader(g.header, column);
-            buildCards(members, column);
+        for (qsizetype k = 0; k < members.size(); ++k) {
+            entries << Entry{k == 0 ? g.header : QString(), members[k]};
         }
     }
+    buildEntries(entries, column);
 }
 
 void VoucherView::buildSelectList(QVBoxLayout* column) {
     const S& s = S::of(this);
     buildLoading(column);
     const QList<VoucherPtr> usable = group(vouchers_.vouchers, Group::usable);
-    buildVoucherGroupHeader(usable.isEmpty() ? s.voucherNoAvailable() : s.voucherAvailable(),
-                            column);
-    buildCards(usable, column);
+    QList<Entry> entries{
+        {usable.isEmpty() ? s.voucherNoAvailable() : s.voucherAvailable(), usable.value(0)}};
+    for (qsizetype k = 1; k < usable.size(); ++k) {
+        entries << Entry{QString(), usable[k]};
+    }
+    buildEntries(entries, column);
 }
 
 void VoucherView::buildLoading(QVBoxLayout* column) {
@@ -130,29 +135,52 @@ void VoucherView::buildLoading(QVBoxLayout* column) {
     }
 }
 
-void VoucherView::buildVoucherGroupHeader(const QString& text, QVBoxLayout* column) {
+void VoucherView::buildEntries(const QList<Entry>& entries, QVBoxLayout* column) {
+    auto* rows = new LazyColumn(listScroll(), column->parentWidget());
+    rows->setObjectName(QStringLiteral("voucherRows"));
+    rows->setSpacing(column->spacing());
+    column->addWidget(rows);
+    rows->reset(int(entries.size()),
+                [this, entries, spacing = column->spacing()](int i, QWidget* parent) -> QWidget* {
+                    const Entry& entry = entries[i];
+                    if (entry.header.isEmpty()) {
+                        return buildCard(entry.voucher, parent);
+                    }
+                    if (!entry.voucher) {
+                        return buildVoucherGroupHeader(entry.header, parent);
+                    }
+                    // A group's header goes with its first card, so that every row is about a
+                    // card's height (the rows not made yet are counted at the first one's height).
+                    auto* item = new QWidget(parent);
+                    auto* stack = new QVBoxLayout(item);
+                    stack->setContentsMargins(0, 0, 0, 0);
+                    stack->setSpacing(spacing);
+                    stack->addWidget(buildVoucherGroupHeader(entry.header, item));
+                    stack->addWidget(buildCard(entry.voucher, item));
+                    return item;
+                });
+}
+
+QWidget* VoucherView::buildVoucherGroupHeader(const QString& text, QWidget* parent) {
     const theme_default::ThemeColors& colours = theme_default::colors(system_.isDark.get());
-    auto* header = new PlainLabel(text, column->parentWidget());
+    auto* header = new PlainLabel(text, parent);
     header->setObjectName(QStringLiteral("groupHeader"));
     header->setFont(scaledFont(14, this, true));
     setTextColour(header, colours.text);
-    column->addWidget(header);
+    return header;
 }
 
-void VoucherView::buildCards(const QList<VoucherPtr>& list, QVBoxLayout* column) {
-    for (const VoucherPtr& v : list) {
-        QPointer<VoucherView> self(this);
-        auto* card = new VoucherCard(
-            v,
-            [self, v] {
-                if (self) {
-                    detach(self->vouchers_.doVoucherAction(self, v),
-                           QStringLiteral("VoucherController.doVoucherAction"));
-                }
-            },
-            vouchers_, products_, system_.isDark.get(), column->parentWidget());
-        column->addWidget(card);
-    }
+QWidget* VoucherView::buildCard(const VoucherPtr& voucher, QWidget* parent) {
+    QPointer<VoucherView> self(this);
+    return new VoucherCard(
+        voucher,
+        [self, voucher] {
+            if (self) {
+                detach(self->vouchers_.doVoucherAction(self, voucher),
+                       QStringLiteral("VoucherController.doVoucherAction"));
+            }
+        },
+        vouchers_, products_, system_.isDark.get(), parent);
 }
 
 QWidget* VoucherView::buildConfirmButton(bool anyUsable) {

@@ -31,8 +31,16 @@ private:
     void buildSelectList(QVBoxLayout* column);
     // An animated ring while a refresh runs.
     void buildLoading(QVBoxLayout* column);
-    void buildVoucherGroupHeader(const QString& text, QVBoxLayout* column);
-    void buildCards(const QList<VoucherPtr>& list, QVBoxLayout* column);
+    // One row of the list: a voucher's card, under its group's header for the first card of a
+    // group; a header alone for a group without cards.
+    struct Entry {
+        QString header;
+        VoucherPtr voucher;
+    };
+    // The entries as rows made when they come near the view: the service may send thousands.
+    void buildEntries(const QList<Entry>& entries, QVBoxLayout* column);
+    QWidget* buildVoucherGroupHeader(const QString& text, QWidget* parent);
+    QWidget* buildCard(const VoucherPtr& voucher, QWidget* parent);
     QWidget* buildConfirmButton(bool anyUsable);
     void back();
 
