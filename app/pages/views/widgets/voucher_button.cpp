@@ -36,7 +36,11 @@ VoucherButton::VoucherButton(QWidget* parent)
     // The size follows the clock: out of sight no frame is drawn, and back in sight the button
     // stands at the size it has reached by then.
     connect(frames_, &FrameTicker::tick, this, [this] {
-        const double t = std::min(1.0, resize_.elapsed() / double(kResizeMs));
+        // On the frame grid, so the pulse passes the same few sizes every time and each size's
+        // look is drawn once (see look()).
+        const double frames = double(kResizeMs) / StartButton::kFrameMs;
+        const double t =
+            std::min(1.0, std::round(resize_.elapsed() / double(StartButton::kFrameMs)) / frames);
         const QSizeF to = big_ ? kBig : kSmall;
         pictureSize_ = fromSize_ + (to - fromSize_) * t;
         if (t >= 1.0) {
@@ -99,16 +103,17 @@ void VoucherButton::set(int unclaimed, bool big, const QString& claimText,
 void VoucherButton::resizeEvent(QResizeEvent* event) {
     QAbstractButton::resizeEvent(event);
     tickets_.clear();
+    looks_.clear();
+}
+
+QString VoucherButton::ticketKey() const {
+    return QStringLiteral("%1 %2 %3").arg(unclaimed_).arg(font().key()).arg(devicePixelRatioF());
 }
 
 const QPixmap& VoucherButton::ticket() {
     const QRectF pic = pictureRect();
-    const QString key = QStringLiteral("%1x%2 %3 %4 %5")
-                            .arg(pic.width())
-                            .arg(pic.height())
-                            .arg(unclaimed_)
-                            .arg(font().key())
-                            .arg(devicePixelRatioF());
+    const QString key =
+        QStringLiteral("%1x%2 %3").arg(pic.width()).arg(pic.height()).arg(ticketKey());
     auto it = tickets_.find(key);
     if (it != tickets_.end()) {
         return *it;
@@ -141,6 +146,52 @@ const QPixmap& VoucherButton::ticket() {
     }
     p.end();
     return *tickets_.insert(key, drawing);
+}
+
+const QPixmap& VoucherButton::look() {
+    const QSizeF shown = pictureSize_;
+    const QString key = QStringLiteral("%1x%2 %3 %4x%5")
+                            .arg(shown.width())
+                            .arg(shown.height())
+                            .arg(angle_)
+                            .arg(width())
+                            .arg(height());
+    auto it = looks_.find(key);
+    if (it != looks_.end() && it->ticketKey == ticketKey()) {
+        return it->drawing;
+    }
+    if (looks_.size() >= 16) {
+        looks_.clear();  // another size, count or font: the old looks are done with
+    }
+    const qreal ratio = devicePixelRatioF();
+    QPixmap drawing((QSizeF(size()) * ratio).toSize());
+    drawing.setDevicePixelRatio(ratio);
+    drawing.fill(Qt::transparent);
+    QPainter p(&drawing);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (angle_ != 0) {
+        p.translate(rect().center());
+        p.rotate(angle_);
+        p.translate(-rect().center());
+    }
+    if (shown != kBig && shown != kSmall) {
+        // Between its two sizes the pulse shows the drawing of the size it goes to, scaled.
+        const QRectF now = pictureRect();
+        pictureSize_ = big_ ? kBig : kSmall;
+        const QRectF end = pictureRect();
+        const QRect area = ticketRect();
+        const QPixmap& resting = ticket();
+        pictureSize_ = shown;
+        p.translate(now.topLeft());
+        p.scale(now.width() / end.width(), now.height() / end.height());
+        p.translate(-end.topLeft());
+        p.drawPixmap(area.topLeft(), resting);
+    } else {
+        p.drawPixmap(ticketRect().topLeft(), ticket());
+    }
+    p.end();
+    return looks_.insert(key, Look{ticketKey(), drawing})->drawing;
 }
 
 QRect VoucherButton::ticketRect() const {
@@ -220,31 +271,12 @@ void VoucherButton::paintEvent(QPaintEvent* event) {
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!labelRect().toAlignedRect().contains(event->rect())) {
         // The ticket (picture and badge) from its cached drawing, turned while it shakes.
-        p.save();
-        if (angle_ != 0) {
-            p.translate(rect().center());
-            p.rotate(angle_);
-            p.translate(-rect().center());
-        }
         const QSizeF shown = pictureSize_;
-        if (shown != kBig && shown != kSmall) {
-            // Between its two sizes the pulse shows the drawing of the size it goes to, scaled:
-            // a fresh drawing at every frame would scale the picture smoothly each time, on
-            // Qt's painting threads.
-            const QRectF now = pictureRect();
-            pictureSize_ = big_ ? kBig : kSmall;
-            const QRectF end = pictureRect();
-            const QRect area = ticketRect();
-            const QPixmap& drawing = ticket();
-            pictureSize_ = shown;
-            p.translate(now.topLeft());
-            p.scale(now.width() / end.width(), now.height() / end.height());
-            p.translate(-end.topLeft());
-            p.drawPixmap(area.topLeft(), drawing);
+        if (angle_ != 0 || (shown != kBig && shown != kSmall)) {
+            p.drawPixmap(QPoint(0, 0), look());
         } else {
             p.drawPixmap(ticketRect().topLeft(), ticket());
         }
-        p.restore();
     }
     const QString text = labelText();
     const QRectF lr = labelRect();
