@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QThread>
 
-#include <deque>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -24,65 +23,36 @@ Relay* g_relay = nullptr;
 // posted must not end it (see post). Guarded by g_mutex; reachable until the process ends.
 std::vector<std::function<void()>>* g_kept = nullptr;
 
-// Work waiting for the GUI thread, in the order it was posted. Guarded by g_mutex. One posted
-// event drains all of it, so a burst of completions costs the GUI thread one wake-up, not one per
-// completion; drainPosted says such an event is on its way.
-std::deque<std::function<void()>> g_pending;
-bool g_drainPosted = false;
-
-class DrainEvent final : public QEvent {
+// The work travels in an event of its own, which only the relay's thread deletes: after it has
+// run, or when the relay dies with the event still queued. (A functor handed to
+// QMetaObject::invokeMethod is also owned by the posting thread until invokeMethod returns, so
+// when the GUI thread ran it first, the functor and what it captured ended on the posting thread.)
+class WorkEvent final : public QEvent {
 public:
     static QEvent::Type type() {
         static const auto registered = QEvent::Type(QEvent::registerEventType());
         return registered;
     }
-    DrainEvent() : QEvent(type()) {}
+    explicit WorkEvent(std::function<void()> fn) : QEvent(type()), work(std::move(fn)) {}
+    std::function<void()> work;
 };
 
-// Lives on the GUI thread. Work is run and destroyed there only: taken out of the queue under the
-// lock, run, and destroyed after it has run; work still queued when the relay dies is destroyed
-// there unrun. (A functor handed to QMetaObject::invokeMethod is also owned by the posting thread
-// until invokeMethod returns, so when the GUI thread ran it first, the functor and what it
-// captured ended on the posting thread.)
 class Relay final : public QObject {
 public:
     explicit Relay(QObject* parent) : QObject(parent) {}
     ~Relay() override {
-        std::deque<std::function<void()>> unrun;
-        {
-            std::lock_guard lock(g_mutex);
-            if (g_relay == this) {
-                g_relay = nullptr;
-                unrun.swap(g_pending);
-                g_drainPosted = false;
-            }
+        std::lock_guard lock(g_mutex);
+        if (g_relay == this) {
+            g_relay = nullptr;
         }
     }
 
 protected:
     bool event(QEvent* event) override {
-        if (event->type() != DrainEvent::type()) {
+        if (event->type() != WorkEvent::type()) {
             return QObject::event(event);
         }
-        {
-            std::lock_guard lock(g_mutex);
-            g_drainPosted = false;
-        }
-        // One piece at a time from the front, so that work posted meanwhile brings an event of
-        // its own and a piece that runs a nested event loop does not hold up the pieces after it:
-        // the nested loop drains them, in order.
-        for (;;) {
-            std::function<void()> fn;
-            {
-                std::lock_guard lock(g_mutex);
-                if (g_pending.empty() || g_relay != this) {
-                    break;
-                }
-                fn = std::move(g_pending.front());
-                g_pending.pop_front();
-            }
-            fn();
-        }
+        static_cast<WorkEvent*>(event)->work();
         return true;
     }
 };
@@ -110,10 +80,8 @@ bool post(std::function<void()> fn) {
         g_kept->push_back(std::move(fn));
         return false;
     }
-    g_pending.push_back(std::move(fn));
-    if (!std::exchange(g_drainPosted, true)) {
-        QCoreApplication::postEvent(g_relay, new DrainEvent());
-    }
+    // Queued on the relay's thread, which owns the event from here on.
+    QCoreApplication::postEvent(g_relay, new WorkEvent(std::move(fn)));
     return true;
 }
 
