@@ -4,7 +4,7 @@
 
 // The one completion queue of the client's calls, served by one thread of its own that sleeps in
 // the queue while nothing happens. (gRPC's callback API serves its completions from a pool of
-// threads that each wake about twice a second even with no call moving, which kept an idle,
+// threads that each wake about three times a second even with no call moving, which kept an idle,
 // minimised client waking.)
 namespace call_queue {
 
