@@ -36,11 +36,7 @@ VoucherButton::VoucherButton(QWidget* parent)
     // The size follows the clock: out of sight no frame is drawn, and back in sight the button
     // stands at the size it has reached by then.
     connect(frames_, &FrameTicker::tick, this, [this] {
-        // On the frame grid, so the pulse passes the same few sizes every time and each size's
-        // look is drawn once (see look()).
-        const double frames = double(kResizeMs) / StartButton::kFrameMs;
-        const double t =
-            std::min(1.0, std::round(resize_.elapsed() / double(StartButton::kFrameMs)) / frames);
+        const double t = std::min(1.0, resize_.elapsed() / double(kResizeMs));
         const QSizeF to = big_ ? kBig : kSmall;
         pictureSize_ = fromSize_ + (to - fromSize_) * t;
         if (t >= 1.0) {
@@ -103,17 +99,16 @@ void VoucherButton::set(int unclaimed, bool big, const QString& claimText,
 void VoucherButton::resizeEvent(QResizeEvent* event) {
     QAbstractButton::resizeEvent(event);
     tickets_.clear();
-    looks_.clear();
-}
-
-QString VoucherButton::ticketKey() const {
-    return QStringLiteral("%1 %2 %3").arg(unclaimed_).arg(font().key()).arg(devicePixelRatioF());
 }
 
 const QPixmap& VoucherButton::ticket() {
     const QRectF pic = pictureRect();
-    const QString key =
-        QStringLiteral("%1x%2 %3").arg(pic.width()).arg(pic.height()).arg(ticketKey());
+    const QString key = QStringLiteral("%1x%2 %3 %4 %5")
+                            .arg(pic.width())
+                            .arg(pic.height())
+                            .arg(unclaimed_)
+                            .arg(font().key())
+                            .arg(devicePixelRatioF());
     auto it = tickets_.find(key);
     if (it != tickets_.end()) {
         return *it;
@@ -146,52 +141,6 @@ const QPixmap& VoucherButton::ticket() {
     }
     p.end();
     return *tickets_.insert(key, drawing);
-}
-
-const QPixmap& VoucherButton::look() {
-    const QSizeF shown = pictureSize_;
-    const QString key = QStringLiteral("%1x%2 %3 %4x%5")
-                            .arg(shown.width())
-                            .arg(shown.height())
-                            .arg(angle_)
-                            .arg(width())
-                            .arg(height());
-    auto it = looks_.find(key);
-    if (it != looks_.end() && it->ticketKey == ticketKey()) {
-        return it->drawing;
-    }
-    if (looks_.size() >= 16) {
-        looks_.clear();  // another size, count or font: the old looks are done with
-    }
-    const qreal ratio = devicePixelRatioF();
-    QPixmap drawing((QSizeF(size()) * ratio).toSize());
-    drawing.setDevicePixelRatio(ratio);
-    drawing.fill(Qt::transparent);
-    QPainter p(&drawing);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (angle_ != 0) {
-        p.translate(rect().center());
-        p.rotate(angle_);
-        p.translate(-rect().center());
-    }
-    if (shown != kBig && shown != kSmall) {
-        // Between its two sizes the pulse shows the drawing of the size it goes to, scaled.
-        const QRectF now = pictureRect();
-        pictureSize_ = big_ ? kBig : kSmall;
-        const QRectF end = pictureRect();
-        const QRect area = ticketRect();
-        const QPixmap& resting = ticket();
-        pictureSize_ = shown;
-        p.translate(now.topLeft());
-        p.scale(now.width() / end.width(), now.height() / end.height());
-        p.translate(-end.topLeft());
-        p.drawPixmap(area.topLeft(), resting);
-    } else {
-        p.drawPixmap(ticketRect().topLeft(), ticket());
-    }
-    p.end();
-    return looks_.insert(key, Look{ticketKey(), drawing})->drawing;
 }
 
 QRect VoucherButton::ticketRect() const {
@@ -265,6 +214,31 @@ bool VoucherButton::hitButton(const QPoint& pos) const {
     return rect().contains(pos);
 }
 
+void VoucherButton::drawTurnedTicket(QPainter& p, bool between) {
+    if (angle_ != 0) {
+        p.translate(rect().center());
+        p.rotate(angle_);
+        p.translate(-rect().center());
+    }
+    if (!between) {
+        p.drawPixmap(ticketRect().topLeft(), ticket());
+        return;
+    }
+    // Between its two sizes the pulse shows the drawing of the size it goes to, scaled: a fresh
+    // drawing at every frame would scale the picture smoothly each time.
+    const QSizeF shown = pictureSize_;
+    const QRectF now = pictureRect();
+    pictureSize_ = big_ ? kBig : kSmall;
+    const QRectF end = pictureRect();
+    const QRect area = ticketRect();
+    const QPixmap& drawing = ticket();
+    pictureSize_ = shown;
+    p.translate(now.topLeft());
+    p.scale(now.width() / end.width(), now.height() / end.height());
+    p.translate(-end.topLeft());
+    p.drawPixmap(area.topLeft(), drawing);
+}
+
 void VoucherButton::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -272,10 +246,22 @@ void VoucherButton::paintEvent(QPaintEvent* event) {
     if (!labelRect().toAlignedRect().contains(event->rect())) {
         // The ticket (picture and badge) from its cached drawing, turned while it shakes.
         const QSizeF shown = pictureSize_;
-        if (angle_ != 0 || (shown != kBig && shown != kSmall)) {
-            p.drawPixmap(QPoint(0, 0), look());
-        } else {
+        const bool between = shown != kBig && shown != kSmall;
+        if (angle_ == 0 && !between) {
             p.drawPixmap(ticketRect().topLeft(), ticket());
+        } else {
+            // Turned or scaled, the copy goes through Qt's general image fill, which splits a
+            // large fill over its painting threads and woke all of them at every frame of the
+            // shake and the pulse. Copied in bands of a few lines, clipped to whole pixels, most
+            // fills stay on this thread.
+            constexpr int kBand = 16;
+            const QRect dirty = event->rect();
+            for (int y = dirty.top(); y <= dirty.bottom(); y += kBand) {
+                p.save();
+                p.setClipRect(QRect(dirty.left(), y, dirty.width(), kBand), Qt::IntersectClip);
+                drawTurnedTicket(p, between);
+                p.restore();
+            }
         }
     }
     const QString text = labelText();

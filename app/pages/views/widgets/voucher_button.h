@@ -12,6 +12,8 @@
 #include <QSizeF>
 #include <QString>
 
+class QPainter;
+
 namespace connection_widgets {
 
 class FrameTicker;
@@ -66,15 +68,10 @@ private:
     // a small drawing is copied on the GUI thread, where one of the whole button's size would be
     // handed to Qt's painting threads at every frame of the pulse and the shake.
     const QPixmap& ticket();
-    // What the ticket's drawing depends on besides its size.
-    QString ticketKey() const;
     // Where the ticket's drawing stands in the button.
     QRect ticketRect() const;
-    // The whole button's picture part as this frame shows it: turned while it shakes, scaled
-    // between the pulse's two sizes. Each such look is drawn once (the shake turns to two angles,
-    // the pulse passes a few sizes on the frame grid) and then copied as it is: a turned or scaled
-    // copy at every frame went to Qt's painting threads and woke each of them every time.
-    const QPixmap& look();
+    // The ticket turned while it shakes, scaled while it is between its two sizes.
+    void drawTurnedTicket(QPainter& p, bool between);
 
     int unclaimed_ = 0;
     bool big_ = false;
@@ -93,11 +90,6 @@ private:
     Picture* picture_;
     // The ticket's drawings, one per size it rests at (the pulse moves between two).
     QHash<QString, QPixmap> tickets_;
-    struct Look {
-        QString ticketKey;
-        QPixmap drawing;
-    };
-    QHash<QString, Look> looks_;
 };
 
 }  // namespace connection_widgets
