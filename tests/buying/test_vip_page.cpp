@@ -462,9 +462,7 @@ private slots:
         QTRY_COMPARE(b.products.curPayMethod.get(), types::CARD);
         QCOMPARE(b.products.curOrderVendor.get(), types::STRIPE);
         QTRY_VERIFY(b.view->findChild<QWidget*>(QStringLiteral("payGather_1")) != nullptr);
-        // The page had three tiles before: the third goes once the page has rebuilt its tiles
-        // for the new list, which may be a turn of the event loop after the list came in.
-        QTRY_VERIFY(b.view->findChild<QWidget*>(QStringLiteral("payGather_2")) == nullptr);
+        QVERIFY(b.view->findChild<QWidget*>(QStringLiteral("payGather_2")) == nullptr);
         for (int i = 0; i < 2; ++i) {
             auto* tile = b.view->findChild<QWidget*>(QStringLiteral("payTile_%1").arg(i));
             QVERIFY(tile != nullptr);
