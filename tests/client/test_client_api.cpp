@@ -12,6 +12,7 @@
 #include "tests/support/service_fixture.h"
 #include "tests/support/test_env.h"
 
+#include <QEventLoop>
 #include <QPointer>
 #include <QThread>
 
@@ -259,6 +260,50 @@ private slots:
             }
         }
         QCOMPARE(elsewhere.load(), 0);
+    }
+
+    // Work posted in a burst runs in the order each thread posted it, also when a piece of it
+    // runs an event loop of its own (a dialog's): the pieces after it run inside that loop
+    // instead of waiting for it to end, so the loop's own quit gets through.
+    void relayedWorkKeepsItsOrderAcrossNestedLoops() {
+        gui_relay::ensure();
+        constexpr int posters = 3;
+        constexpr int perPoster = 3000;
+        std::vector<int> last(posters, -1);
+        int outOfOrder = 0;
+        int ran = 0;
+        bool ranInsideTheLoop = false;
+        bool inLoop = false;
+        {
+            BusyThreads load(2);
+            std::vector<std::jthread> threads;
+            for (int t = 0; t < posters; ++t) {
+                threads.emplace_back([&, t] {
+                    for (int i = 0; i < perPoster; ++i) {
+                        gui_relay::post([&, t, i] {
+                            if (i <= last[t]) {
+                                ++outOfOrder;
+                            }
+                            last[t] = i;
+                            ++ran;
+                            if (t == 0 && i == perPoster / 2) {
+                                QEventLoop loop;
+                                inLoop = true;
+                                gui_relay::post([&] {
+                                    ranInsideTheLoop = inLoop;
+                                    loop.quit();
+                                });
+                                loop.exec();
+                                inLoop = false;
+                            }
+                        });
+                    }
+                });
+            }
+            QVERIFY(waitUntil([&] { return ran == posters * perPoster; }, 60000));
+        }
+        QCOMPARE(outOfOrder, 0);
+        QVERIFY(ranInsideTheLoop);
     }
 
     // Overlapping calls on one client: a held call does not hold up the others.

@@ -1,15 +1,16 @@
 #pragma once
 
-// The machinery under ApiClient: a call is started on the GUI thread with gRPC's callback API,
-// its completions arrive on gRPC's threads, are decoded and normalised there, and are handed to
-// the waiting coroutine on the GUI thread through gui_relay.
+// The machinery under ApiClient: a call is started on the GUI thread with gRPC's asynchronous
+// API on the client's own completion queue (call_queue); its completions arrive on that queue's
+// thread, are decoded and normalised there, and are handed to the waiting coroutine on the GUI
+// thread through gui_relay.
 //
-// Nothing of a call is ever destroyed on a gRPC thread: a call object holds its ClientContext,
-// which holds the channel, and a channel destroyed on one of gRPC's threads shuts down the
-// completion queue that very thread serves (the process aborts). So a gRPC thread never keeps a
-// reference past its hand-over: the reference it holds travels with the completion to the GUI
-// thread, and the last owner is always there.
+// Nothing of a call is ever destroyed off the GUI thread: a call object holds its ClientContext,
+// which holds the channel. So the completing thread never keeps a reference past its hand-over:
+// the reference it holds travels with the completion to the GUI thread, and the last owner is
+// always there.
 
+#include "app/pages/model/call_queue.h"
 #include "app/pages/model/proto_decoding.h"
 #include "app/shared/channel.h"
 #include "app/shared/detach.h"
@@ -17,7 +18,8 @@
 #include "app/shared/gui_relay.h"
 
 #include <grpcpp/client_context.h>
-#include <grpcpp/support/client_callback.h>
+#include <grpcpp/support/async_stream.h>
+#include <grpcpp/support/async_unary_call.h>
 #include <qcoro/qcoroasyncgenerator.h>
 #include <qcoro/qcorotask.h>
 
@@ -31,18 +33,18 @@
 
 namespace api_call {
 
-using AsyncStub = vuraze::services::app_local::Api::StubInterface::async_interface;
+using Stub = FileClientChannel::Stub;
 
 template <class Req, class Resp>
-using UnaryMethod = void (AsyncStub::*)(grpc::ClientContext*, const Req*, Resp*,
-                                        std::function<void(grpc::Status)>);
+using UnaryMethod = std::unique_ptr<grpc::ClientAsyncResponseReader<Resp>> (Stub::*)(
+    grpc::ClientContext*, const Req&, grpc::CompletionQueue*);
 template <class Req, class Resp>
-using StreamMethod = void (AsyncStub::*)(grpc::ClientContext*, const Req*,
-                                         grpc::ClientReadReactor<Resp>*);
+using StreamMethod = std::unique_ptr<grpc::ClientAsyncReader<Resp>> (Stub::*)(
+    grpc::ClientContext*, const Req&, grpc::CompletionQueue*);
 
-// A test's hold on the gRPC thread that has just handed a completion to the GUI thread: when set,
-// it runs on that thread right after each hand-over (nothing runs when it is unset). Tests use it
-// to let the GUI side finish with a call before the gRPC thread goes on.
+// A test's hold on the completing thread that has just handed a completion to the GUI thread: when
+// set, it runs on that thread right after each hand-over (nothing runs when it is unset). Tests use
+// it to let the GUI side finish with a call before the completing thread goes on.
 void setHandOverHook(void (*hook)());
 void handedOver();
 
@@ -91,13 +93,28 @@ private:
 template <class Req, class Resp>
 struct UnaryCall {
     grpc::ClientContext context;
-    Req request;
     Resp response;
-    grpc::Status status;  // written on a gRPC thread before the completion is relayed
+    grpc::Status status;  // written on the queue's thread before the completion is relayed
     bool done = false;    // GUI thread
     Waiter waiter;        // GUI thread
+    std::unique_ptr<grpc::ClientAsyncResponseReader<Resp>> reader;
+    std::shared_ptr<UnaryCall> self;  // the outstanding operation's reference
+    call_queue::MemberCompletion<UnaryCall> finished{this, &UnaryCall::onFinished};
 
     bool hasNews() const { return done; }
+
+    // The queue's thread. The completion's reference moves on to the GUI thread (see the top of
+    // this file): the coroutine may be done with the call before this function has returned.
+    void onFinished(bool) {
+        if (status.ok()) {
+            proto_decoding::normalizeEnums(response);
+        }
+        gui_relay::post([call = std::move(self)] {
+            call->done = true;
+            call->waiter.wake();
+        });
+        handedOver();
+    }
 };
 
 template <class Req, class Resp>
@@ -109,21 +126,10 @@ QCoro::Task<Resp> unary(std::shared_ptr<FileClientChannel> channel, UnaryMethod<
     }
     gui_relay::ensure();
     auto call = std::make_shared<UnaryCall<Req, Resp>>();
-    call->request = std::move(request);
-    // The completion's reference moves on to the GUI thread (see the top of this file): the
-    // coroutine may be done with the call before this function has returned.
-    (stub->async()->*method)(&call->context, &call->request, &call->response,
-                             [call](grpc::Status status) mutable {
-                                 if (status.ok()) {
-                                     proto_decoding::normalizeEnums(call->response);
-                                 }
-                                 call->status = std::move(status);
-                                 gui_relay::post([call = std::move(call)] {
-                                     call->done = true;
-                                     call->waiter.wake();
-                                 });
-                                 handedOver();
-                             });
+    call->reader = (stub->*method)(&call->context, request, call_queue::queue());
+    call->self = call;
+    call->reader->StartCall();
+    call->reader->Finish(&call->response, &call->status, &call->finished);
     co_await NewsAwaiter<UnaryCall<Req, Resp>>(call.get());
     if (!call->status.ok()) {
         throw toError(call->status, *channel);
@@ -137,11 +143,14 @@ QCoro::Task<Resp> unary(std::shared_ptr<FileClientChannel> channel, UnaryMethod<
 // control, so a slow consumer does not make the client buffer a fast stream without bound.
 inline constexpr size_t kReadAhead = 32;
 
+// The call's state moves on the queue's thread (the completions) and on the GUI thread (take,
+// cancel) under one mutex. At most one read is outstanding; once reading is over (the stream
+// ended, or the consumer is gone) the status is asked for, and when it is in and no operation is
+// outstanding any more the call's own reference goes to the GUI thread.
 template <class Req, class Resp>
-class StreamCall final : public grpc::ClientReadReactor<Resp> {
+class StreamCall final {
 public:
     grpc::ClientContext context;
-    Req request;
     Waiter waiter;  // GUI thread
 
     struct Taken {
@@ -150,21 +159,19 @@ public:
         grpc::Status status;
     };
 
-    // Starts the call; the object keeps itself alive until gRPC reports the call done.
+    // Starts the call; the object keeps itself alive until its last operation has completed.
     static std::shared_ptr<StreamCall> start(FileClientChannel::Stub* stub,
-                                             StreamMethod<Req, Resp> method, Req request) {
+                                             StreamMethod<Req, Resp> method, const Req& request) {
         auto call = std::shared_ptr<StreamCall>(new StreamCall());
-        call->request = std::move(request);
+        call->reader_ = (stub->*method)(&call->context, request, call_queue::queue());
         call->self_ = call;
-        call->reading_ = true;
-        (stub->async()->*method)(&call->context, &call->request, call.get());
-        // A read restarted by the consumer (take) begins outside gRPC's reactions. gRPC frees the
-        // call's state as soon as no operation is outstanding, so without this hold a read
-        // started after the status came in ran on freed state and ended the call a second time.
-        // The hold goes once no read can be started any more (readsOver_).
-        call->AddHold();
-        call->StartRead(&call->incoming_);
-        call->StartCall();
+        {
+            std::lock_guard lock(call->mutex_);
+            call->outstanding_ = 2;
+            call->reading_ = true;
+        }
+        call->reader_->StartCall(&call->started_);
+        call->reader_->Read(&call->incoming_, &call->read_);
         return call;
     }
 
@@ -182,9 +189,9 @@ public:
             if (!items_.empty()) {
                 taken.item = std::move(items_.front());
                 items_.pop_front();
-                // No read outstanding means the hold is still in place (see start).
                 if (!reading_ && !readsOver_) {
                     reading_ = readMore = true;
+                    ++outstanding_;
                 }
             } else if (finished_) {
                 taken.finished = true;
@@ -192,90 +199,113 @@ public:
             }
         }
         if (readMore) {
-            this->StartRead(&incoming_);
+            reader_->Read(&incoming_, &read_);
         }
         return taken;
     }
 
-    // The consumer is gone: ends the call. With no read outstanding no read will ever come back
-    // to release the hold, so it is released here; otherwise the outstanding read releases it.
+    // The consumer is gone: ends the call. With a read outstanding, that read comes back and
+    // asks for the status; otherwise nothing would, so it is asked for here.
     void cancel() {
-        bool release = false;
+        bool finish = false;
         {
             std::lock_guard lock(mutex_);
             cancelled_ = true;
             if (!reading_ && !readsOver_) {
-                readsOver_ = release = true;
+                readsOver_ = finish = true;
+                ++outstanding_;
             }
         }
         context.TryCancel();
-        if (release) {
-            this->RemoveHold();
+        if (finish) {
+            reader_->Finish(&status_, &finished_op_);
         }
     }
 
-    void OnReadDone(bool ok) override {
+private:
+    StreamCall() = default;
+
+    // The queue's thread from here on.
+
+    void onStarted(bool) { operationDone(); }
+
+    void onRead(bool ok) {
         if (ok) {
             proto_decoding::normalizeEnums(incoming_);
         }
-        bool release = false;
+        bool finish = false;
         bool readMore = false;
         bool wake = false;
         {
-            // One critical section: cancel() decides who releases the hold from reading_, so
-            // whether a read goes on must be settled together with seeing cancelled_. Decided
-            // apart, a cancel in between left a full buffer with no read to release the hold.
+            // One critical section: cancel() decides from reading_ whether it asks for the status
+            // itself, so whether a read goes on must be settled together with seeing cancelled_.
             std::lock_guard lock(mutex_);
+            --outstanding_;
             if (!ok || cancelled_) {
-                // The last read: the call is over, or the consumer is gone and a message was
-                // still on its way. No read is started again; OnDone follows once the hold is
-                // gone.
-                release = !std::exchange(readsOver_, true);
+                // The last read: the stream is over, or the consumer is gone and a message was
+                // still on its way.
+                finish = !std::exchange(readsOver_, true);
                 reading_ = false;
+                if (finish) {
+                    ++outstanding_;
+                }
             } else {
                 items_.push_back(std::move(incoming_));
                 readMore = items_.size() < kReadAhead;
                 reading_ = readMore;
+                if (readMore) {
+                    ++outstanding_;
+                }
                 wake = !std::exchange(wakePosted_, true);
             }
         }
-        if (release) {
-            this->RemoveHold();
+        if (finish) {
+            reader_->Finish(&status_, &finished_op_);
             return;
         }
         if (readMore) {
             incoming_.Clear();
-            this->StartRead(&incoming_);
+            reader_->Read(&incoming_, &read_);
         }
         if (wake) {
-            postWake(self_);
+            std::shared_ptr<StreamCall> keep = self_;
+            gui_relay::post([keep = std::move(keep)] { keep->wakeOnGui(); });
         }
     }
 
-    void OnDone(const grpc::Status& status) override {
+    void onFinished(bool) {
+        {
+            std::lock_guard lock(mutex_);
+            statusIn_ = true;
+        }
+        operationDone();
+    }
+
+    // Once the status is in and nothing is outstanding, the call is over: its own reference goes
+    // to the GUI thread, also when a wake is already on its way (see the top of this file), since
+    // the consumer may be done with the call before this function has returned. Nothing of the
+    // object is touched here after the post.
+    void operationDone() {
+        bool over = false;
         bool wake = false;
         {
             std::lock_guard lock(mutex_);
-            finished_ = true;
-            status_ = status;
-            wake = !std::exchange(wakePosted_, true);
+            --outstanding_;
+            if (statusIn_ && outstanding_ == 0) {
+                over = true;
+                finished_ = true;
+                wake = !std::exchange(wakePosted_, true);
+            }
         }
-        // The call's own reference goes to the GUI thread, also when a wake is already on its
-        // way (see the top of this file): the consumer may be done with the call before this
-        // function has returned. Nothing of the object is touched here after the post.
+        if (!over) {
+            return;
+        }
         gui_relay::post([keep = std::move(self_), wake] {
             if (wake) {
                 keep->wakeOnGui();
             }
         });
         handedOver();
-    }
-
-private:
-    StreamCall() = default;
-
-    void postWake(std::shared_ptr<StreamCall> keep) {
-        gui_relay::post([keep = std::move(keep)] { keep->wakeOnGui(); });
     }
 
     void wakeOnGui() {
@@ -286,17 +316,23 @@ private:
         waiter.wake();
     }
 
+    std::unique_ptr<grpc::ClientAsyncReader<Resp>> reader_;
     std::shared_ptr<StreamCall> self_;
-    Resp incoming_;  // owned by the outstanding read
+    Resp incoming_;        // owned by the outstanding read
+    grpc::Status status_;  // written by the status operation; read once finished_ is set
+    call_queue::MemberCompletion<StreamCall> started_{this, &StreamCall::onStarted};
+    call_queue::MemberCompletion<StreamCall> read_{this, &StreamCall::onRead};
+    call_queue::MemberCompletion<StreamCall> finished_op_{this, &StreamCall::onFinished};
 
     std::mutex mutex_;
     std::deque<Resp> items_;
+    int outstanding_ = 0;     // operations handed to gRPC and not yet completed
     bool reading_ = false;    // a read is outstanding
-    bool readsOver_ = false;  // no read will be started again; the hold is released
+    bool readsOver_ = false;  // no read will be started again; the status is asked for
     bool cancelled_ = false;  // the consumer is gone
+    bool statusIn_ = false;
     bool finished_ = false;
     bool wakePosted_ = false;
-    grpc::Status status_;
 };
 
 // Cancels the call when the consumer drops the generator before the call has ended.
@@ -320,7 +356,7 @@ QCoro::AsyncGenerator<Resp> serverStream(std::shared_ptr<FileClientChannel> chan
     }
     gui_relay::ensure();
     using Call = StreamCall<Req, Resp>;
-    CancelUnlessFinished<Call> guard{Call::start(stub, method, std::move(request))};
+    CancelUnlessFinished<Call> guard{Call::start(stub, method, request)};
     if (TaskScope* scope = TaskScope::current()) {
         scope->adoptCall(guard.call);  // an owner that ends ends the stream
     }

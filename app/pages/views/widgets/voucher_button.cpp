@@ -214,37 +214,55 @@ bool VoucherButton::hitButton(const QPoint& pos) const {
     return rect().contains(pos);
 }
 
+void VoucherButton::drawTurnedTicket(QPainter& p, bool between) {
+    if (angle_ != 0) {
+        p.translate(rect().center());
+        p.rotate(angle_);
+        p.translate(-rect().center());
+    }
+    if (!between) {
+        p.drawPixmap(ticketRect().topLeft(), ticket());
+        return;
+    }
+    // Between its two sizes the pulse shows the drawing of the size it goes to, scaled: a fresh
+    // drawing at every frame would scale the picture smoothly each time.
+    const QSizeF shown = pictureSize_;
+    const QRectF now = pictureRect();
+    pictureSize_ = big_ ? kBig : kSmall;
+    const QRectF end = pictureRect();
+    const QRect area = ticketRect();
+    const QPixmap& drawing = ticket();
+    pictureSize_ = shown;
+    p.translate(now.topLeft());
+    p.scale(now.width() / end.width(), now.height() / end.height());
+    p.translate(-end.topLeft());
+    p.drawPixmap(area.topLeft(), drawing);
+}
+
 void VoucherButton::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!labelRect().toAlignedRect().contains(event->rect())) {
         // The ticket (picture and badge) from its cached drawing, turned while it shakes.
-        p.save();
-        if (angle_ != 0) {
-            p.translate(rect().center());
-            p.rotate(angle_);
-            p.translate(-rect().center());
-        }
         const QSizeF shown = pictureSize_;
-        if (shown != kBig && shown != kSmall) {
-            // Between its two sizes the pulse shows the drawing of the size it goes to, scaled:
-            // a fresh drawing at every frame would scale the picture smoothly each time, on
-            // Qt's painting threads.
-            const QRectF now = pictureRect();
-            pictureSize_ = big_ ? kBig : kSmall;
-            const QRectF end = pictureRect();
-            const QRect area = ticketRect();
-            const QPixmap& drawing = ticket();
-            pictureSize_ = shown;
-            p.translate(now.topLeft());
-            p.scale(now.width() / end.width(), now.height() / end.height());
-            p.translate(-end.topLeft());
-            p.drawPixmap(area.topLeft(), drawing);
-        } else {
+        const bool between = shown != kBig && shown != kSmall;
+        if (angle_ == 0 && !between) {
             p.drawPixmap(ticketRect().topLeft(), ticket());
+        } else {
+            // Turned or scaled, the copy goes through Qt's general image fill, which splits a
+            // large fill over its painting threads and woke all of them at every frame of the
+            // shake and the pulse. Copied in bands of a few lines, clipped to whole pixels, most
+            // fills stay on this thread.
+            constexpr int kBand = 16;
+            const QRect dirty = event->rect();
+            for (int y = dirty.top(); y <= dirty.bottom(); y += kBand) {
+                p.save();
+                p.setClipRect(QRect(dirty.left(), y, dirty.width(), kBand), Qt::IntersectClip);
+                drawTurnedTicket(p, between);
+                p.restore();
+            }
         }
-        p.restore();
     }
     const QString text = labelText();
     const QRectF lr = labelRect();

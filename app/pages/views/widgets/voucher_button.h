@@ -12,6 +12,8 @@
 #include <QSizeF>
 #include <QString>
 
+class QPainter;
+
 namespace connection_widgets {
 
 class FrameTicker;
@@ -68,6 +70,8 @@ private:
     const QPixmap& ticket();
     // Where the ticket's drawing stands in the button.
     QRect ticketRect() const;
+    // The ticket turned while it shakes, scaled while it is between its two sizes.
+    void drawTurnedTicket(QPainter& p, bool between);
 
     int unclaimed_ = 0;
     bool big_ = false;
