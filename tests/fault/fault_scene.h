@@ -16,6 +16,7 @@
 #include "tests/client/client_test_util.h"
 #include "tests/fault/service_process.h"
 #include "tests/shell/shell_env.h"
+#include "tests/support/sanitized.h"
 #include "tests/support/test_env.h"
 #include "tools/devservice/dev_server.h"
 #include "tools/devservice/pki.h"
@@ -40,16 +41,8 @@
 
 namespace fault {
 
-// The sanitizer tree (AddressSanitizer, with UndefinedBehaviorSanitizer) runs the code several
-// times slower and keeps freed memory in quarantine. A case whose own time budget bounds how much
-// work it gets through (the cycles of a stress loop) widens that budget by kSlowdown there, so it
-// gets through the same work; what the case checks never scales.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kSanitized = true;
-#else
-inline constexpr bool kSanitized = false;
-#endif
-inline constexpr int kSlowdown = kSanitized ? 5 : 1;
+using testing_support::kSanitized;
+using testing_support::kSlowdown;
 
 using testing_support::runTask;
 using testing_support::waitUntil;
