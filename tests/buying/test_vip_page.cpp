@@ -461,10 +461,8 @@ private slots:
         QTRY_COMPARE(b.products.payGathers.get().size(), 2);
         QTRY_COMPARE(b.products.curPayMethod.get(), types::CARD);
         QCOMPARE(b.products.curOrderVendor.get(), types::STRIPE);
-        // The tiles are redrawn on a later turn than the list changes: until then the four
-        // tiles of the opening list still stand.
-        QTRY_VERIFY(b.view->findChild<QWidget*>(QStringLiteral("payGather_1")) != nullptr &&
-                    b.view->findChild<QWidget*>(QStringLiteral("payGather_2")) == nullptr);
+        QTRY_VERIFY(b.view->findChild<QWidget*>(QStringLiteral("payGather_1")) != nullptr);
+        QVERIFY(b.view->findChild<QWidget*>(QStringLiteral("payGather_2")) == nullptr);
         for (int i = 0; i < 2; ++i) {
             auto* tile = b.view->findChild<QWidget*>(QStringLiteral("payTile_%1").arg(i));
             QVERIFY(tile != nullptr);
