@@ -16,6 +16,7 @@
 #include "tests/client/client_test_util.h"
 #include "tests/fault/service_process.h"
 #include "tests/shell/shell_env.h"
+#include "tests/support/sanitized.h"
 #include "tests/support/test_env.h"
 #include "tools/devservice/dev_server.h"
 #include "tools/devservice/pki.h"
@@ -39,6 +40,9 @@
 #include <functional>
 
 namespace fault {
+
+using testing_support::kSanitized;
+using testing_support::kSlowdown;
 
 using testing_support::runTask;
 using testing_support::waitUntil;

@@ -115,7 +115,7 @@ private slots:
         QElapsedTimer elapsed;
         elapsed.start();
         int cycles = 0;
-        for (; cycles < 8 && elapsed.elapsed() < 12000; ++cycles) {
+        for (; cycles < 8 && elapsed.elapsed() < 12000 * kSlowdown; ++cycles) {
             std::shared_ptr<FileClientChannel> channel =
                 FileClientChannel::create(data.service.portFile());
             detach(channel->initChannel(), QStringLiteral("channel of cycle %1").arg(cycles));

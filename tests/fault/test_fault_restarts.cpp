@@ -85,11 +85,10 @@ private slots:
         qInfo("slowest return %lld ms; threads %d -> %d; rss %lld -> %lld kB", worstMs,
               base.threads, after.threads, base.rssKb, after.rssKb);
         QVERIFY2(after.threads <= base.threads + 2, "threads grew over the restarts");
-#if defined(__SANITIZE_ADDRESS__)
-        // AddressSanitizer keeps freed memory in quarantine: resident size measures nothing here.
-#else
-        QVERIFY2(after.rssKb <= base.rssKb + 24 * 1024, "memory grew over the restarts");
-#endif
+        // AddressSanitizer keeps freed memory in quarantine: resident size measures nothing there.
+        if (!kSanitized) {
+            QVERIFY2(after.rssKb <= base.rssKb + 24 * 1024, "memory grew over the restarts");
+        }
 
         // The mirrors follow the last service: a tunnel it starts shows as running.
         ControlClient control(data.service.port());

@@ -3,6 +3,7 @@
 // program is started on the offscreen platform against the stand-in service and has to come up:
 // its application library loaded from the installed folder, the service reached over TLS, the
 // home page's version watch answered.
+#include "tests/support/sanitized.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>
@@ -67,7 +68,7 @@ private slots:
             run(QStringLiteral(ZENT_CPACK),
                 {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("-B"), out,
                  QStringLiteral("--config"), QStringLiteral(ZENT_BUILD_DIR "/CPackConfig.cmake")},
-                &said, QStringLiteral(ZENT_BUILD_DIR)),
+                &said, QStringLiteral(ZENT_BUILD_DIR), 300000 * testing_support::kSlowdown),
             said.constData());
         const QStringList debs = QDir(out).entryList({QStringLiteral("*.deb")}, QDir::Files);
         QCOMPARE(debs.size(), 1);
