@@ -38,6 +38,7 @@
 using namespace testing_support;
 using connection_widgets::Picture;
 using testing_support::ConsoleCapture;
+using testing_support::kSetUpWaitMs;
 using testing_support::waitUntil;
 
 namespace {
@@ -112,10 +113,12 @@ struct Buying {
         if (!window.showOnScreen()) {
             throw std::runtime_error("the window was not shown");
         }
-        if (!waitUntil([&] {
-                return products.productsLoaded.get() && products.payGathers.get().size() == 3 &&
-                       view->findChild<QPushButton*>(QStringLiteral("payButton")) != nullptr;
-            })) {
+        if (!waitUntil(
+                [&] {
+                    return products.productsLoaded.get() && products.payGathers.get().size() == 3 &&
+                           view->findChild<QPushButton*>(QStringLiteral("payButton")) != nullptr;
+                },
+                kSetUpWaitMs)) {
             throw std::runtime_error("the page did not load");
         }
     }
@@ -133,10 +136,12 @@ struct Buying {
     }
     void selectTile(int index, types::PayMethod method) {
         click(QStringLiteral("payTile_") + QString::number(index));
-        if (!waitUntil([&] {
-                return products.curPayMethod.get() == method &&
-                       view->findChild<QPushButton*>(QStringLiteral("payButton")) != nullptr;
-            })) {
+        if (!waitUntil(
+                [&] {
+                    return products.curPayMethod.get() == method &&
+                           view->findChild<QPushButton*>(QStringLiteral("payButton")) != nullptr;
+                },
+                kSetUpWaitMs)) {
             throw std::runtime_error("the tile was not selected");
         }
     }

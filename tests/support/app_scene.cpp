@@ -110,7 +110,7 @@ AppScene::AppScene(const Options& options)
     toast::ToastOverlay::install(&window);
     // The client cache, with its channel on the port file, before the test begins.
     auto client = runTask(MiscUtil::getApiClient());
-    if (!waitUntil([&] { return client->channel()->stub() != nullptr; })) {
+    if (!waitUntil([&] { return client->channel()->stub() != nullptr; }, kSetUpWaitMs)) {
         throw std::runtime_error("the channel did not read the port file");
     }
 }
@@ -130,7 +130,7 @@ void AppScene::startMirrors() {
     startUserStream();
     detach(home.init(), QStringLiteral("HomeController.init"));
     runTask(home.startWatch());
-    if (!waitUntil([this] { return home.statusCount() > 0; })) {
+    if (!waitUntil([this] { return home.statusCount() > 0; }, kSetUpWaitMs)) {
         throw std::runtime_error("no tunnel status arrived");
     }
 }
@@ -139,7 +139,7 @@ QString AppScene::signIn(const types::User& account, std::vector<types::AppInfo:
     const QString id = service.state().addAccount(account, QString(), std::move(devices));
     service.state().setCurrentUser(id);
     startUserStream();
-    if (!waitUntil([&] { return users.user.get().user_id() == id.toStdString(); })) {
+    if (!waitUntil([&] { return users.user.get().user_id() == id.toStdString(); }, kSetUpWaitMs)) {
         throw std::runtime_error("the user did not arrive");
     }
     return id;

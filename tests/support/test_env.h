@@ -51,6 +51,11 @@ void setDeviceLocale(const QString& tag);
 // Runs the event loop until pred holds or the time is up; answers pred's last value.
 [[nodiscard]] bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
 
+// How long a fixture waits for the scene it sets up (the client's channel, the first mirrors, a
+// loaded page). Longer than a check's wait: on a loaded machine a scene's start can take more
+// than five seconds, and a fixture that gives up early fails a test that checks nothing yet.
+inline constexpr int kSetUpWaitMs = 30000;
+
 // Lets the timers that a clock's last move made due fire: they fire on the next event-loop turn,
 // before a zero timer started after the move.
 bool turn();
