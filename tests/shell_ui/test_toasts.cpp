@@ -1,3 +1,4 @@
+#include "app/shared/app_context.h"
 #include "app/shared/grpc_error.h"
 #include "app/shared/toasts.h"
 #include "tests/support/test_env.h"
@@ -28,6 +29,8 @@ bool gone(const QPointer<QWidget>& toast) {
 class ToastsTest : public QObject {
     Q_OBJECT
 
+    // The overlay answers the diagnostic notices of the context it was installed in.
+    std::unique_ptr<AppContext> context;
     std::unique_ptr<QWidget> root;
     toast::ToastOverlay* overlay = nullptr;
 
@@ -38,13 +41,17 @@ class ToastsTest : public QObject {
 
 private slots:
     void init() {
+        context = std::make_unique<AppContext>();
         root = std::make_unique<QWidget>();
         root->resize(800, 600);
         root->show();
         QVERIFY(QTest::qWaitForWindowExposed(root.get()));
         overlay = toast::ToastOverlay::install(root.get());
     }
-    void cleanup() { root.reset(); }
+    void cleanup() {
+        root.reset();
+        context.reset();
+    }
 
     void textToastStaysTwoSecondsAndIgnoresTaps() {
         QWidget* shown = toast::showToast(QStringLiteral("Your ID has been copied"));
