@@ -14,10 +14,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <functional>
 
 namespace bench_main {
 
-inline int runAppBenchmarks(int argc, char** argv) {
+// `atEnd` runs before the process ends: what must not outlive it (a child process) ends there.
+inline int runAppBenchmarks(int argc, char** argv, const std::function<void()>& atEnd = {}) {
     testing_support::prepareTestProcess();
     testing_support::TempDataHome dataHome;
     QApplication app(argc, argv);
@@ -27,6 +29,9 @@ inline int runAppBenchmarks(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (atEnd) {
+        atEnd();
+    }
     std::_Exit(0);  // the rigs and their services are left to the end of the process
 }
 

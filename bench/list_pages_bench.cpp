@@ -1,5 +1,8 @@
 // The pages that show a list the service sends, against the stand-in service with that many
-// items (the demo's, then made-up ones), warm, in this process:
+// items (the demo's, then made-up ones), warm. The service runs in a process of its own
+// (build/zent-devservice, started again with the counts each benchmark asks for) and the client
+// in this one speaks to it over the service's TLS channel, as the app does, so the figures are
+// the client's alone:
 // - the subscription page with N products: from the page's creation (it asks for the products)
 //   to its first paint with the cards;
 // - the devices page with N devices: from the device load to the page painted with its rows;
@@ -29,22 +32,27 @@
 #include "app/shared/detach.h"
 #include "bench/app_bench_main.h"
 #include "bench/bench_measures.h"
+#include "tests/fault/service_process.h"
 #include "tests/support/app_scene.h"
-#include "tools/devservice/demo_data.h"
 
 #include "l10n.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <csignal>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <stdexcept>
 
 using namespace testing_support;
 
@@ -106,23 +114,69 @@ struct PrintedBytes {
     ~PrintedBytes() { console::setSink(std::move(previous)); }
 };
 
-// A warm client: the service answering at once, a paid user signed in.
+// The stand-in service in a process of its own, on a data folder of the rig's, and a warm client
+// in this process pointed at it: the service's paid account signed in, the user stream and the
+// tunnel mirror running.
 struct Rig {
-    AppScene scene{{.window = QSize(900, 700), .deviceLocale = QStringLiteral("en-US")}};
+    QTemporaryDir data;
+    fault::EnvScope env;
+    fault::ServiceProcess service{QStringLiteral(ZENT_DEVSERVICE), data.path()};
+    QStringList serving{QStringLiteral("(none)")};  // the made-up items of the run serving now
+    std::unique_ptr<ClientScene> scene;
 
     Rig() {
-        scene.startMirrors();
-        scene.signIn(user(types::COMBO_B, scene.nowSeconds() + 86400 * 30));
-        if (!scene.window.showOnScreen()) {
+        serve({});  // its first start makes the certificates the client reads
+        env.set("ZENT_SERVICE_DATA", data.path());
+        env.set("ZENT_CLIENT_P12", service.certFile(QStringLiteral("client.p12")));
+        env.set("ZENT_ROOT_P12", service.certFile(QStringLiteral("root.p12")));
+        scene = std::make_unique<ClientScene>(ClientScene::Options{
+            .window = QSize(900, 700), .deviceLocale = QStringLiteral("en-US")});
+        // The service dates its items by the real clock.
+        scene->clock.setWallMs(QDateTime::currentMSecsSinceEpoch());
+        scene->startMirrors();
+        if (!testing_support::waitUntil(
+                [this] { return scene->users.user.get().vip_type() == types::VIP; },
+                kSetUpWaitMs)) {
+            throw std::runtime_error("the paid account did not arrive");
+        }
+        if (!scene->window.showOnScreen()) {
             throw std::runtime_error("the window was not shown");
         }
         spin(500);
     }
+
+    // The service holds these made-up items (such as "--vouchers", "10000") from now on: a run
+    // of it with them, once the client's streams are open on it again.
+    void serve(const QStringList& items) {
+        if (items == serving) {
+            return;
+        }
+        if (!service.start(QStringList{QStringLiteral("--paid")} + items)) {
+            throw std::runtime_error("the stand-in service did not start");
+        }
+        serving = items;
+        if (scene && !testing_support::waitUntil(
+                         [this] {
+                             return service.accepted(QStringLiteral("WatchUser")) > 0 &&
+                                    service.accepted(QStringLiteral("WatchTunnelStatus")) > 0;
+                         },
+                         kSetUpWaitMs)) {
+            throw std::runtime_error("the client did not come back to the service");
+        }
+        spin(300);
+    }
+    void serve(const char* option, int count) {
+        serve({QString::fromLatin1(option), QString::number(count)});
+    }
 };
 
+Rig* theRig = nullptr;
+
 Rig& rig() {
-    static Rig* r = new Rig();  // lives for the run: the client stays warm between benchmarks
-    return *r;
+    if (theRig == nullptr) {
+        theRig = new Rig();  // lives for the run: the client stays warm between benchmarks
+    }
+    return *theRig;
 }
 
 // One measured showing: `start` makes the page (and whatever load it needs), `shown` tells when
@@ -141,7 +195,7 @@ void measure(benchmark::State& state, const std::function<QWidget*()>& start,
         QElapsedTimer wall;
         wall.start();
         QWidget* page = start();
-        r.scene.window.add(page);
+        r.scene->window.add(page);
         if (!settleUntil([&] { return shown(page); }, timeoutMs)) {
             state.SkipWithError("the list was never shown");
             delete page;
@@ -176,16 +230,18 @@ int timeoutFor(int items) {
 void BM_ShowProducts(benchmark::State& state) {
     Rig& r = rig();
     const int count = int(state.range(0));
-    r.scene.state().setProducts(devservice::demo::products(r.scene.nowSeconds(), count));
+    r.serve("--products", count);
     ProductController& products = controller<ProductController>();
     measure(
         state,
         [&] {
-            // A fresh run's state: the page asks for the list itself.
-            products.cachedProducts.clear();
+            // A fresh run's state: the page asks for the list itself. The lists are dropped
+            // rather than cleared: clearing a list that is shared allocates an empty one of the
+            // same capacity, which would count in the next showing.
+            products.cachedProducts = {};
             products.products.set({});
             products.productsLoaded.set(false);
-            return new VIPView(&r.scene.window);
+            return new VIPView(&r.scene->window);
         },
         [count](QWidget* page) {
             // The first card shown is the service's last plan's.
@@ -199,17 +255,13 @@ BENCHMARK(BM_ShowProducts)->Apply(sizes);
 void BM_ShowDevices(benchmark::State& state) {
     Rig& r = rig();
     const int count = int(state.range(0));
-    std::vector<types::AppInfo::Dev> devices{r.scene.state().appInfo().dev()};
-    for (auto& other : devservice::demo::otherDevices(2, count)) {
-        devices.push_back(std::move(other));
-    }
-    r.scene.signIn(user(types::COMBO_B, r.scene.nowSeconds() + 86400 * 30), std::move(devices));
-    UserController& users = r.scene.users;
+    r.serve("--devices", count);  // this computer, then made-up ones
+    UserController& users = r.scene->users;
     measure(
         state,
         [&] {
             users.userDevices.set({});
-            auto* page = new TabletDevicesView(&r.scene.window);
+            auto* page = new TabletDevicesView(&r.scene->window);
             detach(users.refreshUserDeviceInfo(), QStringLiteral("refreshUserDeviceInfo"));
             return page;
         },
@@ -224,15 +276,14 @@ BENCHMARK(BM_ShowDevices)->Apply(sizes);
 void BM_ShowNotifications(benchmark::State& state) {
     Rig& r = rig();
     const int count = int(state.range(0));
-    r.scene.state().setNotifications(
-        devservice::demo::notifications(r.scene.nowSeconds(), count)["en"]);
+    r.serve("--notifications", count);
     MsgController& msg = controller<MsgController>();
     measure(
         state,
         [&] {
-            msg.notifies.clear();
+            msg.notifies = {};
             msg.inboxList.set({});
-            auto* page = new InboxView(&r.scene.window);
+            auto* page = new InboxView(&r.scene->window);
             detach(msg.init(), QStringLiteral("MsgController::init"));
             return page;
         },
@@ -247,17 +298,15 @@ BENCHMARK(BM_ShowNotifications)->Apply(sizes);
 void BM_ShowVouchers(benchmark::State& state) {
     Rig& r = rig();
     const int count = int(state.range(0));
-    r.scene.state().setUserPromotions(
-        QString::fromStdString(r.scene.state().currentUser().user_id()),
-        devservice::demo::vouchers(r.scene.nowSeconds(), count));
+    r.serve("--vouchers", count);
     VoucherController& vouchers = controller<VoucherController>();
     vouchers.selectMode.set(false);
     measure(
         state,
         [&] {
             // The page's own refresh brings the list.
-            vouchers.vouchers.clear();
-            return new VoucherView(&r.scene.window);
+            vouchers.vouchers = {};
+            return new VoucherView(&r.scene->window);
         },
         [&, count](QWidget* page) {
             return !vouchers.isRefreshing.get() && vouchers.vouchers.size() >= count &&
@@ -270,14 +319,13 @@ BENCHMARK(BM_ShowVouchers)->Apply(sizes);
 void BM_ShowOrders(benchmark::State& state) {
     Rig& r = rig();
     const int count = int(state.range(0));
-    r.scene.state().setOrders(QString::fromStdString(r.scene.state().currentUser().user_id()),
-                              devservice::demo::orders(r.scene.nowSeconds(), count));
-    UserController& users = r.scene.users;
+    r.serve("--orders", count);
+    UserController& users = r.scene->users;
     measure(
         state,
         [&] {
             users.userOrders.set({});
-            auto* page = new PurchaseHistoryView(&r.scene.window);
+            auto* page = new PurchaseHistoryView(&r.scene->window);
             detach(
                 [](UserController& users) -> QCoro::Task<> {
                     users.userOrders.set(co_await users.getOrders());
@@ -296,5 +344,9 @@ BENCHMARK(BM_ShowOrders)->Apply(sizes);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench_main::runAppBenchmarks(argc, argv);
+    return bench_main::runAppBenchmarks(argc, argv, [] {
+        if (theRig != nullptr) {
+            theRig->service.kill(SIGTERM);  // the client is left to the end of the process
+        }
+    });
 }

@@ -88,9 +88,7 @@ void closeCards() {
     }
 }
 
-AppScene::AppScene() : AppScene(Options{}) {}
-
-AppScene::AppScene(const Options& options)
+ClientScene::ClientScene(const Options& options)
     : context(std::make_unique<ManualClock>()),
       clock(static_cast<ManualClock&>(context.clock())),
       home((context.setPlugins(&plugins.registry), context.setPrefs(PrefsStore::inMemory()),
@@ -99,9 +97,6 @@ AppScene::AppScene(const Options& options)
             init_controller::fillRegistry(), controller<HomeController>())),
       users(controller<UserController>()),
       window(options.window) {
-    if (options.nobodySignedIn) {
-        service.state().setCurrentUser(QString());
-    }
     ui_services::install();  // for programs that do not start through ZENT_TEST_MAIN
     // The main window is on screen before the test moves the focus in it or a card opens.
     if (!window.showOnScreen()) {
@@ -115,18 +110,18 @@ AppScene::AppScene(const Options& options)
     }
 }
 
-AppScene::~AppScene() {
+ClientScene::~ClientScene() {
     closeCards();
 }
 
-void AppScene::startUserStream() {
+void ClientScene::startUserStream() {
     if (!userStream_) {
         userStream_ = true;
         detach(users.init(), QStringLiteral("UserController.init"));
     }
 }
 
-void AppScene::startMirrors() {
+void ClientScene::startMirrors() {
     startUserStream();
     detach(home.init(), QStringLiteral("HomeController.init"));
     runTask(home.startWatch());
@@ -134,6 +129,17 @@ void AppScene::startMirrors() {
         throw std::runtime_error("no tunnel status arrived");
     }
 }
+
+SceneService::SceneService(bool nobodySignedIn) {
+    if (nobodySignedIn) {
+        service.state().setCurrentUser(QString());
+    }
+}
+
+AppScene::AppScene() : AppScene(Options{}) {}
+
+AppScene::AppScene(const Options& options)
+    : SceneService(options.nobodySignedIn), ClientScene(options) {}
 
 QString AppScene::signIn(const types::User& account, std::vector<types::AppInfo::Dev> devices) {
     const QString id = service.state().addAccount(account, QString(), std::move(devices));
@@ -153,20 +159,20 @@ bool AppScene::waitForCalls(const QString& method, int count, int timeoutMs) {
     return waitUntil([&] { return service.callCount(method) >= count; }, timeoutMs);
 }
 
-bool AppScene::settle(int timeoutMs) {
+bool ClientScene::settle(int timeoutMs) {
     return waitUntil([&] { return context.tasks().running() == 0; }, timeoutMs);
 }
 
-QString AppScene::shownToast() const {
+QString ClientScene::shownToast() const {
     auto* label = qobject_cast<QLabel*>(toast::ToastOverlay::current()->textToast());
     return label != nullptr ? label->text() : QString();
 }
 
-void AppScene::clearToast() {
+void ClientScene::clearToast() {
     delete toast::ToastOverlay::current()->textToast();
 }
 
-fakes::FakeWebView* AppScene::lastWebView() const {
+fakes::FakeWebView* ClientScene::lastWebView() const {
     return plugins.webViews.created.empty() ? nullptr : plugins.webViews.created.back();
 }
 

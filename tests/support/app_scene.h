@@ -4,7 +4,8 @@
 // a clock the test moves, the fake plug-ins, preferences in memory, every controller registered
 // as the start-up does it, a catalogue locale, and the main window on screen (a `PageWindow`:
 // the pages stand in it, and the toasts and the cards without a window of their own are drawn
-// in it). The test signs a user in through the service at the level it picks.
+// in it). The test signs a user in through the service at the level it picks. A
+// `ClientScene` is the same client without a service of its own.
 
 #include "app/pages/controllers/home_controller.h"
 #include "app/pages/controllers/user_controller.h"
@@ -62,13 +63,17 @@ void closeCards();
 // The visible message box standing as a window of its own, or nullptr.
 QMessageBox* openAlert();
 
-class AppScene {
+// The client side of a scene, pointed at whichever service the environment names
+// (ZENT_SERVICE_DATA and the certificates): an `AppScene` brings its own in this process, a
+// benchmark may run one in a process of its own.
+class ClientScene {
 public:
     struct Options {
         QSize window{900, 700};  // the main window's size
         QString locale = QStringLiteral("en");
-        QString deviceLocale;         // the platform's locale ("en-US"); empty: the system's
-        bool nobodySignedIn = false;  // else the service starts with the demo's guest
+        QString deviceLocale;  // the platform's locale ("en-US"); empty: the system's
+        // An `AppScene`'s own service starts with nobody signed in, else with the demo's guest.
+        bool nobodySignedIn = false;
 
         // The account tests' scene: the US English catalogue, nobody signed in at the service.
         static Options signedOut(QSize window = QSize(900, 700)) {
@@ -76,13 +81,11 @@ public:
         }
     };
 
-    AppScene();
-    explicit AppScene(const Options& options);
-    ~AppScene();
-    AppScene(const AppScene&) = delete;
-    AppScene& operator=(const AppScene&) = delete;
+    explicit ClientScene(const Options& options);
+    ~ClientScene();
+    ClientScene(const ClientScene&) = delete;
+    ClientScene& operator=(const ClientScene&) = delete;
 
-    ServiceFixture service;  // first: it sets the service's environment
     fakes::FakePlugins plugins;
     AppContext context;
     ManualClock& clock;
@@ -90,7 +93,6 @@ public:
     UserController& users;
     PageWindow window;
 
-    devservice::DevServiceState& state() { return service.state(); }
     PrefsStore& prefs() { return *context.prefs(); }
     qint64 nowSeconds() const { return clock.wallSeconds(); }
 
@@ -98,13 +100,6 @@ public:
     void startUserStream();
     // The user stream and the tunnel mirror (first status and watch), waited for.
     void startMirrors();
-    // Adds the account to the service (bound to these devices), signs it in there and waits
-    // until the client has it. Answers its id.
-    QString signIn(const types::User& account, std::vector<types::AppInfo::Dev> devices = {});
-    QString signIn(Level level, const QString& email = {});
-
-    // Waits until the service has seen `count` calls of method (at least).
-    bool waitForCalls(const QString& method, int count, int timeoutMs = 5000);
     // Waits until no task the app started runs any more: whatever they were to send has been
     // sent and answered. Only for scenes where nothing endless runs (no user stream).
     bool settle(int timeoutMs = 5000);
@@ -119,6 +114,29 @@ public:
 
 private:
     bool userStream_ = false;
+};
+
+// The stand-in service of an `AppScene`, made before the client (it sets the environment the
+// client reads).
+struct SceneService {
+    explicit SceneService(bool nobodySignedIn);
+    ServiceFixture service;
+};
+
+class AppScene : public SceneService, public ClientScene {
+public:
+    AppScene();
+    explicit AppScene(const Options& options);
+
+    devservice::DevServiceState& state() { return service.state(); }
+
+    // Adds the account to the service (bound to these devices), signs it in there and waits
+    // until the client has it. Answers its id.
+    QString signIn(const types::User& account, std::vector<types::AppInfo::Dev> devices = {});
+    QString signIn(Level level, const QString& email = {});
+
+    // Waits until the service has seen `count` calls of method (at least).
+    bool waitForCalls(const QString& method, int count, int timeoutMs = 5000);
 };
 
 }  // namespace testing_support
