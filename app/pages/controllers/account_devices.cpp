@@ -6,6 +6,7 @@
 #include "app/pages/controllers/user_mirror.h"
 #include "app/pages/model/api_client.h"
 #include "app/pages/model/records/protobuf_utils.h"
+#include "app/pages/model/records/taken_list.h"
 #include "app/shared/console.h"
 #include "app/shared/detach.h"
 #include "app/shared/qiv_toast.h"
@@ -31,15 +32,16 @@ QCoro::Task<QList<vuraze::types::AppInfo_Dev>> AccountDevices::getUserDevices(
         if (!self) {
             co_return devices;
         }
-        const auto answer = co_await client->getUserDevices(google::protobuf::Empty());
+        auto answer = co_await client->getUserDevices(google::protobuf::Empty());
         if (!self) {
             co_return devices;
         }
         logger.info(QStringLiteral("getUserDevices: loop: ") + ProtobufUtils::toLogText(answer));
-        for (const vuraze::types::AppInfo_Dev& dev : answer.devs()) {
-            if (!devId || QString::fromStdString(dev.id()) != *devId) {
-                devices.append(dev);
-            }
+        devices = takeEntries(*answer.mutable_devs());
+        if (devId) {
+            devices.removeIf([&](const vuraze::types::AppInfo_Dev& dev) {
+                return QString::fromStdString(dev.id()) == *devId;
+            });
         }
         logger.fine(QStringLiteral("getUserDevices: %1 devices").arg(devices.size()));
     } catch (...) {

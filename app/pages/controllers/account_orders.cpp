@@ -8,6 +8,7 @@
 #include "app/pages/controllers/user_peers.h"
 #include "app/pages/model/api_client.h"
 #include "app/pages/model/records/protobuf_utils.h"
+#include "app/pages/model/records/taken_list.h"
 #include "app/shared/console.h"
 #include "app/shared/detach.h"
 #include "app/shared/qiv_toast.h"
@@ -47,10 +48,10 @@ QCoro::Task<QList<vuraze::types::Order>> AccountOrders::getOrders() {
         auto client = co_await clients_();
         vuraze::services::app_local::GetOrders::Request request;
         request.set_state(vuraze::types::COMPLETED);
-        const auto reply = co_await client->getOrders(request);
+        auto reply = co_await client->getOrders(request);
         // The printed form leaves every payment secret out.
         logger.fine(QStringLiteral("getOrders: ") + ProtobufUtils::toLogText(reply));
-        QList<vuraze::types::Order> orders(reply.orders().begin(), reply.orders().end());
+        QList<vuraze::types::Order> orders = takeEntries(*reply.mutable_orders());
         std::stable_sort(orders.begin(), orders.end(), [](const auto& a, const auto& b) {
             return a.create_time() > b.create_time();
         });

@@ -5,6 +5,7 @@
 #include "app/pages/model/api_client.h"
 #include "app/pages/model/notify_rules.h"
 #include "app/pages/model/records/protobuf_utils.h"
+#include "app/pages/model/records/taken_list.h"
 #include "app/shared/app_context.h"
 #include "app/shared/detach.h"
 #include "app/shared/logger.h"
@@ -57,14 +58,14 @@ QCoro::Task<> MsgController::init() {
         const std::shared_ptr<ApiClient> client = co_await MiscUtil::getApiClient();
         vuraze::services::app_local::GetNotify_Request request;
         request.set_language(lang_codes::notifyLanguage().toStdString());
-        const auto response = co_await client->getNotify(request);
+        auto response = co_await client->getNotify(request);
         if (!self) {
             co_return;
         }
         // The answer's counts, not its entries: the service may send thousands.
         log.info(QStringLiteral("getnotify List: ") + ProtobufUtils::toLogText(response));
         if (response.notify_size() > 0) {
-            notifies = QList<Notify>(response.notify().begin(), response.notify().end());
+            notifies = takeEntries(*response.mutable_notify());
             log.info(QStringLiteral("Get Notify Successfully"));
         } else {
             notifies.clear();

@@ -36,19 +36,24 @@ bool holdsSecret(const Descriptor* type) {
     return proto_decoding::holdsField(type, &isSecret);
 }
 
+// What a secret is printed as.
+const std::string& redactedMark() {
+    static const std::string mark = "<redacted>";
+    return mark;
+}
+
 void redact(Message& message) {
     const auto* reflection = message.GetReflection();
     std::vector<const FieldDescriptor*> fields;
     reflection->ListFields(message, &fields);
-    static const std::string mark = "<redacted>";
     for (const FieldDescriptor* field : fields) {
         if (isSecret(field)) {
             if (field->is_repeated()) {
                 for (int i = 0; i < reflection->FieldSize(message, field); ++i) {
-                    reflection->SetRepeatedString(&message, field, i, mark);
+                    reflection->SetRepeatedString(&message, field, i, redactedMark());
                 }
             } else {
-                reflection->SetString(&message, field, mark);
+                reflection->SetString(&message, field, redactedMark());
             }
         } else if (field->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE &&
                    holdsSecret(field->message_type())) {
@@ -74,7 +79,8 @@ const Message& printable(const Message& message, std::unique_ptr<Message>& copy)
     return *copy;
 }
 
-// The fields of a message as toLogText writes them.
+// The fields of a message as toLogText writes them: a list by its count, a secret by the mark,
+// so that the message is read in place (a copy to redact would double a reply of thousands).
 std::string countedText(const Message& message) {
     const auto* reflection = message.GetReflection();
     std::vector<const FieldDescriptor*> fields;
@@ -92,6 +98,8 @@ std::string countedText(const Message& message) {
         } else if (field->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
             out +=
                 field->name() + " { " + countedText(reflection->GetMessage(message, field)) + " }";
+        } else if (isSecret(field)) {
+            out += field->name() + ": \"" + redactedMark() + "\"";
         } else {
             std::string value;
             printer.PrintFieldValueToString(message, field, -1, &value);
@@ -124,6 +132,5 @@ QString ProtobufUtils::toText(const Message& message) {
 }
 
 QString ProtobufUtils::toLogText(const Message& message) {
-    std::unique_ptr<Message> copy;
-    return QString::fromStdString(countedText(printable(message, copy)));
+    return QString::fromStdString(countedText(message));
 }
