@@ -151,8 +151,13 @@ struct Rig {
         if (items == serving) {
             return;
         }
+        // A failure ends the run here, and the service with it: nothing ends it after that.
+        const auto fail = [this](const char* what) {
+            service.kill();
+            throw std::runtime_error(what);
+        };
         if (!service.start(QStringList{QStringLiteral("--paid")} + items)) {
-            throw std::runtime_error("the stand-in service did not start");
+            fail("the stand-in service did not start");
         }
         serving = items;
         if (scene && !testing_support::waitUntil(
@@ -161,7 +166,7 @@ struct Rig {
                                     service.accepted(QStringLiteral("WatchTunnelStatus")) > 0;
                          },
                          kSetUpWaitMs)) {
-            throw std::runtime_error("the client did not come back to the service");
+            fail("the client did not come back to the service");
         }
         spin(300);
     }
