@@ -138,6 +138,31 @@ private slots:
         QVERIFY(page.cards().size() < 300);
     }
 
+    // Text from the service is shown as it is, never as markup, and a long name or description
+    // stays inside the card, with the card's button in view.
+    void hostileTextStaysPlainAndInside() {
+        VoucherPtr v = voucher(1, VoucherStatus::TOUSE);
+        v->title = QStringLiteral("<b>Bold</b> &amp; ") + QString(120, u'W');
+        v->content = QString(300, u'M');
+        Page page(false, {v});
+        QTRY_COMPARE(page.cards().size(), 1);
+        VoucherCard* card = page.cards().first();
+        auto* title = card->findChild<QLabel*>(QStringLiteral("voucherTitle"));
+        QCOMPARE(title->text(), v->title);
+        QCOMPARE(title->textFormat(), Qt::PlainText);
+        QWidget* viewport = page.view->findChild<QScrollArea*>()->viewport();
+        QTRY_VERIFY(viewport->width() > 400);
+        auto* use = card->findChild<QPushButton*>(QStringLiteral("useButton"));
+        for (QWidget* w : {static_cast<QWidget*>(card), static_cast<QWidget*>(use)}) {
+            const QRect at(w->mapTo(viewport, QPoint()), w->size());
+            QVERIFY2(at.right() < viewport->width(),
+                     qPrintable(QStringLiteral("%1 ends at %2 of %3")
+                                    .arg(w->objectName())
+                                    .arg(at.right())
+                                    .arg(viewport->width())));
+        }
+    }
+
     // An empty list says so.
     void empty() {
         Page page(false, {});
