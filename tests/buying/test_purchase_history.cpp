@@ -166,6 +166,23 @@ private slots:
         QVERIFY2(paid->mapTo(viewport, QPoint(paid->width(), 0)).x() <= viewport->width(),
                  qPrintable(QString::number(paid->mapTo(viewport, QPoint(paid->width(), 0)).x())));
     }
+
+    // The orders that arrive after the page opened draw the list anew; the keyboard, on the
+    // list to scroll it, stays on the new one.
+    void keyboardStaysOnTheListWhenOrdersArrive() {
+        AppScene scene;
+        auto* view = scene.window.place<PurchaseHistoryView>();
+        scene.users.userOrders.set({order("2", "1", "0", "1")});
+        scene.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&scene.window));
+        QTRY_COMPARE(view->findChildren<QWidget*>(QStringLiteral("orderRow")).size(), 1);
+        view->findChild<QScrollArea*>()->setFocus(Qt::TabFocusReason);
+        QVERIFY(view->findChild<QScrollArea*>()->hasFocus());
+        scene.users.userOrders.set({order("2", "1", "0", "1"), order("2", "3", "0", "1")});
+        QTRY_COMPARE(view->findChildren<QWidget*>(QStringLiteral("orderRow")).size(), 2);
+        QTRY_VERIFY(QApplication::focusWidget() != nullptr &&
+                    QApplication::focusWidget() == view->findChild<QScrollArea*>());
+    }
 };
 
 ZENT_TEST_MAIN(PurchaseHistoryTest)
