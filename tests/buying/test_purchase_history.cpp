@@ -8,7 +8,9 @@
 #include "l10n.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
 
 using namespace testing_support;
 
@@ -145,6 +147,41 @@ private slots:
         QCOMPARE(view->findChild<QLabel*>(QStringLiteral("orderPaid"))->text(),
                  QStringLiteral("Free"));
         QVERIFY(view->findChild<QWidget*>(QStringLiteral("orderIcon")) == nullptr);
+    }
+
+    // What the service writes in an order is shown as it is and stays in its row: a long count
+    // without spaces leaves "Paid with" in view.
+    void longOrderTextStaysInItsRow() {
+        AppScene scene;
+        auto* view = scene.window.place<PurchaseHistoryView>();
+        const QString usage = QStringLiteral("<b>7</b>&amp;") + QString(200, u'9');
+        scene.users.userOrders.set({order("0", usage, "0", "1")});
+        QTRY_COMPARE(view->findChildren<QWidget*>(QStringLiteral("orderRow")).size(), 1);
+        auto* product = view->findChild<QLabel*>(QStringLiteral("orderProduct"));
+        QVERIFY(product->text().startsWith(usage));
+        QCOMPARE(product->textFormat(), Qt::PlainText);
+        QWidget* viewport = view->findChild<QScrollArea*>()->viewport();
+        auto* paid = view->findChild<QLabel*>(QStringLiteral("orderPaid"));
+        QTRY_VERIFY(viewport->width() > 300 && paid->isVisible());
+        QVERIFY2(paid->mapTo(viewport, QPoint(paid->width(), 0)).x() <= viewport->width(),
+                 qPrintable(QString::number(paid->mapTo(viewport, QPoint(paid->width(), 0)).x())));
+    }
+
+    // The orders that arrive after the page opened draw the list anew; the keyboard, on the
+    // list to scroll it, stays on the new one.
+    void keyboardStaysOnTheListWhenOrdersArrive() {
+        AppScene scene;
+        auto* view = scene.window.place<PurchaseHistoryView>();
+        scene.users.userOrders.set({order("2", "1", "0", "1")});
+        scene.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&scene.window));
+        QTRY_COMPARE(view->findChildren<QWidget*>(QStringLiteral("orderRow")).size(), 1);
+        view->findChild<QScrollArea*>()->setFocus(Qt::TabFocusReason);
+        QVERIFY(view->findChild<QScrollArea*>()->hasFocus());
+        scene.users.userOrders.set({order("2", "1", "0", "1"), order("2", "3", "0", "1")});
+        QTRY_COMPARE(view->findChildren<QWidget*>(QStringLiteral("orderRow")).size(), 2);
+        QTRY_VERIFY(QApplication::focusWidget() != nullptr &&
+                    QApplication::focusWidget() == view->findChild<QScrollArea*>());
     }
 };
 

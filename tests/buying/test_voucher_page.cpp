@@ -2,13 +2,19 @@
 // and where Back and Confirm lead.
 #include "app/l10n/app_locale.h"
 #include "app/pages/controllers/voucher_controller.h"
+#include "app/pages/views/navigation_rail.h"
 #include "app/pages/views/page_table.h"
 #include "app/pages/views/voucher_view.h"
+#include "app/pages/views/widgets/keyboard_focus.h"
+#include "app/pages/views/widgets/lazy_column.h"
 #include "app/pages/views/widgets/voucher_card.h"
+#include "app/shared/detach.h"
 #include "tests/support/app_scene.h"
+#include "tools/devservice/demo_data.h"
 
 #include "l10n.h"
 
+#include <QDateTime>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -16,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <stdexcept>
+#include <utility>
 
 using namespace testing_support;
 using testing_support::waitUntil;
@@ -64,6 +71,67 @@ struct Page {
         return out;
     }
 };
+// The voucher page in the desktop frame, as the keyboard meets it: the account holds `count`
+// vouchers of the demo's kind (every fourth one used) and the service offers its two current
+// promotions and a coming one.
+struct FramedPage {
+    AppScene scene{{.window = QSize(900, 700)}};
+    VoucherController& vouchers = controller<VoucherController>();
+    NavRail* frame = nullptr;
+    keyboard_focus::FocusRing* ring = nullptr;
+
+    explicit FramedPage(int count) {
+        // The service offers what runs by its own clock: the app's reads the same time.
+        scene.clock.setWallMs(QDateTime::currentMSecsSinceEpoch());
+        scene.startMirrors();
+        const QString id = scene.signIn(user(types::COMBO_B, 1'800'000'000));
+        scene.state().setUserPromotions(id, devservice::demo::vouchers(scene.nowSeconds(), count));
+        scene.state().setPromotions(devservice::demo::promotions(scene.nowSeconds()));
+        frame = scene.window.place<NavRail>();
+        scene.home.pageIndex.set(PageIndex::voucher);
+        scene.window.showOnScreen();
+        scene.window.activateWindow();  // the keyboard's window
+        if (!QTest::qWaitForWindowActive(&scene.window) ||
+            !waitUntil([&] { return rowCount() == rowsOf(count) && rows()->isVisible(); })) {
+            throw std::runtime_error(
+                "the voucher page did not show the list: " + std::to_string(rowCount()) +
+                " rows, page " + std::to_string(frame->shownIndex()));
+        }
+        ring = frame->findChild<keyboard_focus::FocusRing*>();
+    }
+    // Rows of the list: the two offers, the usable vouchers and the used ones.
+    static int rowsOf(int count) { return 2 + count; }
+    LazyColumn* rows() const {
+        QWidget* page = frame->currentPage();
+        return page != nullptr ? page->findChild<LazyColumn*>() : nullptr;
+    }
+    int rowCount() const { return rows() != nullptr ? rows()->count() : 0; }
+    QScrollArea* scroll() const { return frame->currentPage()->findChild<QScrollArea*>(); }
+    // Where the keyboard is in the list: row and stop of that row, or (-1, -1).
+    std::pair<int, int> focusAt() const {
+        QWidget* focused = QApplication::focusWidget();
+        const int row = rows()->indexOf(focused);
+        if (row < 0) {
+            return {-1, -1};
+        }
+        return {row, int(LazyColumn::tabStopsOf(rows()->row(row)).indexOf(focused))};
+    }
+    // Whether the focused control is wholly in view and wears the mark.
+    bool focusShown() const {
+        QWidget* focused = QApplication::focusWidget();
+        QWidget* viewport = scroll()->viewport();
+        if (focused == nullptr || !viewport->isAncestorOf(focused)) {
+            return false;
+        }
+        const QRect at(focused->mapTo(viewport, QPoint()), focused->size());
+        return viewport->rect().contains(at) && ring != nullptr && ring->target() == focused &&
+               ring->isVisible();
+    }
+    static void tab(bool next = true) {
+        QTest::keyClick(QApplication::focusWidget(), next ? Qt::Key_Tab : Qt::Key_Backtab);
+    }
+};
+
 }  // namespace
 
 class VoucherPageTest : public QObject {
@@ -136,6 +204,118 @@ private slots:
         auto* bar = page.view->findChild<QScrollArea*>()->verticalScrollBar();
         QTRY_VERIFY((bar->setValue(bar->maximum()), page.cards().last()->voucher->id == 400));
         QVERIFY(page.cards().size() < 300);
+    }
+
+    // Tab walks the long list made as it comes: from the back arrow into the first row, then
+    // every control of every row in list order (a card, then its Claim or Use button), the rows
+    // not made yet included, each scrolled into view with the mark on it; after the last
+    // control it leaves the list, and Shift+Tab comes back to it.
+    void tabWalksTheLazyListInOrder() {
+        FramedPage page(60);
+        LazyColumn* rows = page.rows();
+        QVERIFY2(rows->madeRows().size() < page.rowCount() / 2,
+                 qPrintable(QString::number(rows->madeRows().size())));
+        QWidget* back =
+            page.frame->currentPage()->findChild<QWidget*>(QStringLiteral("backButton"));
+        back->setFocus(Qt::TabFocusReason);
+        for (int k = 0; k < 2 && page.focusAt().first < 0; ++k) {
+            page.tab();  // the list's scroll area may come first
+        }
+        QCOMPARE(page.focusAt(), std::make_pair(0, 0));
+
+        std::pair<int, int> last = page.focusAt();
+        int used = 0;
+        while (true) {
+            QVERIFY2(
+                page.focusShown(),
+                qPrintable(QStringLiteral("row %1, stop %2").arg(last.first).arg(last.second)));
+            auto* card = qobject_cast<VoucherCard*>(QApplication::focusWidget()->parentWidget());
+            if (last.second == 0 && card != nullptr &&
+                card->voucher->status == VoucherStatus::USED) {
+                ++used;
+            }
+            page.tab();
+            const std::pair<int, int> now = page.focusAt();
+            const int stops = int(LazyColumn::tabStopsOf(rows->row(last.first)).size());
+            const std::pair<int, int> expected = last.second + 1 < stops
+                                                     ? std::make_pair(last.first, last.second + 1)
+                                                     : std::make_pair(last.first + 1, 0);
+            if (expected.first == page.rowCount()) {
+                QCOMPARE(now, std::make_pair(-1, -1));  // out of the list, not held in it
+                break;
+            }
+            QCOMPARE(now, expected);
+            last = now;
+        }
+        QCOMPARE(last.first, page.rowCount() - 1);
+        QCOMPARE(used, 15);
+        page.tab(false);
+        QCOMPARE(page.focusAt(), last);
+        QVERIFY(page.focusShown());
+    }
+
+    // A refresh draws the list anew; the keyboard stays where it was. Return on an offer's
+    // Claim claims it, and after the refresh that follows the keyboard is on the next offer's
+    // Claim; deep in the list, it stays on the same control and the list where it was scrolled.
+    void keyboardKeepsItsPlaceWhenTheListIsRefreshed() {
+        FramedPage page(60);
+        LazyColumn* rows = page.rows();
+        QWidget* claim = LazyColumn::tabStopsOf(rows->row(0)).value(1);
+        QCOMPARE(claim->objectName(), QStringLiteral("claimButton"));
+        claim->setFocus(Qt::TabFocusReason);
+        const int refreshes = page.vouchers.refreshCount;
+        QTest::keyClick(claim, Qt::Key_Return);
+        QTRY_COMPARE(page.scene.shownToast(), S::current().voucherClaimSuccess());
+        page.scene.clock.advance(2000);
+        // The offer is claimed: it leaves the new vouchers, its voucher joins the usable ones.
+        QTRY_COMPARE(page.vouchers.unclaimedCount.get(), 1);
+        QTRY_VERIFY(page.vouchers.refreshCount > refreshes && !page.vouchers.isRefreshing.get());
+        QTRY_COMPARE(page.focusAt(), std::make_pair(0, 1));
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("claimButton"));
+        QVERIFY(page.focusShown());
+
+        rows = page.rows();
+        QWidget* use = LazyColumn::tabStopsOf(rows->ensureRow(40)).value(1);
+        QVERIFY(use != nullptr);
+        use->setFocus(Qt::TabFocusReason);
+        page.scroll()->ensureWidgetVisible(use);
+        QTRY_VERIFY(page.focusShown());
+        const int scrolled = page.scroll()->verticalScrollBar()->value();
+        QVERIFY(scrolled > 0);
+        const int before = page.vouchers.refreshCount;
+        detach(page.vouchers.refreshAllPromotions(), QStringLiteral("refresh"));
+        // Drawn anew as the refresh starts (with the loading ring) and as it ends.
+        QTRY_VERIFY(page.vouchers.refreshCount > before && !page.vouchers.isRefreshing.get() &&
+                    page.frame->currentPage()->findChild<QWidget*>("loading") == nullptr);
+        QTRY_COMPARE(page.focusAt(), std::make_pair(40, 1));
+        QTRY_VERIFY(page.focusShown());
+        // Rows not made yet count at an estimated height: near where it was, not at the top.
+        QVERIFY(page.scroll()->verticalScrollBar()->value() > scrolled / 2);
+    }
+
+    // Text from the service is shown as it is, never as markup, and a long name or description
+    // stays inside the card, with the card's button in view.
+    void hostileTextStaysPlainAndInside() {
+        VoucherPtr v = voucher(1, VoucherStatus::TOUSE);
+        v->title = QStringLiteral("<b>Bold</b> &amp; ") + QString(120, u'W');
+        v->content = QString(300, u'M');
+        Page page(false, {v});
+        QTRY_COMPARE(page.cards().size(), 1);
+        VoucherCard* card = page.cards().first();
+        auto* title = card->findChild<QLabel*>(QStringLiteral("voucherTitle"));
+        QCOMPARE(title->text(), v->title);
+        QCOMPARE(title->textFormat(), Qt::PlainText);
+        QWidget* viewport = page.view->findChild<QScrollArea*>()->viewport();
+        QTRY_VERIFY(viewport->width() > 400);
+        auto* use = card->findChild<QPushButton*>(QStringLiteral("useButton"));
+        for (QWidget* w : {static_cast<QWidget*>(card), static_cast<QWidget*>(use)}) {
+            const QRect at(w->mapTo(viewport, QPoint()), w->size());
+            QVERIFY2(at.right() < viewport->width(),
+                     qPrintable(QStringLiteral("%1 ends at %2 of %3")
+                                    .arg(w->objectName())
+                                    .arg(at.right())
+                                    .arg(viewport->width())));
+        }
     }
 
     // An empty list says so.

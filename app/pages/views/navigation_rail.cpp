@@ -315,8 +315,7 @@ void NavRail::buildPages(int index) {
         const int left = page_ ? page_->property("pageIndex").toInt() : -1;
         const int stop =
             keyboardInPage ? int(keyboard_focus::tabChain(page_).indexOf(focused)) : -1;
-        const bool marked = keyboardInPage && focusRing_ != nullptr &&
-                            focusRing_->target() == focused && focusRing_->isVisible();
+        const bool marked = keyboardInPage && keyboard_focus::isMarked(focused);
         if (page_ != homePage_) {
             delete page_.data();  // refreshes run on their own turn, never inside the page
         } else if (page_) {

@@ -127,6 +127,7 @@ QWidget* PurchaseHistoryView::orderRow(const vuraze::types::Order& order, QWidge
     auto* product = new PlainLabel(productText(order, system_.systemLang.get(), s), row);
     product->setObjectName(QStringLiteral("orderProduct"));
     product->setWordWrap(true);
+    connection_widgets::fitToRow(product);
     product->setFont(scaledFont(14, this, true));
     setTextColour(product, colours.text);
     auto* date = new PlainLabel(QDateTime::fromSecsSinceEpoch(order.payment_time(), Qt::LocalTime)

@@ -87,6 +87,16 @@ QWidget* ringedWidget(QWidget* control) {
     return box != nullptr && box->isAncestorOf(control) ? box : control;
 }
 
+bool isMarked(const QWidget* control) {
+    for (const QWidget* p = control != nullptr ? control->parentWidget() : nullptr; p != nullptr;
+         p = p->parentWidget()) {
+        if (const auto* ring = p->findChild<FocusRing*>(QString(), Qt::FindDirectChildrenOnly)) {
+            return ring->target() == control && ring->isVisible();
+        }
+    }
+    return false;
+}
+
 void tabStopWhileScrolling(QAbstractScrollArea* area) {
     area->setFocusPolicy(Qt::NoFocus);
     QObject::connect(

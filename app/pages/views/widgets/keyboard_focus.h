@@ -50,6 +50,10 @@ QWidget* ringedWidget(QWidget* control);
 // How far the ring stands out from the widget it goes around, on every side.
 inline constexpr int kRingGap = 3;
 
+// Whether the focus mark of the frame around `control` is showing on it: the keyboard, not the
+// mouse or the program, put the focus there.
+bool isMarked(const QWidget* control);
+
 class FocusRing : public QWidget {
     Q_OBJECT
 public:

@@ -15,15 +15,6 @@ namespace {
 
 const char kIndex[] = "lazyColumnIndex";
 
-// The Tab stops of a row, in the order Tab should visit them: the row itself, then its controls.
-QList<QWidget*> stopsOf(QWidget* row) {
-    QList<QWidget*> stops;
-    if (row->isEnabled() && (row->focusPolicy() & Qt::TabFocus) != 0) {
-        stops << row;
-    }
-    return stops + keyboard_focus::tabChain(row);
-}
-
 }  // namespace
 
 LazyColumn::LazyColumn(QAbstractScrollArea* area, QWidget* parent) : QWidget(parent), area_(area) {
@@ -74,6 +65,14 @@ QList<QWidget*> LazyColumn::madeRows() const {
     return made;
 }
 
+QList<QWidget*> LazyColumn::tabStopsOf(QWidget* row) {
+    QList<QWidget*> stops;
+    if (row->isEnabled() && (row->focusPolicy() & Qt::TabFocus) != 0) {
+        stops << row;
+    }
+    return stops + keyboard_focus::tabChain(row);
+}
+
 int LazyColumn::indexOf(const QWidget* widget) const {
     while (widget != nullptr && widget->parentWidget() != this) {
         widget = widget->parentWidget();
@@ -122,14 +121,14 @@ QWidget* LazyColumn::make(int index) {
 // Puts the row's Tab stops into the window's focus chain between those of the made rows around
 // it (a new widget joins the chain at its end).
 void LazyColumn::chainFocus(int index) {
-    const QList<QWidget*> mine = stopsOf(rows_[index]);
+    const QList<QWidget*> mine = tabStopsOf(rows_[index]);
     if (mine.isEmpty()) {
         return;
     }
     QWidget* before = nullptr;
     for (int k = index - 1; k >= 0 && before == nullptr; --k) {
         if (rows_[k] != nullptr) {
-            const QList<QWidget*> stops = stopsOf(rows_[k]);
+            const QList<QWidget*> stops = tabStopsOf(rows_[k]);
             before = stops.isEmpty() ? nullptr : stops.last();
         }
     }
@@ -137,7 +136,7 @@ void LazyColumn::chainFocus(int index) {
         QWidget* after = nullptr;
         for (int k = index + 1; k < rows_.size() && after == nullptr; ++k) {
             if (rows_[k] != nullptr) {
-                after = stopsOf(rows_[k]).value(0, nullptr);
+                after = tabStopsOf(rows_[k]).value(0, nullptr);
             }
         }
         if (after == nullptr) {

@@ -37,6 +37,8 @@ public:
     QList<QWidget*> madeRows() const;
     // The item whose row holds `widget` (or is it), or -1.
     int indexOf(const QWidget* widget) const;
+    // The Tab stops of a row, in the order Tab visits them: the row itself, then its controls.
+    static QList<QWidget*> tabStopsOf(QWidget* row);
 
     // Pixels between two rows.
     void setSpacing(int spacing);

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class QScrollArea;
 class QVBoxLayout;
 
@@ -10,7 +12,10 @@ class TopBar;
 }
 
 // A page of the frame made of a top bar with a back arrow over a scrolling list that the page
-// draws anew: the base of the voucher page and the purchase history.
+// draws anew: the base of the voucher page and the purchase history. A list drawn anew keeps
+// the place of the one it replaces: how far it was scrolled and, when the keyboard was in it, the
+// control that had the focus (the same control of the same row, or the nearest one left), so a
+// refresh never sends the keyboard back to the top of the window.
 class ListPage : public QWidget {
     Q_OBJECT
 public:
@@ -26,8 +31,21 @@ protected:
     connection_widgets::TopBar* topBar() const { return topBar_; }
 
 private:
+    // Where the keyboard and the scroll bar stood in the list that goes.
+    struct Place {
+        int scroll = 0;
+        bool keyboard = false;  // the keyboard was in the list
+        bool marked = false;    // and wore the focus mark
+        int row = -1;           // the row (of the list's lazy column) whose control had it
+        int stop = -1;          // that control among the row's stops, or among the list's
+    };
+    Place placeInList() const;
+    // Puts the new list where the old one stood, once it is built and laid out.
+    void keepPlace(const Place& place);
+
     connection_widgets::TopBar* topBar_;
     QWidget* content_ = nullptr;
     QVBoxLayout* below_ = nullptr;
     QScrollArea* scroll_ = nullptr;
+    std::optional<Place> kept_;  // waiting for the new list
 };

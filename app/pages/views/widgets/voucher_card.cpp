@@ -135,6 +135,7 @@ QWidget* VoucherCard::buildCardTitle() {
     titleLabel->setObjectName(QStringLiteral("voucherTitle"));
     titleLabel->setFont(scaledFont(voucher_card::titlefontSize, this, true));
     setTextColour(titleLabel, fixed_colours::kOnColour);
+    connection_widgets::fitToRow(titleLabel);
     row->addWidget(titleLabel, 1);
     if (!validity.isEmpty()) {
         auto* clock = new PlainLabel(QStringLiteral("◷"), bar);
@@ -175,6 +176,7 @@ QWidget* VoucherCard::buildCardBody() {
     content->setWordWrap(true);
     content->setFont(scaledFont(voucher_card::commentSize, this));
     setTextColour(content, colours.text);
+    connection_widgets::fitToRow(content);
     connection_widgets::Tile::showOnly(content);
     left->addWidget(content);
     row->addLayout(left, 3);

@@ -23,6 +23,12 @@ int heightUnits(double x, const QWidget* context) {
     return theme_default::toPixels(theme_default::screenAwareSize(x, context));
 }
 
+void fitToRow(QWidget* label) {
+    QSizePolicy policy = label->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Ignored);
+    label->setSizePolicy(policy);
+}
+
 void setFontOnce(QWidget* widget, const QFont& font) {
     if (widget->font() != font) {
         widget->setFont(font);

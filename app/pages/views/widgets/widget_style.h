@@ -19,6 +19,10 @@ int heightUnits(double x, const QWidget* context);
 void setTextColour(QWidget* widget, const QColor& colour);
 // The colour a page fills its background with (its palette's window colour).
 void setBackgroundColour(QWidget* widget, const QColor& colour);
+// A label of text from the service takes the width its row gives it and asks for none of its
+// own: a long name without spaces is cut at the edge instead of pushing what stands beside it
+// (a card's button) out of view.
+void fitToRow(QWidget* label);
 // Sets a font unless the widget has it already (a new font lays the widget out again).
 void setFontOnce(QWidget* widget, const QFont& font);
 // Adds a form's column to `row`, centred and as wide as the row allows up to the column's
