@@ -9,11 +9,12 @@
 #   unmapped   the window unmapped from outside (what the screen shows when it is hidden to the
 #              tray; under Xvfb there is no tray, so the app's own hide cannot be reached)
 #   floor      for scale: the bare window with the service's transport (bench_bare_grpc_window),
-#              idle after its first paint
+#              idle after its first paint, zent ended
 # Per state: CPU of all the process's threads, wake-ups (voluntary context switches: sleeps
 # that ended) over all its threads and of its main thread, the X server's CPU (when the display
 # is an Xvfb of this user), and the threads that woke most.
-# Usage: DISPLAY=:N bench/idle_zent.sh build [--paid]   (IDLE_SECONDS: sample length, 20 s)
+# Usage: DISPLAY=:N bench/idle_zent.sh build [--paid]   (IDLE_SECONDS: sample length, 20 s;
+# IDLE_STATES: the states to sample, of "shown covered minimised unmapped floor", all unless set)
 set -euo pipefail
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null; then
     exec dbus-run-session -- "$0" "$@"
@@ -21,6 +22,8 @@ fi
 b=$(cd "$1" && pwd)
 shift
 seconds=${IDLE_SECONDS:-20}
+states=" ${IDLE_STATES:-shown covered minimised unmapped floor} "
+wanted() { [[ $states == *" $1 "* ]]; }
 work=$(mktemp -d)
 data=$work/service
 mkdir -p "$data" "$work/home" "$work/run"
@@ -86,35 +89,46 @@ for _ in 1 2 3 4; do
     sleep 1.5
 done
 sleep 6
-sample shown $app
+if wanted shown; then sample shown $app; fi
 
 eval "$(xdotool getwindowgeometry --shell "$win")"
-"$b/bench_bare_window" --stay 3600 >/dev/null 2>"$work/cover-marks" &
-cover=$!
-pids+=($cover)
-for _ in $(seq 100); do grep -q "^zent-bench first-frame" "$work/cover-marks" && break; sleep 0.1; done
-cwin=$(window_of $cover)
-xdotool windowsize --sync "$cwin" $((WIDTH + 40)) $((HEIGHT + 40)) windowmove --sync "$cwin" \
-    $((X - 20)) $((Y - 20)) windowactivate --sync "$cwin" 2>/dev/null || true
-sleep 3
-sample covered $app
-kill $cover 2>/dev/null || true
-sleep 2
+if wanted covered; then
+    "$b/bench_bare_window" --stay 3600 >/dev/null 2>"$work/cover-marks" &
+    cover=$!
+    pids+=($cover)
+    for _ in $(seq 100); do grep -q "^zent-bench first-frame" "$work/cover-marks" && break; sleep 0.1; done
+    cwin=$(window_of $cover)
+    xdotool windowsize --sync "$cwin" $((WIDTH + 40)) $((HEIGHT + 40)) windowmove --sync "$cwin" \
+        $((X - 20)) $((Y - 20)) windowactivate --sync "$cwin" 2>/dev/null || true
+    sleep 3
+    sample covered $app
+    kill $cover 2>/dev/null || true
+    sleep 2
+fi
 
-xdotool windowminimize --sync "$win" 2>/dev/null || true
-sleep 3
-sample minimised $app
-xdotool windowmap --sync "$win" windowactivate --sync "$win" 2>/dev/null || true
-sleep 3
+if wanted minimised; then
+    xdotool windowminimize --sync "$win" 2>/dev/null || true
+    sleep 3
+    sample minimised $app
+    xdotool windowmap --sync "$win" windowactivate --sync "$win" 2>/dev/null || true
+    sleep 3
+fi
 
-xdotool windowunmap --sync "$win"
-sleep 3
-sample unmapped $app
-xdotool windowmap --sync "$win" 2>/dev/null || true
+if wanted unmapped; then
+    xdotool windowunmap --sync "$win"
+    sleep 3
+    sample unmapped $app
+    xdotool windowmap --sync "$win" 2>/dev/null || true
+fi
 
-"$b/bench_bare_grpc_window" --stay 3600 >/dev/null 2>"$work/floor-marks" &
-floor=$!
-pids+=($floor)
-for _ in $(seq 100); do grep -q "^zent-bench first-frame" "$work/floor-marks" && break; sleep 0.1; done
-sleep 3
-sample floor $floor
+if wanted floor; then
+    # zent ends first: its glow would show in the X server's figure of the floor.
+    kill $app 2>/dev/null || true
+    sleep 1
+    "$b/bench_bare_grpc_window" --stay 3600 >/dev/null 2>"$work/floor-marks" &
+    floor=$!
+    pids+=($floor)
+    for _ in $(seq 100); do grep -q "^zent-bench first-frame" "$work/floor-marks" && break; sleep 0.1; done
+    sleep 3
+    sample floor $floor
+fi

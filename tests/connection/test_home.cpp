@@ -19,6 +19,7 @@
 
 #include "l10n.h"
 
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -701,6 +702,48 @@ private slots:
         QCOMPARE(button.framesDrawn(), drawn + 1);
         QCOMPARE(red.pixelColor(2, 2), QColor(Qt::white));
         QCOMPARE(red.pixelColor(85, 14), kRed);  // the ring, at the top
+    }
+
+    // A frame of the glow repaints only the part of the button that differs between frames:
+    // every pixel that changes as the glow breathes lies in that part, and the picture in the
+    // middle does not. Meanwhile the glow runs through its whole range, 1 to 5 and back.
+    void startButtonRepaintsOnlyTheGlow() {
+        QWidget window;
+        window.resize(171, 171);
+        auto* button = new StartButton(&window);
+        button->resize(171, 171);
+        button->setBackdrop(Qt::white);
+        button->setLook(QStringLiteral("assets/connect_stop_light.webp"), kRed);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(button->breathing());
+        const QRegion changing = button->glowRegion();
+        QVERIFY(!changing.contains(button->rect().center()));
+        QVERIFY(changing.contains(QPoint(85, 85 - 80)));  // the widest glow, above the ring
+        const QImage first = button->grab().toImage();
+        double low = 5, high = 1;
+        int changed = 0;
+        QElapsedTimer clock;
+        clock.start();
+        // Two periods, or more on a slow machine until both ends have been seen.
+        while (clock.elapsed() < 2000 || ((low > 1.5 || high < 4.5) && clock.elapsed() < 20000)) {
+            QTest::qWait(23);
+            low = std::min(low, button->glow());
+            high = std::max(high, button->glow());
+            const QImage now = button->grab().toImage();
+            for (int y = 0; y < now.height(); ++y) {
+                for (int x = 0; x < now.width(); ++x) {
+                    if (now.pixel(x, y) != first.pixel(x, y)) {
+                        ++changed;
+                        QVERIFY2(changing.contains(QPoint(x, y)),
+                                 qPrintable(QStringLiteral("(%1, %2) changed").arg(x).arg(y)));
+                    }
+                }
+            }
+        }
+        QVERIFY(changed > 0);
+        QVERIFY(low <= 1.5);
+        QVERIFY(high >= 4.5);
     }
 
     // A fading text fades in once and then stands still; the same text set again does not

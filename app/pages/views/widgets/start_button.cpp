@@ -1,10 +1,12 @@
 #include "app/pages/views/widgets/start_button.h"
 
+#include "app/pages/views/widgets/banded_paint.h"
 #include "app/pages/views/widgets/frame_ticker.h"
 #include "app/pages/views/widgets/keyboard_focus.h"
 #include "app/pages/views/widgets/picture.h"
 #include "app/shared/dialogs.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -63,8 +65,19 @@ void StartButton::nextFrame() {
     // A deferred paint of the glow's square: it joins any other paint of the window due in this
     // turn. Beneath a card's body nothing of it shows (see refresh()).
     if (step() != shownStep_ && !QivDialog::hidesWholly(this)) {
-        update(glowRect());
+        update(glowRegion());
     }
+}
+
+QRegion StartButton::glowRegion() const {
+    // Inside the ring's outer edge (75.5 units from the centre) the frames do not differ: the
+    // square inscribed in that circle, over a third of the glow's square, is left out.
+    const double unit = std::min(width(), height()) / 171.0;
+    const double half = 75.5 * unit / std::sqrt(2.0) - 1;
+    const QPointF centre(width() / 2.0, height() / 2.0);
+    const QPoint from(int(std::ceil(centre.x() - half)), int(std::ceil(centre.y() - half)));
+    const QPoint to(int(std::floor(centre.x() + half)) - 1, int(std::floor(centre.y() + half)) - 1);
+    return QRegion(glowRect()) - QRegion(QRect(from, to));
 }
 
 QRect StartButton::glowRect() const {
@@ -147,11 +160,19 @@ void StartButton::showEvent(QShowEvent* event) {
     }
 }
 
-void StartButton::paintEvent(QPaintEvent*) {
+void StartButton::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     shownStep_ = step();
-    p.drawPixmap(0, 0, frame(shownStep_));
-    p.drawPixmap(0, 0, face());
+    const QPixmap& glow = frame(shownStep_);
+    const QPixmap& picture = face();
+    // In bands: the area a frame repaints is not one rectangle, and a copy of many lines through
+    // such a clip would wake Qt's painting threads at every frame.
+    for (const QRect& area : event->region()) {
+        paintInBands(p, area, [&] {
+            p.drawPixmap(0, 0, glow);
+            p.drawPixmap(0, 0, picture);
+        });
+    }
 }
 
 void StartButton::resizeEvent(QResizeEvent* event) {

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QPixmap>
+#include <QRegion>
 #include <QString>
 
 namespace connection_widgets {
@@ -37,6 +38,9 @@ public:
     static constexpr int kFrameMs = 100;
     // How many glow frames have been drawn into the cache (for the benchmarks and tests).
     int framesDrawn() const { return framesDrawn_; }
+    // The part of the button a frame of the glow changes, and all that a frame repaints and
+    // sends to the display: the glow's square less the square inscribed in the ring.
+    QRegion glowRegion() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -54,7 +58,7 @@ private:
     QString picture_;
     QColor ring_;
     Picture* image_;
-    // The part of the button a frame of the glow changes: the glow's widest circle.
+    // The square of the glow's widest circle.
     QRect glowRect() const;
 
     FrameTicker* frames_;

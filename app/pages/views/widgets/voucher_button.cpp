@@ -1,5 +1,6 @@
 #include "app/pages/views/widgets/voucher_button.h"
 
+#include "app/pages/views/widgets/banded_paint.h"
 #include "app/pages/views/widgets/frame_ticker.h"
 #include "app/pages/views/widgets/keyboard_focus.h"
 #include "app/pages/views/widgets/picture.h"
@@ -250,18 +251,9 @@ void VoucherButton::paintEvent(QPaintEvent* event) {
         if (angle_ == 0 && !between) {
             p.drawPixmap(ticketRect().topLeft(), ticket());
         } else {
-            // Turned or scaled, the copy goes through Qt's general image fill, which splits a
-            // large fill over its painting threads and woke all of them at every frame of the
-            // shake and the pulse. Copied in bands of a few lines, clipped to whole pixels, most
-            // fills stay on this thread.
-            constexpr int kBand = 16;
-            const QRect dirty = event->rect();
-            for (int y = dirty.top(); y <= dirty.bottom(); y += kBand) {
-                p.save();
-                p.setClipRect(QRect(dirty.left(), y, dirty.width(), kBand), Qt::IntersectClip);
-                drawTurnedTicket(p, between);
-                p.restore();
-            }
+            // Turned or scaled, the copy goes through Qt's general image fill: in bands, so
+            // that it stays on this thread.
+            paintInBands(p, event->rect(), [&] { drawTurnedTicket(p, between); });
         }
     }
     const QString text = labelText();
