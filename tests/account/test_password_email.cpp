@@ -377,6 +377,28 @@ private slots:
         QCOMPARE(home->pageIndex.get(), int(PageIndex::accountSettings));
     }
 
+    // The page has one input and no ring of its own: Tab goes on from the input to Send
+    // Verification Link and Shift+Tab back to the bar's arrow, and Return in the input sends.
+    void bindEmailTabReachesItsControls() {
+        signIn(account(types::ENABLE, types::COMBO_A, "me@example.com"), kOldPassword);
+        auto* view = window->place<BindEmailView>();
+        QVERIFY(window->showOnScreen());
+        QApplication::setActiveWindow(window);
+        QLineEdit* edit = view->emailInput()->edit();
+        edit->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(edit->hasFocus());
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QVERIFY(view->sendButton()->hasFocus());
+        QTest::keyClick(view->sendButton(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(edit->hasFocus());
+        QTest::keyClick(edit, Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(view->bar()->back()->hasFocus());
+        QTest::keyClick(view->bar()->back(), Qt::Key_Tab);
+        QVERIFY(edit->hasFocus());
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(scene->waitForCalls(QStringLiteral("CreateVerifylink"), 1));
+    }
+
     // The outcome of a link request in the status line, and whether the button comes back.
     void bindEmailOutcomes_data() {
         QTest::addColumn<QString>("address");
