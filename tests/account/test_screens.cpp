@@ -13,6 +13,7 @@
 #include "app/pages/views/tablet_password_view.h"
 #include "app/pages/views/widgets/account_input.h"
 #include "app/pages/views/widgets/busy_button.h"
+#include "app/pages/views/widgets/link_button.h"
 #include "app/pages/views/widgets/picture.h"
 #include "app/shared/detach.h"
 #include "app/shared/dialogs.h"
@@ -328,6 +329,27 @@ private slots:
         QVERIFY(reset->emailInput()->edit()->hasFocus());
         QTest::keyClick(reset->emailInput()->edit(), Qt::Key_Tab);
         QVERIFY(reset->resetIdInput()->edit()->hasFocus());
+    }
+
+    // A click on a link of a form moves the focus nowhere and leaves no mark on the link: the
+    // keyboard stays in the input the user was typing in. Only the keyboard puts the focus on a
+    // link, and then the frame's ring marks it as it marks every control.
+    void linksTakeNoFocusFromAClick() {
+        auto* view = window->place<LoginView>();
+        QVERIFY(window->showOnScreen());
+        QApplication::setActiveWindow(window);
+        QLineEdit* account = view->accountInput()->edit();
+        account->setFocus();
+        QTRY_VERIFY(account->hasFocus());
+        const QList<LinkButton*> links = view->findChildren<LinkButton*>();
+        QCOMPARE(links.size(), 4);  // forget password, sign up, terms and privacy
+        for (LinkButton* link : links) {
+            QCOMPARE(link->focusPolicy(), Qt::TabFocus);
+        }
+        QTest::mouseClick(view->findChild<LinkButton*>(QStringLiteral("forgetLink")),
+                          Qt::LeftButton);
+        QCOMPARE(home->pageIndex.get(), int(PageIndex::forgetPwd));
+        QVERIFY(account->hasFocus());
     }
 
     // The reset screen shows the vector icon, the other forms the packaged picture; both are
