@@ -32,6 +32,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 using testing_support::AppScene;
@@ -404,6 +405,26 @@ private slots:
         QCOMPARE(home->pageIndex.get(), int(PageIndex::account));
     }
 
+    // A verified address at its length bound fills the e-mail tile's title to the tile's edge
+    // and no further: the page keeps its width, so the home panel beside it keeps its own.
+    void longAddressStaysInsideItsTile() {
+        const std::string address = std::string(64, 'a') + "@" + std::string(60, 'b') + "." +
+                                    std::string(60, 'c') + "." + std::string(56, 'd') + ".example";
+        scene->signIn(makeUser(types::ENABLE, types::COMBO_B, types::VIP, address.c_str(), true));
+        const QSize windowSize = window->size();
+        auto* page = window->place<AccountSettingsView>();
+        QVERIFY(window->showOnScreen());
+        QCOMPARE(window->size(), windowSize);
+        QVERIFY2(page->minimumSizeHint().width() <= windowSize.width(),
+                 qPrintable(QString::number(page->minimumSizeHint().width())));
+        auto* tile = page->findChild<AccountTile*>(QStringLiteral("emailTile"));
+        QCOMPARE(tile->title(), QStringLiteral("Email: ") + QString::fromStdString(address));
+        auto* title = tile->findChild<QLabel*>(QStringLiteral("tileTitle"));
+        QCOMPARE(title->textFormat(), Qt::PlainText);
+        QVERIFY(title->geometry().right() < tile->width());
+        QVERIFY(tile->geometry().right() < page->width());
+    }
+
     void devicesWithLogosAndBadges() {
         scene->signIn(makeUser(types::ENABLE, types::COMBO_A),
                       {androidDevice("phone", "My phone"), scene->state().appInfo().dev(),
@@ -447,6 +468,47 @@ private slots:
         QVERIFY(page->findChildren<QWidget*>(QStringLiteral("deviceDivider")).isEmpty());
         page->findChild<connection_widgets::TopBar*>()->back()->click();
         QCOMPARE(home->pageIndex.get(), int(PageIndex::accountSettings));
+    }
+
+    // A device's name is the service's text: however long it is, with or without spaces, it
+    // stays inside its row, the window keeps its size and every badge stays in sight, so each
+    // device can still be unbound.
+    void longDeviceNamesKeepTheBadgeInSight() {
+        const std::string word(300, 'W');
+        std::string words;
+        for (int i = 0; i < 40; ++i) {
+            words += "Office & <b>laptop</b> ";
+        }
+        scene->signIn(makeUser(types::ENABLE, types::COMBO_A),
+                      {scene->state().appInfo().dev(), windowsDevice("word", word.c_str()),
+                       androidDevice("words", words.c_str())});
+        runTask(users->refreshUserDeviceInfo());
+        QTRY_COMPARE(users->userDevices.get().size(), 3);
+        const QSize windowSize = window->size();
+        auto* page = window->place<TabletDevicesView>();
+        QVERIFY(window->showOnScreen());
+        QCOMPARE(window->size(), windowSize);
+        QVERIFY2(page->minimumSizeHint().width() <= windowSize.width(),
+                 qPrintable(QString::number(page->minimumSizeHint().width())));
+        auto* area = page->findChild<QScrollArea*>();
+        QVERIFY(area != nullptr);
+        QWidget* viewport = area->viewport();
+        QTRY_COMPARE(page->findChildren<QPushButton*>(QStringLiteral("unbindBadge")).size(), 2);
+        QTRY_VERIFY(area->widget()->width() <= viewport->width());
+        for (QPushButton* badge : page->findChildren<QPushButton*>(QStringLiteral("unbindBadge"))) {
+            const QRect shown(badge->mapTo(viewport, QPoint(0, 0)), badge->size());
+            QVERIFY2(viewport->rect().contains(shown),
+                     qPrintable(QStringLiteral("badge at %1,%2 in a view %3 wide")
+                                    .arg(shown.x())
+                                    .arg(shown.y())
+                                    .arg(viewport->width())));
+        }
+        for (QLabel* name : page->findChildren<QLabel*>(QStringLiteral("deviceName"))) {
+            QCOMPARE(name->textFormat(), Qt::PlainText);
+            QVERIFY(name->mapTo(viewport, QPoint(name->width(), 0)).x() <= viewport->width());
+        }
+        QCOMPARE(texts(page, QStringLiteral("deviceName")).mid(1),
+                 (QStringList{QString::fromStdString(word), QString::fromStdString(words)}));
     }
 
     void unbindTakesTheTappedDevice() {
