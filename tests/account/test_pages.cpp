@@ -5,6 +5,7 @@
 #include "app/pages/controllers/email_controller.h"
 #include "app/pages/controllers/home_controller.h"
 #include "app/pages/controllers/password_controller.h"
+#include "app/pages/controllers/system_controller.h"
 #include "app/pages/controllers/upgrade_controller.h"
 #include "app/pages/controllers/user_controller.h"
 #include "app/pages/controllers/voucher_controller.h"
@@ -17,9 +18,11 @@
 #include "app/pages/views/widgets/account_tile.h"
 #include "app/pages/views/widgets/keyboard_focus.h"
 #include "app/pages/views/widgets/picture.h"
+#include "app/pages/views/widgets/tile_divider.h"
 #include "app/pages/views/widgets/top_bar.h"
 #include "app/shared/detach.h"
 #include "app/shared/dialogs.h"
+#include "app/theme/theme_default.h"
 #include "tests/support/app_scene.h"
 #include "tests/support/cards.h"
 #include "tests/support/long_list.h"
@@ -425,6 +428,38 @@ private slots:
         QVERIFY(tile->geometry().right() < page->width());
     }
 
+    // The dividers between the tiles are drawn in the theme's colours: a strip of its secondary
+    // colour beside the inset line, in the light and the dark theme, and they follow a switch.
+    void dividersInTheThemeColours_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void dividersInTheThemeColours() {
+        QFETCH(bool, dark);
+        auto& system = controller<SystemController>();
+        system.isDark.set(dark);
+        scene->signIn(makeUser(types::ENABLE, types::COMBO_B, types::VIP));
+        auto* page = window->place<AccountSettingsView>();
+        QVERIFY(window->showOnScreen());
+        QList<QWidget*> dividers;
+        for (QWidget* child : page->findChildren<QWidget*>()) {
+            if (dynamic_cast<TileDivider*>(child) != nullptr) {
+                dividers << child;
+            }
+        }
+        QVERIFY(!dividers.isEmpty());
+        auto strip = [](QWidget* divider) {
+            return divider->grab().toImage().pixelColor(0, 0).name();
+        };
+        for (QWidget* divider : dividers) {
+            QCOMPARE(strip(divider), theme_default::colors(dark).secondary.name());
+        }
+        system.isDark.set(!dark);
+        QTRY_COMPARE(strip(dividers.first()), theme_default::colors(!dark).secondary.name());
+        system.isDark.set(false);
+    }
+
     void devicesWithLogosAndBadges() {
         scene->signIn(makeUser(types::ENABLE, types::COMBO_A),
                       {androidDevice("phone", "My phone"), scene->state().appInfo().dev(),
@@ -659,10 +694,20 @@ private slots:
         const QStringList settingsChain = names(settings);
         QCOMPARE(settingsChain.mid(1),
                  (QStringList{"emailTile", "passwordTile", "devicesTile", "purchaseHistoryTile"}));
-        auto* devices = new TabletDevicesView(window);
-        devices->show();
+        delete account;
+        delete settings;
+        auto* devices = window->place<TabletDevicesView>();
+        QVERIFY(window->showOnScreen());
         QCOMPARE(names(devices).filter(QStringLiteral("unbindBadge")).size(), 1);
         QCOMPARE(names(devices).last(), QStringLiteral("unbindBadge"));
+        // A list with nothing to scroll is no stop of its own: Tab goes from the back arrow to
+        // the badge, and with only this device, whose row has no badge, there is nothing after
+        // the back arrow.
+        QTRY_COMPARE(keyboard_focus::tabChain(devices).size(), 2);
+        users->userDevices.set({scene->state().appInfo().dev()});
+        QTRY_VERIFY(devices->findChildren<QWidget*>(QStringLiteral("unbindBadge")).isEmpty());
+        QCOMPARE(keyboard_focus::tabChain(devices),
+                 QList<QWidget*>{devices->findChild<connection_widgets::TopBar*>()->back()});
     }
 
     // Two thousand devices: the load prints its counts, not the list; the page makes only the

@@ -1,5 +1,6 @@
 #include "app/pages/views/widgets/list_page.h"
 
+#include "app/pages/views/widgets/keyboard_focus.h"
 #include "app/pages/views/widgets/top_bar.h"
 #include "app/pages/views/widgets/widget_style.h"
 #include "app/theme/theme_default.h"
@@ -35,6 +36,9 @@ QVBoxLayout* ListPage::freshList(bool dark, const QString& title, int sideMargin
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A list that fits is no stop of Tab: the ring would go round the whole list and Tab on it
+    // would do nothing.
+    keyboard_focus::tabStopWhileScrolling(scroll);
     auto* list = new QWidget(scroll);
     list->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(list);
