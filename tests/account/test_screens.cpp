@@ -331,10 +331,10 @@ private slots:
         QVERIFY(reset->resetIdInput()->edit()->hasFocus());
     }
 
-    // A click on a link of a form moves the focus nowhere and leaves no mark on the link: the
-    // keyboard stays in the input the user was typing in. Only the keyboard puts the focus on a
-    // link, and then the frame's ring marks it as it marks every control.
-    void linksTakeNoFocusFromAClick() {
+    // A click on a link or a button of a form moves the focus nowhere and leaves no mark on
+    // it: the keyboard stays in the input the user was typing in. Only the keyboard puts the
+    // focus on them, and then the frame's ring marks them as it marks every control.
+    void clicksOnLinksAndButtonsLeaveTheFocus() {
         auto* view = window->place<LoginView>();
         QVERIFY(window->showOnScreen());
         QApplication::setActiveWindow(window);
@@ -346,6 +346,9 @@ private slots:
         for (LinkButton* link : links) {
             QCOMPARE(link->focusPolicy(), Qt::TabFocus);
         }
+        QCOMPARE(view->signInButton()->focusPolicy(), Qt::TabFocus);
+        QTest::mouseClick(view->signInButton(), Qt::LeftButton);
+        QVERIFY(account->hasFocus());
         QTest::mouseClick(view->findChild<LinkButton*>(QStringLiteral("forgetLink")),
                           Qt::LeftButton);
         QCOMPARE(home->pageIndex.get(), int(PageIndex::forgetPwd));

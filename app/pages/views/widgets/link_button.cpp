@@ -15,7 +15,8 @@ LinkButton::LinkButton(QWidget* parent) : QPushButton(parent) {
 
 void LinkButton::setColour(const QColor& colour) {
     setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; "
-                                 "color: %1; text-decoration: underline; padding: 0px; }")
+                                 "color: %1; text-decoration: underline; padding: 0px; "
+                                 "outline: none; }")
                       .arg(theme_default::cssColor(colour)));
 }
 
