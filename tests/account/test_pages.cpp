@@ -492,6 +492,18 @@ private slots:
             QVERIFY(rows[i]->findChild<QPushButton*>(QStringLiteral("unbindBadge")) != nullptr);
         }
         QCOMPARE(page->findChildren<QWidget*>(QStringLiteral("deviceDivider")).size(), 3);
+        // The keyboard's focus on a badge is marked by the frame's ring alone: the badge looks
+        // the same focused, with no square of the style's focus frame around its round face.
+        auto* badge = rows[0]->findChild<QPushButton*>(QStringLiteral("unbindBadge"));
+        QVERIFY(window->showOnScreen());
+        QApplication::setActiveWindow(window);
+        const QImage plain = badge->grab().toImage();
+        QAbstractButton* back = page->findChild<connection_widgets::TopBar*>()->back();
+        back->setFocus();
+        QTRY_VERIFY(back->hasFocus());
+        QTest::keyClick(back, Qt::Key_Tab);
+        QTRY_VERIFY(badge->hasFocus());
+        QCOMPARE(badge->grab().toImage(), plain);
         // A Windows detail without any field set is no Windows device.
         types::AppInfo_Dev emptyWindows = bareDevice("w", "w");
         emptyWindows.mutable_windows();

@@ -27,6 +27,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -387,8 +388,11 @@ private slots:
         QLineEdit* edit = view->emailInput()->edit();
         edit->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(edit->hasFocus());
+        const QImage plain = view->sendButton()->grab().toImage();
         QTest::keyClick(edit, Qt::Key_Tab);
         QVERIFY(view->sendButton()->hasFocus());
+        // The frame's ring marks it; the button itself looks as it did.
+        QCOMPARE(view->sendButton()->grab().toImage(), plain);
         QTest::keyClick(view->sendButton(), Qt::Key_Backtab, Qt::ShiftModifier);
         QVERIFY(edit->hasFocus());
         QTest::keyClick(edit, Qt::Key_Backtab, Qt::ShiftModifier);

@@ -145,8 +145,9 @@ QWidget* TabletDevicesView::deviceRow(int index, const vuraze::types::AppInfo_De
         badge->setProperty(keyboard_focus::kRound, true);
         keyboard_focus::reachable(badge);
         badge->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; color: white; border: none; "
-                           "border-radius: 11px; font-weight: 700; font-size: 15px; }")
+            QStringLiteral(
+                "QPushButton { background: %1; color: white; border: none; "
+                "border-radius: 11px; font-weight: 700; font-size: 15px; outline: none; }")
                 .arg(colours.error.name()));
         // The id is taken now, at the tap's source: the list may be reloaded before Confirm.
         const QString id = QString::fromStdString(device.id());
