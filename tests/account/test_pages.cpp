@@ -104,6 +104,21 @@ class TestPages : public QObject {
     testing_support::PageWindow* window = nullptr;  // the scene's main window
     QString thisDevice;
 
+    // Places a page in the shown window and checks that what the page holds neither resizes
+    // the window nor asks for more width than it has. Check QTest::currentTestFailed() after it.
+    template <class Page>
+    Page* placeWithinTheWindow() {
+        const QSize windowSize = window->size();
+        auto* page = window->place<Page>();
+        [&] {
+            QVERIFY(window->showOnScreen());
+            QCOMPARE(window->size(), windowSize);
+            QVERIFY2(page->minimumSizeHint().width() <= windowSize.width(),
+                     qPrintable(QString::number(page->minimumSizeHint().width())));
+        }();
+        return page;
+    }
+
 private slots:
     void init() {
         scene = std::make_unique<AppScene>(AppScene::Options::signedOut());
@@ -414,12 +429,10 @@ private slots:
         const std::string address = std::string(64, 'a') + "@" + std::string(60, 'b') + "." +
                                     std::string(60, 'c') + "." + std::string(56, 'd') + ".example";
         scene->signIn(makeUser(types::ENABLE, types::COMBO_B, types::VIP, address.c_str(), true));
-        const QSize windowSize = window->size();
-        auto* page = window->place<AccountSettingsView>();
-        QVERIFY(window->showOnScreen());
-        QCOMPARE(window->size(), windowSize);
-        QVERIFY2(page->minimumSizeHint().width() <= windowSize.width(),
-                 qPrintable(QString::number(page->minimumSizeHint().width())));
+        auto* page = placeWithinTheWindow<AccountSettingsView>();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         auto* tile = page->findChild<AccountTile*>(QStringLiteral("emailTile"));
         QCOMPARE(tile->title(), QStringLiteral("Email: ") + QString::fromStdString(address));
         auto* title = tile->findChild<QLabel*>(QStringLiteral("tileTitle"));
@@ -531,12 +544,10 @@ private slots:
                        androidDevice("words", words.c_str())});
         runTask(users->refreshUserDeviceInfo());
         QTRY_COMPARE(users->userDevices.get().size(), 3);
-        const QSize windowSize = window->size();
-        auto* page = window->place<TabletDevicesView>();
-        QVERIFY(window->showOnScreen());
-        QCOMPARE(window->size(), windowSize);
-        QVERIFY2(page->minimumSizeHint().width() <= windowSize.width(),
-                 qPrintable(QString::number(page->minimumSizeHint().width())));
+        auto* page = placeWithinTheWindow<TabletDevicesView>();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         auto* area = page->findChild<QScrollArea*>();
         QVERIFY(area != nullptr);
         QWidget* viewport = area->viewport();
