@@ -13,6 +13,7 @@
 #include "app/pages/views/tablet_password_view.h"
 #include "app/pages/views/widgets/account_input.h"
 #include "app/pages/views/widgets/busy_button.h"
+#include "app/pages/views/widgets/eye_button.h"
 #include "app/pages/views/widgets/link_button.h"
 #include "app/pages/views/widgets/picture.h"
 #include "app/shared/detach.h"
@@ -349,6 +350,17 @@ private slots:
         QCOMPARE(view->signInButton()->focusPolicy(), Qt::TabFocus);
         QTest::mouseClick(view->signInButton(), Qt::LeftButton);
         QVERIFY(account->hasFocus());
+        // The eye shows the password and the typing goes on in it.
+        QLineEdit* password = view->passwordInput()->edit();
+        password->setFocus();
+        QTRY_VERIFY(password->hasFocus());
+        QTest::keyClicks(password, QStringLiteral("abc"));
+        QTest::mouseClick(view->passwordInput()->eye(), Qt::LeftButton);
+        QCOMPARE(password->echoMode(), QLineEdit::Normal);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("def"));
+        QCOMPARE(password->text(), QStringLiteral("abcdef"));
+        account->setFocus();
+        QTRY_VERIFY(account->hasFocus());
         QTest::mouseClick(view->findChild<LinkButton*>(QStringLiteral("forgetLink")),
                           Qt::LeftButton);
         QCOMPARE(home->pageIndex.get(), int(PageIndex::forgetPwd));
