@@ -5,6 +5,7 @@
 #include "app/pages/controllers/email_controller.h"
 #include "app/pages/controllers/home_controller.h"
 #include "app/pages/controllers/password_controller.h"
+#include "app/pages/controllers/system_controller.h"
 #include "app/pages/controllers/upgrade_controller.h"
 #include "app/pages/controllers/user_controller.h"
 #include "app/pages/controllers/voucher_controller.h"
@@ -17,9 +18,11 @@
 #include "app/pages/views/widgets/account_tile.h"
 #include "app/pages/views/widgets/keyboard_focus.h"
 #include "app/pages/views/widgets/picture.h"
+#include "app/pages/views/widgets/tile_divider.h"
 #include "app/pages/views/widgets/top_bar.h"
 #include "app/shared/detach.h"
 #include "app/shared/dialogs.h"
+#include "app/theme/theme_default.h"
 #include "tests/support/app_scene.h"
 #include "tests/support/cards.h"
 #include "tests/support/long_list.h"
@@ -32,6 +35,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 using testing_support::AppScene;
@@ -99,6 +103,21 @@ class TestPages : public QObject {
     HomeController* home = nullptr;
     testing_support::PageWindow* window = nullptr;  // the scene's main window
     QString thisDevice;
+
+    // Places a page in the shown window and checks that what the page holds neither resizes
+    // the window nor asks for more width than it has. Check QTest::currentTestFailed() after it.
+    template <class Page>
+    Page* placeWithinTheWindow() {
+        const QSize windowSize = window->size();
+        auto* page = window->place<Page>();
+        [&] {
+            QVERIFY(window->showOnScreen());
+            QCOMPARE(window->size(), windowSize);
+            QVERIFY2(page->minimumSizeHint().width() <= windowSize.width(),
+                     qPrintable(QString::number(page->minimumSizeHint().width())));
+        }();
+        return page;
+    }
 
 private slots:
     void init() {
@@ -404,6 +423,56 @@ private slots:
         QCOMPARE(home->pageIndex.get(), int(PageIndex::account));
     }
 
+    // A verified address at its length bound fills the e-mail tile's title to the tile's edge
+    // and no further: the page keeps its width, so the home panel beside it keeps its own.
+    void longAddressStaysInsideItsTile() {
+        const std::string address = std::string(64, 'a') + "@" + std::string(60, 'b') + "." +
+                                    std::string(60, 'c') + "." + std::string(56, 'd') + ".example";
+        scene->signIn(makeUser(types::ENABLE, types::COMBO_B, types::VIP, address.c_str(), true));
+        auto* page = placeWithinTheWindow<AccountSettingsView>();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        auto* tile = page->findChild<AccountTile*>(QStringLiteral("emailTile"));
+        QCOMPARE(tile->title(), QStringLiteral("Email: ") + QString::fromStdString(address));
+        auto* title = tile->findChild<QLabel*>(QStringLiteral("tileTitle"));
+        QCOMPARE(title->textFormat(), Qt::PlainText);
+        QVERIFY(title->geometry().right() < tile->width());
+        QVERIFY(tile->geometry().right() < page->width());
+    }
+
+    // The dividers between the tiles are drawn in the theme's colours: a strip of its secondary
+    // colour beside the inset line, in the light and the dark theme, and they follow a switch.
+    void dividersInTheThemeColours_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void dividersInTheThemeColours() {
+        QFETCH(bool, dark);
+        auto& system = controller<SystemController>();
+        system.isDark.set(dark);
+        scene->signIn(makeUser(types::ENABLE, types::COMBO_B, types::VIP));
+        auto* page = window->place<AccountSettingsView>();
+        QVERIFY(window->showOnScreen());
+        QList<QWidget*> dividers;
+        for (QWidget* child : page->findChildren<QWidget*>()) {
+            if (dynamic_cast<TileDivider*>(child) != nullptr) {
+                dividers << child;
+            }
+        }
+        QVERIFY(!dividers.isEmpty());
+        auto strip = [](QWidget* divider) {
+            return divider->grab().toImage().pixelColor(0, 0).name();
+        };
+        for (QWidget* divider : dividers) {
+            QCOMPARE(strip(divider), theme_default::colors(dark).secondary.name());
+        }
+        system.isDark.set(!dark);
+        QTRY_COMPARE(strip(dividers.first()), theme_default::colors(!dark).secondary.name());
+        system.isDark.set(false);
+    }
+
     void devicesWithLogosAndBadges() {
         scene->signIn(makeUser(types::ENABLE, types::COMBO_A),
                       {androidDevice("phone", "My phone"), scene->state().appInfo().dev(),
@@ -436,6 +505,18 @@ private slots:
             QVERIFY(rows[i]->findChild<QPushButton*>(QStringLiteral("unbindBadge")) != nullptr);
         }
         QCOMPARE(page->findChildren<QWidget*>(QStringLiteral("deviceDivider")).size(), 3);
+        // The keyboard's focus on a badge is marked by the frame's ring alone: the badge looks
+        // the same focused, with no square of the style's focus frame around its round face.
+        auto* badge = rows[0]->findChild<QPushButton*>(QStringLiteral("unbindBadge"));
+        QVERIFY(window->showOnScreen());
+        QApplication::setActiveWindow(window);
+        const QImage plain = badge->grab().toImage();
+        QAbstractButton* back = page->findChild<connection_widgets::TopBar*>()->back();
+        back->setFocus();
+        QTRY_VERIFY(back->hasFocus());
+        QTest::keyClick(back, Qt::Key_Tab);
+        QTRY_VERIFY(badge->hasFocus());
+        QCOMPARE(badge->grab().toImage(), plain);
         // A Windows detail without any field set is no Windows device.
         types::AppInfo_Dev emptyWindows = bareDevice("w", "w");
         emptyWindows.mutable_windows();
@@ -447,6 +528,45 @@ private slots:
         QVERIFY(page->findChildren<QWidget*>(QStringLiteral("deviceDivider")).isEmpty());
         page->findChild<connection_widgets::TopBar*>()->back()->click();
         QCOMPARE(home->pageIndex.get(), int(PageIndex::accountSettings));
+    }
+
+    // A device's name is the service's text: however long it is, with or without spaces, it
+    // stays inside its row, the window keeps its size and every badge stays in sight, so each
+    // device can still be unbound.
+    void longDeviceNamesKeepTheBadgeInSight() {
+        const std::string word(300, 'W');
+        std::string words;
+        for (int i = 0; i < 40; ++i) {
+            words += "Office & <b>laptop</b> ";
+        }
+        scene->signIn(makeUser(types::ENABLE, types::COMBO_A),
+                      {scene->state().appInfo().dev(), windowsDevice("word", word.c_str()),
+                       androidDevice("words", words.c_str())});
+        runTask(users->refreshUserDeviceInfo());
+        QTRY_COMPARE(users->userDevices.get().size(), 3);
+        auto* page = placeWithinTheWindow<TabletDevicesView>();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        auto* area = page->findChild<QScrollArea*>();
+        QVERIFY(area != nullptr);
+        QWidget* viewport = area->viewport();
+        QTRY_COMPARE(page->findChildren<QPushButton*>(QStringLiteral("unbindBadge")).size(), 2);
+        QTRY_VERIFY(area->widget()->width() <= viewport->width());
+        for (QPushButton* badge : page->findChildren<QPushButton*>(QStringLiteral("unbindBadge"))) {
+            const QRect shown(badge->mapTo(viewport, QPoint(0, 0)), badge->size());
+            QVERIFY2(viewport->rect().contains(shown),
+                     qPrintable(QStringLiteral("badge at %1,%2 in a view %3 wide")
+                                    .arg(shown.x())
+                                    .arg(shown.y())
+                                    .arg(viewport->width())));
+        }
+        for (QLabel* name : page->findChildren<QLabel*>(QStringLiteral("deviceName"))) {
+            QCOMPARE(name->textFormat(), Qt::PlainText);
+            QVERIFY(name->mapTo(viewport, QPoint(name->width(), 0)).x() <= viewport->width());
+        }
+        QCOMPARE(texts(page, QStringLiteral("deviceName")).mid(1),
+                 (QStringList{QString::fromStdString(word), QString::fromStdString(words)}));
     }
 
     void unbindTakesTheTappedDevice() {
@@ -597,10 +717,20 @@ private slots:
         const QStringList settingsChain = names(settings);
         QCOMPARE(settingsChain.mid(1),
                  (QStringList{"emailTile", "passwordTile", "devicesTile", "purchaseHistoryTile"}));
-        auto* devices = new TabletDevicesView(window);
-        devices->show();
+        delete account;
+        delete settings;
+        auto* devices = window->place<TabletDevicesView>();
+        QVERIFY(window->showOnScreen());
         QCOMPARE(names(devices).filter(QStringLiteral("unbindBadge")).size(), 1);
         QCOMPARE(names(devices).last(), QStringLiteral("unbindBadge"));
+        // A list with nothing to scroll is no stop of its own: Tab goes from the back arrow to
+        // the badge, and with only this device, whose row has no badge, there is nothing after
+        // the back arrow.
+        QTRY_COMPARE(keyboard_focus::tabChain(devices).size(), 2);
+        users->userDevices.set({scene->state().appInfo().dev()});
+        QTRY_VERIFY(devices->findChildren<QWidget*>(QStringLiteral("unbindBadge")).isEmpty());
+        QCOMPARE(keyboard_focus::tabChain(devices),
+                 QList<QWidget*>{devices->findChild<connection_widgets::TopBar*>()->back()});
     }
 
     // Two thousand devices: the load prints its counts, not the list; the page makes only the

@@ -27,6 +27,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -375,6 +376,31 @@ private slots:
         QCOMPARE(view->emailInput()->edit()->text(), QStringLiteral("me@example.com"));
         view->bar()->back()->click();
         QCOMPARE(home->pageIndex.get(), int(PageIndex::accountSettings));
+    }
+
+    // The page has one input and no ring of its own: Tab goes on from the input to Send
+    // Verification Link and Shift+Tab back to the bar's arrow, and Return in the input sends.
+    void bindEmailTabReachesItsControls() {
+        signIn(account(types::ENABLE, types::COMBO_A, "me@example.com"), kOldPassword);
+        auto* view = window->place<BindEmailView>();
+        QVERIFY(window->showOnScreen());
+        QApplication::setActiveWindow(window);
+        QLineEdit* edit = view->emailInput()->edit();
+        edit->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(edit->hasFocus());
+        const QImage plain = view->sendButton()->grab().toImage();
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QVERIFY(view->sendButton()->hasFocus());
+        // The frame's ring marks it; the button itself looks as it did.
+        QCOMPARE(view->sendButton()->grab().toImage(), plain);
+        QTest::keyClick(view->sendButton(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(edit->hasFocus());
+        QTest::keyClick(edit, Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(view->bar()->back()->hasFocus());
+        QTest::keyClick(view->bar()->back(), Qt::Key_Tab);
+        QVERIFY(edit->hasFocus());
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(scene->waitForCalls(QStringLiteral("CreateVerifylink"), 1));
     }
 
     // The outcome of a link request in the status line, and whether the button comes back.

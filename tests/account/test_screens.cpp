@@ -13,6 +13,8 @@
 #include "app/pages/views/tablet_password_view.h"
 #include "app/pages/views/widgets/account_input.h"
 #include "app/pages/views/widgets/busy_button.h"
+#include "app/pages/views/widgets/eye_button.h"
+#include "app/pages/views/widgets/link_button.h"
 #include "app/pages/views/widgets/picture.h"
 #include "app/shared/detach.h"
 #include "app/shared/dialogs.h"
@@ -328,6 +330,41 @@ private slots:
         QVERIFY(reset->emailInput()->edit()->hasFocus());
         QTest::keyClick(reset->emailInput()->edit(), Qt::Key_Tab);
         QVERIFY(reset->resetIdInput()->edit()->hasFocus());
+    }
+
+    // A click on a link or a button of a form moves the focus nowhere and leaves no mark on
+    // it: the keyboard stays in the input the user was typing in. Only the keyboard puts the
+    // focus on them, and then the frame's ring marks them as it marks every control.
+    void clicksOnLinksAndButtonsLeaveTheFocus() {
+        auto* view = window->place<LoginView>();
+        QVERIFY(window->showOnScreen());
+        QApplication::setActiveWindow(window);
+        QLineEdit* account = view->accountInput()->edit();
+        account->setFocus();
+        QTRY_VERIFY(account->hasFocus());
+        const QList<LinkButton*> links = view->findChildren<LinkButton*>();
+        QCOMPARE(links.size(), 4);  // forget password, sign up, terms and privacy
+        for (LinkButton* link : links) {
+            QCOMPARE(link->focusPolicy(), Qt::TabFocus);
+        }
+        QCOMPARE(view->signInButton()->focusPolicy(), Qt::TabFocus);
+        QTest::mouseClick(view->signInButton(), Qt::LeftButton);
+        QVERIFY(account->hasFocus());
+        // The eye shows the password and the typing goes on in it.
+        QLineEdit* password = view->passwordInput()->edit();
+        password->setFocus();
+        QTRY_VERIFY(password->hasFocus());
+        QTest::keyClicks(password, QStringLiteral("abc"));
+        QTest::mouseClick(view->passwordInput()->eye(), Qt::LeftButton);
+        QCOMPARE(password->echoMode(), QLineEdit::Normal);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("def"));
+        QCOMPARE(password->text(), QStringLiteral("abcdef"));
+        account->setFocus();
+        QTRY_VERIFY(account->hasFocus());
+        QTest::mouseClick(view->findChild<LinkButton*>(QStringLiteral("forgetLink")),
+                          Qt::LeftButton);
+        QCOMPARE(home->pageIndex.get(), int(PageIndex::forgetPwd));
+        QVERIFY(account->hasFocus());
     }
 
     // The reset screen shows the vector icon, the other forms the packaged picture; both are

@@ -49,7 +49,6 @@ BindEmailView::BindEmailView(EmailController& emails, HomeController& home, User
     send_->setObjectName(QStringLiteral("sendLinkButton"));
     column()->addWidget(send_);
     column()->addStretch(1);
-    ring_.set({input_}, input_, input_);
 
     connect(input_, &AccountInput::submitted, this, &BindEmailView::bindEmail);
     connect(send_, &BusyButton::clicked, this, &BindEmailView::bindEmail);

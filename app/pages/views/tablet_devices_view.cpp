@@ -5,6 +5,7 @@
 #include "app/pages/controllers/system_controller.h"
 #include "app/pages/controllers/user_controller.h"
 #include "app/pages/model/app_model.h"
+#include "app/pages/views/widgets/elided_label.h"
 #include "app/pages/views/widgets/hairline.h"
 #include "app/pages/views/widgets/keyboard_focus.h"
 #include "app/pages/views/widgets/lazy_column.h"
@@ -128,7 +129,7 @@ QWidget* TabletDevicesView::deviceRow(int index, const vuraze::types::AppInfo_De
     title->setFont(scaledFont(13, this, true));
     setTextColour(title, colours.text);
     // The name comes from the service: plain text.
-    auto* name = new PlainLabel(QString::fromStdString(device.name()), row);
+    auto* name = new ElidedLabel(QString::fromStdString(device.name()), row);
     name->setObjectName(QStringLiteral("deviceName"));
     name->setFont(scaledFont(11, this));
     setTextColour(name, colours.textMuted);
@@ -144,8 +145,9 @@ QWidget* TabletDevicesView::deviceRow(int index, const vuraze::types::AppInfo_De
         badge->setProperty(keyboard_focus::kRound, true);
         keyboard_focus::reachable(badge);
         badge->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; color: white; border: none; "
-                           "border-radius: 11px; font-weight: 700; font-size: 15px; }")
+            QStringLiteral(
+                "QPushButton { background: %1; color: white; border: none; "
+                "border-radius: 11px; font-weight: 700; font-size: 15px; outline: none; }")
                 .arg(colours.error.name()));
         // The id is taken now, at the tap's source: the list may be reloaded before Confirm.
         const QString id = QString::fromStdString(device.id());

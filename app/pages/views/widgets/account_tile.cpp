@@ -1,5 +1,6 @@
 #include "app/pages/views/widgets/account_tile.h"
 
+#include "app/pages/views/widgets/elided_label.h"
 #include "app/pages/views/widgets/glyph.h"
 #include "app/pages/views/widgets/picture.h"
 #include "app/pages/views/widgets/widget_style.h"
@@ -62,7 +63,9 @@ AccountTile::AccountTile(const QString& picture, QWidget* parent) : ActivatableT
         Tile::showOnly(picture_);
         row->addWidget(picture_);
     }
-    title_ = new PlainLabel(this);
+    // The title may hold the user's e-mail address, up to its length bound: it ends in an
+    // ellipsis where the tile's room ends instead of widening the page.
+    title_ = new ElidedLabel(this);
     title_->setObjectName(QStringLiteral("tileTitle"));
     badge_ = new PlainLabel(QStringLiteral("!"), this);
     badge_->setObjectName(QStringLiteral("tileBadge"));

@@ -12,7 +12,8 @@ class SystemController;
 
 // What the e-mail and password pages of the account settings share: a bar whose back arrow
 // leads to the account settings page, a centred column below it on the theme's background, and
-// the Tab ring among the page's text inputs.
+// a Tab ring among the page's text inputs where the page sets one (the password page does; the
+// e-mail page has none, so Tab goes on from its one input to its button and the bar).
 class BarForm : public QWidget {
     Q_OBJECT
 public:

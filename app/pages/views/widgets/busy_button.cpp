@@ -1,5 +1,6 @@
 #include "app/pages/views/widgets/busy_button.h"
 
+#include "app/pages/views/widgets/keyboard_focus.h"
 #include "app/theme/theme_default.h"
 
 #include <QKeyEvent>
@@ -9,7 +10,9 @@
 
 BusyButton::BusyButton(QWidget* parent) : QPushButton(parent) {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    // Focused by the keyboard only and marked by the frame's ring alone: a click leaves the
+    // focus in the input the user was typing in, and no mark on the button.
+    keyboard_focus::reachable(this);
     setMinimumHeight(40);
     animation_.setInterval(60);
     // The timer only asks for a repaint; painting changes nothing.
@@ -39,8 +42,7 @@ void BusyButton::setColours(const QColor& fill, const QColor& onFill, const QCol
     onFill_ = onFill;
     second_ = second;
     setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; "
-                                 "border-radius: 20px; padding: 8px 24px; }"
-                                 "QPushButton:focus { border: 2px solid %2; }")
+                                 "border-radius: 20px; padding: 8px 24px; outline: none; }")
                       .arg(theme_default::cssColor(fill), theme_default::cssColor(onFill)));
 }
 

@@ -1,5 +1,7 @@
 #include "app/pages/views/widgets/eye_button.h"
 
+#include "app/pages/views/widgets/keyboard_focus.h"
+
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -7,7 +9,9 @@
 EyeButton::EyeButton(QWidget* parent) : QAbstractButton(parent), colour_(0x8A, 0x94, 0xA6) {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    // Focused by the keyboard only and marked by the frame's ring: a click shows or hides the
+    // password and leaves the focus in its input, so typing goes on there.
+    keyboard_focus::reachable(this);
     setFixedSize(24, 24);
     setAccessibleName(QStringLiteral("password visibility"));
 }
@@ -44,10 +48,5 @@ void EyeButton::paintEvent(QPaintEvent*) {
     if (isChecked()) {
         p.drawLine(QPointF(box.left() + 1, box.bottom() + 3),
                    QPointF(box.right() - 1, box.top() - 3));
-    }
-    if (hasFocus()) {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(colour_, 1, Qt::DotLine));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
     }
 }

@@ -50,6 +50,9 @@ QVBoxLayout* ListPage::freshList(bool dark, const QString& title, int sideMargin
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A list that fits is no stop of Tab: the ring would go round the whole list and Tab on it
+    // would do nothing.
+    keyboard_focus::tabStopWhileScrolling(scroll);
     auto* list = new QWidget(scroll);
     list->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(list);

@@ -2,9 +2,10 @@
 
 #include <QWidget>
 
+class SystemController;
+
 // A row 1 high in the theme's secondary colour holding a 0.5-thick divider in the divider
-// colour, inset on both sides: between rows of the desktop lists. Colours come from the palette
-// the theme installed, so the divider follows a theme change.
+// colour, inset on both sides: between rows of the desktop lists. It follows a theme change.
 class TileDivider : public QWidget {
 public:
     TileDivider(double inset, QWidget* parent);
@@ -14,6 +15,7 @@ protected:
 
 private:
     double inset_;
+    SystemController& system_;
 };
 
 // The divider of the desktop lists, inset by screenAwareWidth(inset) of context's window.
