@@ -10,7 +10,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 
 using namespace testing_support;
 
@@ -170,16 +172,28 @@ private slots:
     // The orders that arrive after the page opened draw the list anew; the keyboard, on the
     // list to scroll it, stays on the new one.
     void keyboardStaysOnTheListWhenOrdersArrive() {
+        // Enough orders that the list scrolls, so that it is a Tab stop.
+        QList<types::Order> orders;
+        for (int i = 1; i <= 30; ++i) {
+            orders.append(order("2", QString::number(i), "0", "1"));
+        }
         AppScene scene;
         auto* view = scene.window.place<PurchaseHistoryView>();
-        scene.users.userOrders.set({order("2", "1", "0", "1")});
+        scene.users.userOrders.set(orders);
         scene.window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&scene.window));
-        QTRY_COMPARE(view->findChildren<QWidget*>(QStringLiteral("orderRow")).size(), 1);
-        view->findChild<QScrollArea*>()->setFocus(Qt::TabFocusReason);
-        QVERIFY(view->findChild<QScrollArea*>()->hasFocus());
-        scene.users.userOrders.set({order("2", "1", "0", "1"), order("2", "3", "0", "1")});
-        QTRY_COMPARE(view->findChildren<QWidget*>(QStringLiteral("orderRow")).size(), 2);
+        QTRY_VERIFY(view->findChild<QWidget*>(QStringLiteral("orderRow")) != nullptr);
+        auto* list = view->findChild<QScrollArea*>();
+        QVERIFY(list != nullptr);
+        QTRY_VERIFY(list->verticalScrollBar()->maximum() > 0);
+        list->setFocus(Qt::TabFocusReason);
+        QVERIFY(list->hasFocus());
+        // The list is drawn anew when orders arrive: the rows shown so far go.
+        const QPointer<QWidget> oldRow = view->findChild<QWidget*>(QStringLiteral("orderRow"));
+        QVERIFY(oldRow != nullptr);
+        orders.append(order("2", "31", "0", "1"));
+        scene.users.userOrders.set(orders);
+        QTRY_VERIFY(oldRow.isNull());
         QTRY_VERIFY(QApplication::focusWidget() != nullptr &&
                     QApplication::focusWidget() == view->findChild<QScrollArea*>());
     }
