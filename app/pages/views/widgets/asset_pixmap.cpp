@@ -5,10 +5,19 @@
 #include <QPixmapCache>
 
 QPixmap assetPixmap(const QString& asset) {
+    return QPixmap(misc::assetPath(asset));
+}
+
+QPixmap assetPixmap(const QString& asset, const QSize& size) {
+    const QString key =
+        QStringLiteral("asset-pixmap|%1|%2x%3").arg(asset).arg(size.width()).arg(size.height());
     QPixmap pixmap;
-    if (!QPixmapCache::find(asset, &pixmap)) {
-        pixmap.load(misc::assetPath(asset));
-        QPixmapCache::insert(asset, pixmap);
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = assetPixmap(asset);
+        if (!pixmap.isNull()) {
+            pixmap = pixmap.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        }
+        QPixmapCache::insert(key, pixmap);
     }
     return pixmap;
 }
