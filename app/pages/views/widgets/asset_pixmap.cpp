@@ -2,10 +2,12 @@
 
 #include "app/shared/misc.h"
 
+#include <QImage>
 #include <QPixmapCache>
 
 QPixmap assetPixmap(const QString& asset) {
-    return QPixmap(misc::assetPath(asset));
+    // From the decoded image: a pixmap loaded from its file would be kept in the pixmap cache.
+    return QPixmap::fromImage(QImage(misc::assetPath(asset)));
 }
 
 QPixmap assetPixmap(const QString& asset, const QSize& size) {
