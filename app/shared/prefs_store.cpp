@@ -197,6 +197,14 @@ bool PrefsStore::clear() {
 }
 
 bool PrefsStore::put(const QString& key, const QJsonValue& value) {
+    // A value the file already holds is not written again: every write replaces the file and
+    // waits for the disk, on the event loop (the home page clears a pause time at each opening).
+    if (fileCurrent_) {
+        const auto it = values_.constFind(key);
+        if (it != values_.constEnd() && *it == value) {
+            return true;
+        }
+    }
     values_.insert(key, value);
     return write();
 }
@@ -209,9 +217,8 @@ bool PrefsStore::write() const {
     // QSaveFile writes a temporary file and renames it over the old one only when all of it
     // was written, so readers see the old file or the new one, never a part.
     QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    file.write(QJsonDocument(values_).toJson(QJsonDocument::Compact));
-    return file.commit();
+    fileCurrent_ = file.open(QIODevice::WriteOnly) &&
+                   file.write(QJsonDocument(values_).toJson(QJsonDocument::Compact)) >= 0 &&
+                   file.commit();
+    return fileCurrent_;
 }

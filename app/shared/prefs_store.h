@@ -75,4 +75,7 @@ private:
 
     QString path_;
     QJsonObject values_;
+    // Whether the file holds values_: false after a write that failed, so the same value set
+    // again is written again.
+    mutable bool fileCurrent_ = true;
 };

@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+#include <sys/stat.h>
 #include <csignal>
 #include <limits>
 #include <optional>
@@ -65,6 +66,35 @@ private slots:
         QCOMPARE(store->getStringList(QStringLiteral("list")),
                  std::optional<QStringList>({QStringLiteral("a"), QString()}));
         QVERIFY(!store->containsKey(QStringLiteral("gone")));
+    }
+
+    // A value the file already holds is not written again (each write replaces the file, a
+    // new inode); after a write that failed, the same value is tried again and the answer says
+    // whether it reached the file.
+    void unchangedValueIsNotWrittenAgain() {
+        TempDataHome home;
+        const QString path = PrefsStore::defaultPath();
+        auto store = PrefsStore::open(path);
+        const auto inode = [&path] {
+            struct stat st {};
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+        };
+        QVERIFY(store->setString(QStringLiteral("pausetime"), QString()));
+        const auto first = inode();
+        QVERIFY(store->setString(QStringLiteral("pausetime"), QString()));
+        QCOMPARE(inode(), first);
+        QVERIFY(store->setInt(QStringLiteral("window_width"), 768));
+        QVERIFY(inode() != first);
+
+        // The file's place taken by a folder: no write can succeed there.
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkpath(path));
+        QVERIFY(!store->setInt(QStringLiteral("window_width"), 900));
+        QVERIFY(!store->setInt(QStringLiteral("window_width"), 900));
+        QVERIFY(QDir(path).removeRecursively());
+        QVERIFY(store->setInt(QStringLiteral("window_width"), 900));
+        QCOMPARE(PrefsStore::open(path)->getInt(QStringLiteral("window_width")),
+                 std::optional<qint64>(900));
     }
 
     // A number in the file reads as an integer only when it is a whole number that fits.

@@ -275,8 +275,7 @@ void NavRail::refresh() {
             break;
     }
     userTypeIcon_->setProperty("asset", icon);
-    userTypeIcon_->setPixmap(
-        assetPixmap(icon).scaled(22, 22, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    userTypeIcon_->setPixmap(assetPixmap(icon, QSize(22, 22)));
     titleLabel_->setText(titleText());
     const bool newest = upgrade_.isNewest.get();
     updateGap_->setVisible(newest);

@@ -30,21 +30,31 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        QPixmap shape(size() * devicePixelRatioF());
-        shape.setDevicePixelRatio(devicePixelRatioF());
-        shape.fill(Qt::transparent);
-        {
-            QPainter p(&shape);
+        // The shape is drawn once per size and tint: a tile repaints at every hover, and the
+        // picture's pixels are decoded for each drawing.
+        const qreal ratio = devicePixelRatioF();
+        const QSize pixels = (QSizeF(size()) * ratio).toSize();
+        if (shape_.size() != pixels || shape_.devicePixelRatio() != ratio || shapeTint_ != tint_ ||
+            shapeSource_ != source()) {
+            shape_ = QPixmap(pixels);
+            shape_.setDevicePixelRatio(ratio);
+            shape_.fill(Qt::transparent);
+            QPainter p(&shape_);
             p.setRenderHint(QPainter::Antialiasing);
             paintInto(p, QRectF(rect()));
             p.setCompositionMode(QPainter::CompositionMode_SourceIn);
             p.fillRect(rect(), tint_);
+            shapeTint_ = tint_;
+            shapeSource_ = source();
         }
-        QPainter(this).drawPixmap(0, 0, shape);
+        QPainter(this).drawPixmap(0, 0, shape_);
     }
 
 private:
     QColor tint_{Picture::kInk};
+    QPixmap shape_;
+    QColor shapeTint_;
+    QString shapeSource_;
 };
 
 }  // namespace

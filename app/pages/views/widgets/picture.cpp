@@ -4,6 +4,7 @@
 #include "app/theme/fixed_colours.h"
 
 #include <QHash>
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
@@ -15,15 +16,21 @@
 namespace connection_widgets {
 
 namespace {
-// Decoded pictures by file, kept for the run: pages are rebuilt often, their pictures rarely
-// change.
-const QImage& cachedImage(const QString& file) {
-    static QHash<QString, QImage> cache;
-    auto it = cache.find(file);
-    if (it == cache.end()) {
-        it = cache.insert(file, QImage(file));
+// The size of the picture in a file, read from its header (empty when the file cannot be read
+// as a picture). Sizes read are kept for the run, as pages are rebuilt often and their pictures
+// rarely change; a file not readable yet (a download to come) is looked at again next time.
+QSize pictureSize(const QString& file) {
+    static QHash<QString, QSize> sizes;
+    if (const auto it = sizes.constFind(file); it != sizes.cend()) {
+        return *it;
     }
-    return *it;
+    QImageReader reader(file);
+    const QSize size = reader.canRead() ? reader.size() : QSize();
+    if (size.isEmpty()) {
+        return QSize();
+    }
+    sizes.insert(file, size);
+    return size;
 }
 
 // The picture with the pixels of the artwork's ink (and its anti-aliased edges, which keep the
@@ -72,7 +79,9 @@ void Picture::invalidate() {
 void Picture::clear() {
     drawn_ = QPixmap();
     source_.clear();
-    image_ = QImage();
+    file_.clear();
+    fromFile_ = false;
+    natural_ = QSize();
     svg_.reset();
     broken_ = false;
     update();
@@ -88,7 +97,8 @@ void Picture::setAsset(const QString& asset) {
     if (isVectorName(asset)) {
         svg_ = std::make_unique<QSvgRenderer>(file);
     } else {
-        image_ = cachedImage(file);
+        file_ = file;
+        natural_ = pictureSize(file);
     }
     update();
 }
@@ -99,8 +109,10 @@ void Picture::setFile(const QString& path) {
     }
     clear();
     source_ = path;
-    image_ = cachedImage(path);
-    broken_ = image_.isNull();
+    file_ = path;
+    fromFile_ = true;
+    natural_ = pictureSize(path);
+    broken_ = natural_.isEmpty();
     update();
 }
 
@@ -122,11 +134,18 @@ QSize Picture::naturalSize() const {
     if (svg_ && svg_->isValid()) {
         return svg_->defaultSize();
     }
-    return image_.size();
+    return natural_;
 }
 
 bool Picture::isNull() const {
-    return image_.isNull() && (!svg_ || !svg_->isValid());
+    return natural_.isEmpty() && (!svg_ || !svg_->isValid());
+}
+
+QImage Picture::decode() const {
+    if (file_.isEmpty() || natural_.isEmpty() || broken_) {
+        return QImage();
+    }
+    return QImage(file_);
 }
 
 void Picture::setCircular(bool circular) {
@@ -174,11 +193,18 @@ void Picture::paintEvent(QPaintEvent*) {
                                 .arg(edge_.isValid() ? edge_.name(QColor::HexArgb) : QString())
                                 .arg(ink_.isValid() ? ink_.name() : QString());
         if (source_.isEmpty() || !QPixmapCache::find(key, &drawn_)) {
+            const QImage image = decode();
+            if (!natural_.isEmpty() && image.isNull()) {
+                // The header read but the pixels do not: from now on there is no picture (a
+                // file shows the broken mark, as one unreadable from the start does).
+                natural_ = QSize();
+                broken_ = fromFile_;
+            }
             drawn_ = QPixmap(pixels);
             drawn_.setDevicePixelRatio(ratio);
             drawn_.fill(Qt::transparent);
             QPainter into(&drawn_);
-            paintInto(into, QRectF(QPointF(0, 0), QSizeF(size())));
+            drawInto(into, QRectF(QPointF(0, 0), QSizeF(size())), image);
             into.end();
             if (!source_.isEmpty()) {
                 QPixmapCache::insert(key, drawn_);
@@ -189,15 +215,21 @@ void Picture::paintEvent(QPaintEvent*) {
     p.drawPixmap(0, 0, drawn_);
 }
 
-void Picture::paintInto(QPainter& p, const QRectF& box) const {
+void Picture::paintInto(QPainter& painter, const QRectF& box) const {
+    drawInto(painter, box, svg_ ? QImage() : decode());
+}
+
+void Picture::drawInto(QPainter& p, const QRectF& box, const QImage& image) const {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const bool vector = svg_ && svg_->isValid();
     const QSizeF content = QSizeF(naturalSize());
+    // A file whose header reads but whose pixels do not shows the broken mark.
+    const bool broken = broken_ || (fromFile_ && !natural_.isEmpty() && image.isNull());
     // Where the picture lands: the whole box when it is cut to a circle or covers the box, else
     // fitted inside it; rounded corners and the edge follow that shape.
-    const QRectF shape = broken_ || circular_ || cover_ ? box : fitted(content, box);
+    const QRectF shape = broken || circular_ || cover_ ? box : fitted(content, box);
     if (circular_ || radius_ > 0) {
         QPainterPath clip;
         if (circular_) {
@@ -207,7 +239,7 @@ void Picture::paintInto(QPainter& p, const QRectF& box) const {
         }
         p.setClipPath(clip);
     }
-    if (broken_) {
+    if (broken) {
         // A grey frame with a torn corner: the picture could not be shown.
         const QRectF r = box.adjusted(box.width() * 0.2, box.height() * 0.2, -box.width() * 0.2,
                                       -box.height() * 0.2);
@@ -218,10 +250,10 @@ void Picture::paintInto(QPainter& p, const QRectF& box) const {
                    r.bottomLeft() + QPointF(r.width() * 0.35, 0));
     } else if (vector) {
         svg_->render(&p, fitted(content, box, circular_ || cover_));
-    } else if (!image_.isNull()) {
-        p.drawImage(fitted(content, box, circular_ || cover_), inked(image_, ink_));
+    } else if (!image.isNull()) {
+        p.drawImage(fitted(content, box, circular_ || cover_), inked(image, ink_));
     }
-    if (edge_.isValid() && !broken_ && !isNull()) {
+    if (edge_.isValid() && !broken && !isNull()) {
         // One logical pixel along the shape, all of it inside.
         const double w = 1.0;
         const QRectF line = shape.adjusted(w / 2, w / 2, -w / 2, -w / 2);

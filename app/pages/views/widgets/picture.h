@@ -3,7 +3,6 @@
 #include "app/theme/fixed_colours.h"
 
 #include <QColor>
-#include <QImage>
 #include <QPixmap>
 #include <QSize>
 #include <QString>
@@ -60,9 +59,17 @@ protected:
 
 private:
     void invalidate();
+    // The raster picture's pixels, decoded for a drawing and not kept: what is drawn is kept
+    // (drawn_ and the pixmap cache), so a picture decoded at its full size would only sit in
+    // memory, and one never drawn (a look not shown yet) costs no decoding at all.
+    QImage decode() const;
+    // paintInto with the pixels of a raster picture, decoded by the caller.
+    void drawInto(QPainter& painter, const QRectF& box, const QImage& image) const;
 
     QString source_;
-    QImage image_;
+    QString file_;   // the raster file shown; empty for a vector, the broken mark or nothing
+    QSize natural_;  // its size, from the file's header
+    bool fromFile_ = false;  // shown by setFile: an unreadable file shows the broken mark
     std::unique_ptr<QSvgRenderer> svg_;
     QPixmap drawn_;  // what was drawn last, at the widget's size: redrawn only when it changes
     bool broken_ = false;

@@ -5,6 +5,7 @@
 #include "app/theme/fixed_colours.h"
 
 #include <QPainter>
+#include <QPixmapCache>
 
 TintedIconButton::TintedIconButton(const QString& asset, QWidget* parent)
     : QPushButton(parent), asset_(asset) {
@@ -32,6 +33,37 @@ void TintedIconButton::setHighlighted(bool on, const QColor& background) {
     update();
 }
 
+QPixmap TintedIconButton::tintedIcon(const QSize& size) const {
+    // Kept per size and colour: the rail repaints its buttons at every hover and selection, and
+    // the picture at its own size is neither decoded nor scaled again for each paint.
+    const qreal ratio = devicePixelRatioF();
+    const QString key = QStringLiteral("tinted-icon|%1|%2x%3|%4|%5")
+                            .arg(asset_)
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(ratio)
+                            .arg(tint_.name(QColor::HexArgb));
+    QPixmap tinted;
+    if (QPixmapCache::find(key, &tinted)) {
+        return tinted;
+    }
+    const QPixmap source = assetPixmap(asset_);
+    if (source.isNull()) {
+        return QPixmap();
+    }
+    tinted = QPixmap(size * ratio);
+    tinted.setDevicePixelRatio(ratio);
+    tinted.fill(Qt::transparent);
+    QPainter tp(&tinted);
+    tp.setRenderHint(QPainter::SmoothPixmapTransform);
+    tp.drawPixmap(QRect(QPoint(), size), source);
+    tp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    tp.fillRect(QRect(QPoint(), size), tint_);
+    tp.end();
+    QPixmapCache::insert(key, tinted);
+    return tinted;
+}
+
 void TintedIconButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -43,17 +75,8 @@ void TintedIconButton::paintEvent(QPaintEvent*) {
     }
     const int side = qMin(width(), height()) / 2;
     const QRect iconRect((width() - side) / 2, (height() - side) / 2, side, side);
-    const QPixmap source = assetPixmap(asset_);
-    if (!source.isNull()) {
-        QPixmap tinted(iconRect.size() * devicePixelRatioF());
-        tinted.setDevicePixelRatio(devicePixelRatioF());
-        tinted.fill(Qt::transparent);
-        QPainter tp(&tinted);
-        tp.setRenderHint(QPainter::SmoothPixmapTransform);
-        tp.drawPixmap(QRect(QPoint(), iconRect.size()), source);
-        tp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tp.fillRect(QRect(QPoint(), iconRect.size()), tint_);
-        tp.end();
+    const QPixmap tinted = tintedIcon(iconRect.size());
+    if (!tinted.isNull()) {
         p.drawPixmap(iconRect, tinted);
     }
     if (badge_) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPixmap>
 #include <QPushButton>
 #include <QString>
 
@@ -20,6 +21,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The icon at this size in the tint.
+    QPixmap tintedIcon(const QSize& size) const;
+
     QString asset_;
     QColor tint_;
     QColor background_ = Qt::transparent;
