@@ -25,6 +25,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <utility>
+
 using namespace connection_test;
 using namespace connection_widgets;
 using testing_support::runTask;
@@ -804,11 +806,17 @@ private slots:
             page.window.showMinimized();
         }
         QVERIFY(waitUntil([&] { return !button->breathing() && !ticket->sweeping(); }));
-        // A repaint asked for before the window went, or by the change of the window's state,
-        // may still be on its way: it lands first. What counts is that no frame follows.
-        QTest::qWait(3 * StartButton::kFrameMs);
+        // Repaints asked for before the window went, or by the change of the window's state,
+        // may still be on their way and land late on a loaded machine. What counts is that the
+        // frames then stand still: a glow that ticked on would draw one every period.
+        int frames = button->framesDrawn();
+        QVERIFY(waitUntil(
+            [&] {
+                QTest::qWait(3 * StartButton::kFrameMs);
+                return std::exchange(frames, button->framesDrawn()) == frames;
+            },
+            5000));
         const QString label = ticket->labelText();
-        const int frames = button->framesDrawn();
         ticket->shake();
         QVERIFY(!ticket->shaking());
         QTest::qWait(3 * StartButton::kFrameMs);
