@@ -84,6 +84,12 @@ QString labelText(QWidget* root, const QString& name) {
 
 // A signed-in subscriber before the subscription page: three plans (C carries a running 20%
 // promotion, B is the default), the card vendor, a pay page vendor and crypto.
+// Qt Test names no exception's text: say what failed before the test ends on it.
+[[noreturn]] void setUpFailed(const std::string& what) {
+    qWarning("set-up failed: %s", what.c_str());
+    throw std::runtime_error(what);
+}
+
 struct Buying {
     AppScene scene{{.window = QSize(720, 900)}};
     PageWindow& window = scene.window;
@@ -111,7 +117,7 @@ struct Buying {
         }
         view = window.place<VIPView>();
         if (!window.showOnScreen()) {
-            throw std::runtime_error("the window was not shown");
+            setUpFailed("the window was not shown");
         }
         if (!waitUntil(
                 [&] {
@@ -119,17 +125,24 @@ struct Buying {
                            view->findChild<QPushButton*>(QStringLiteral("payButton")) != nullptr;
                 },
                 kSetUpWaitMs)) {
-            throw std::runtime_error("the page did not load");
+            setUpFailed("the page did not load");
         }
     }
     ~Buying() { closeCards(); }
 
     VIPWigget& state() { return view->state(); }
     QPushButton* payButton() { return view->findChild<QPushButton*>(QStringLiteral("payButton")); }
+    // The page makes its tiles again when what it shows changes (the vouchers' answer may come
+    // late on a loaded machine): the control is waited for, as the page's set-up is.
     void click(const QString& name) {
-        auto* tile = view->findChild<QAbstractButton*>(name);
-        if (tile == nullptr) {
-            throw std::runtime_error(("no control " + name).toStdString());
+        QAbstractButton* tile = nullptr;
+        if (!waitUntil(
+                [&] {
+                    tile = view->findChild<QAbstractButton*>(name);
+                    return tile != nullptr && tile->isVisible();
+                },
+                kSetUpWaitMs)) {
+            setUpFailed(("no control " + name).toStdString());
         }
         tile->click();
         QApplication::processEvents();
@@ -142,7 +155,7 @@ struct Buying {
                            view->findChild<QPushButton*>(QStringLiteral("payButton")) != nullptr;
                 },
                 kSetUpWaitMs)) {
-            throw std::runtime_error("the tile was not selected");
+            setUpFailed("the tile was not selected");
         }
     }
     // Pay, and wait until the flow has ended.

@@ -330,10 +330,15 @@ private slots:
         QVERIFY(waitUntil([&] { return task.isReady(); }));
         QVERIFY(!QivDialog::hidesWholly(button));
         QTRY_VERIFY(paints > 0);
-        const QImage shown = window->grab(button->geometry()).toImage();
-        const QImage alone = button->grab().toImage();
-        QCOMPARE(shown.convertToFormat(QImage::Format_RGB32),
-                 alone.convertToFormat(QImage::Format_RGB32));
+        // The glow breathes on the clock: two grabs made across one of its steps differ, which a
+        // loaded machine makes likely. A remnant of the card would differ at every try.
+        auto showsAsAlone = [&] {
+            const QImage shown = window->grab(button->geometry()).toImage();
+            const QImage alone = button->grab().toImage();
+            return shown.convertToFormat(QImage::Format_RGB32) ==
+                   alone.convertToFormat(QImage::Format_RGB32);
+        };
+        QTRY_VERIFY(showsAsAlone());
     }
 
     void cardWithoutButtonTextClosesOnlyByItsCloseButton() {
