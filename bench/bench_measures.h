@@ -1,7 +1,7 @@
 #pragma once
 
 // Measures the benchmarks of the client share: the calling thread's CPU time, the process's
-// resident memory, and a run of the event loop for a while.
+// resident memory (all of it, and its own), and a run of the event loop for a while.
 
 #include <QEventLoop>
 #include <QFile>
@@ -24,6 +24,22 @@ inline qint64 residentBytes() {
     }
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toLongLong() * 4096 : 0;
+}
+
+// The process's own resident memory (heap, stacks, written data): what the resident size holds
+// less the pages of files (libraries, fonts), which a first showing maps once and which the
+// system shares and may drop.
+inline qint64 anonymousResidentBytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("RssAnon:")) {
+            return line.mid(8).trimmed().split(' ').value(0).toLongLong() * 1024;
+        }
+    }
+    return 0;
 }
 
 inline void spin(int ms) {

@@ -58,6 +58,7 @@ using namespace testing_support;
 
 namespace {
 
+using bench_measures::anonymousResidentBytes;
 using bench_measures::residentBytes;
 using bench_measures::spin;
 using bench_measures::threadCpuNs;
@@ -190,11 +191,13 @@ void measure(benchmark::State& state, const std::function<QWidget*()>& start,
              const std::function<bool(QWidget*)>& shown, int timeoutMs) {
     Rig& r = rig();
     qint64 grown = 0;
+    qint64 anonGrown = 0;
     qint64 cpu = 0;
     qint64 printed = 0;
     for (auto _ : state) {
         spin(50);
         const qint64 before = residentBytes();
+        const qint64 anonBefore = anonymousResidentBytes();
         PrintedBytes output;
         const qint64 cpuStart = threadCpuNs();
         QElapsedTimer wall;
@@ -209,12 +212,14 @@ void measure(benchmark::State& state, const std::function<QWidget*()>& start,
         state.SetIterationTime(wall.nsecsElapsed() / 1e9);
         cpu += threadCpuNs() - cpuStart;
         grown = std::max(grown, residentBytes() - before);
+        anonGrown = std::max(anonGrown, anonymousResidentBytes() - anonBefore);
         printed += output.bytes;
         delete page;
     }
     const qint64 n = std::max<qint64>(1, state.iterations());
     state.counters["gui_cpu_ms"] = benchmark::Counter(cpu / 1e6 / n);
     state.counters["rss_growth_mb"] = grown / 1e6;
+    state.counters["anon_growth_mb"] = anonGrown / 1e6;
     state.counters["printed_kb"] = benchmark::Counter(printed / 1e3 / n);
 }
 
