@@ -614,6 +614,44 @@ private slots:
             QStringLiteral("pc"));
     }
 
+    // Unbinding takes a device off the account: the card's Confirm is filled with the theme's
+    // danger colour in both themes, and the row's own badge keeps its look behind the card.
+    void unbindCardConfirmsInTheDangerColour_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void unbindCardConfirmsInTheDangerColour() {
+        QFETCH(bool, dark);
+        auto& system = controller<SystemController>();
+        system.isDark.set(dark);
+        scene->signIn(makeUser(types::ENABLE, types::COMBO_A),
+                      {scene->state().appInfo().dev(), androidDevice("phone", "My phone")});
+        runTask(users->refreshUserDeviceInfo());
+        QTRY_COMPARE(users->userDevices.get().size(), 2);
+        auto* page = window->place<TabletDevicesView>();
+        QVERIFY(window->showOnScreen());
+        auto* badge = page->findChild<QPushButton*>(QStringLiteral("unbindBadge"));
+        QVERIFY(badge != nullptr);
+        const QString badgeLook = badge->styleSheet();
+        const QImage badgeDrawn = badge->grab().toImage();
+        badge->click();
+        QTRY_VERIFY(testing_support::topCard() != nullptr);
+        auto* button =
+            testing_support::topCard()->findChild<QPushButton*>(QStringLiteral("positiveButton"));
+        QVERIFY(button != nullptr);
+        QTRY_VERIFY(button->isVisible());
+        const theme_default::ThemeColors& colours = theme_default::colors(dark);
+        const QImage drawn = button->grab().toImage();
+        QCOMPARE(drawn.pixelColor(drawn.width() / 2, 2).rgb(), colours.danger.rgb());
+        QCOMPARE(badge->styleSheet(), badgeLook);
+        QCOMPARE(badge->grab().toImage(), badgeDrawn);
+        QVERIFY(pressCardButton(testing_support::topCard(), QStringLiteral("closeButton")));
+        QTRY_VERIFY(testing_support::topCard() == nullptr);
+        QCOMPARE(scene->service.callCount(QStringLiteral("UnbindDevice")), 0);
+        system.isDark.set(false);
+    }
+
     void unbindRefusedOrClosedLeavesTheRow() {
         scene->signIn(makeUser(types::ENABLE, types::COMBO_A),
                       {scene->state().appInfo().dev(), androidDevice("phone", "My phone")});
