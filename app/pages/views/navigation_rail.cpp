@@ -356,7 +356,7 @@ void NavRail::buildPages(int index) {
 void NavRail::keepKeyboardInPage(int left, int stop, bool marked) {
     const int index = page_->property("pageIndex").toInt();
     const QList<QWidget*> chain = keyboard_focus::tabChain(page_);
-    QWidget* next = chain.value(0, nullptr);
+    QWidget* next = keyboard_focus::entryOf(page_);
     if (!returnStops_.isEmpty() && returnStops_.last().from == index &&
         returnStops_.last().to == left) {
         next = chain.value(returnStops_.takeLast().stop, next);

@@ -50,6 +50,20 @@ QList<QWidget*> tabChain(const QWidget* root) {
     return out;
 }
 
+namespace {
+constexpr char kEntry[] = "keyboardEntry";
+}  // namespace
+
+void setEntry(QWidget* page, QWidget* control) {
+    page->setProperty(kEntry, QVariant::fromValue(static_cast<QObject*>(control)));
+}
+
+QWidget* entryOf(const QWidget* page) {
+    const QList<QWidget*> chain = tabChain(page);
+    auto* named = qobject_cast<QWidget*>(page->property(kEntry).value<QObject*>());
+    return named != nullptr && chain.contains(named) ? named : chain.value(0, nullptr);
+}
+
 bool moveFocus(QWidget* root, bool next) {
     const QList<QWidget*> chain = tabChain(root);
     if (chain.isEmpty()) {
