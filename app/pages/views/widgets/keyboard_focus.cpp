@@ -78,12 +78,16 @@ bool moveFocus(QWidget* root, bool next) {
     }
     QWidget* target = chain[to];
     target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    for (QWidget* p = target->parentWidget(); p != nullptr && p != root; p = p->parentWidget()) {
+    scrollIntoView(target, root);
+    return true;
+}
+
+void scrollIntoView(QWidget* control, const QWidget* root) {
+    for (QWidget* p = control->parentWidget(); p != nullptr && p != root; p = p->parentWidget()) {
         if (auto* area = qobject_cast<QScrollArea*>(p)) {
-            area->ensureWidgetVisible(target);
+            area->ensureWidgetVisible(control);
         }
     }
-    return true;
 }
 
 namespace {

@@ -31,6 +31,9 @@ QWidget* entryOf(const QWidget* page);
 // around the end, and scrolls it into view inside any scroll area. False without a stop.
 bool moveFocus(QWidget* root, bool next);
 
+// Scrolls every scroll area between `root` and `control` so that the control is in view.
+void scrollIntoView(QWidget* control, const QWidget* root);
+
 // Makes a scroll area a stop of Tab only while it has something to scroll: a text that fits
 // would hold a Tab before the controls that follow it (a card's button).
 void tabStopWhileScrolling(QAbstractScrollArea* area);
