@@ -172,6 +172,32 @@ QWidget* hostWindowOf(QWidget* context) {
     return nullptr;
 }
 
+// Notes whether the mouse was pressed on the widgets inside `area` while it watches.
+class MousePressWatch : public QObject {
+public:
+    explicit MousePressWatch(QWidget* area) : QObject(area), area_(area) {}
+    ~MousePressWatch() override { stop(); }
+    void start() {
+        pressed_ = false;
+        qApp->installEventFilter(this);
+    }
+    void stop() { qApp->removeEventFilter(this); }
+    bool pressed() const { return pressed_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
+            (watched == area_ || area_->isAncestorOf(static_cast<QWidget*>(watched)))) {
+            pressed_ = true;
+        }
+        return false;
+    }
+
+private:
+    QWidget* area_;
+    bool pressed_ = false;
+};
+
 // One open card inside its window: a child that covers the whole window and draws the veil,
 // with the card over all of it. Drawn in the window's own surface, the veil and the card look
 // the same with or without a compositing manager (a translucent window of their own turned
@@ -191,6 +217,7 @@ public:
         // The control Tab reaches wears the frame's own focus ring, in the card's theme.
         focusRing_ = new keyboard_focus::FocusRing(this);
         focusRing_->setColour(theme.colors.primary);
+        mouseWatch_ = new MousePressWatch(this);
         card->setParent(this, Qt::Widget);
         // Placed by the overlay: a dialog that was never moved would centre itself over its
         // parent's window at its first show, as a window does.
@@ -311,7 +338,9 @@ private:
         if (focused != nullptr && focused->window() == host_ &&
             dynamic_cast<CardOverlay*>(focused) == nullptr) {
             previousFocus_ = focused;
+            previousMarked_ = keyboard_focus::isMarked(focused);
         }
+        mouseWatch_->start();
         openCardList().removeAll(card_);
         openCardList().append(card_);
         show();
@@ -320,6 +349,7 @@ private:
     }
 
     void closed() {
+        mouseWatch_->stop();
         hide();
         openCardList().removeAll(card_);
         openCardList().removeAll(nullptr);
@@ -333,7 +363,10 @@ private:
             }
         }
         if (previousFocus_ && previousFocus_->isVisible()) {
-            previousFocus_->setFocus(Qt::OtherFocusReason);
+            // A card answered from the keyboard gives the keyboard its mark back where it was:
+            // what the answer opens next (a page that replaces this one) goes on from there.
+            const bool marked = previousMarked_ && !mouseWatch_->pressed();
+            previousFocus_->setFocus(marked ? Qt::TabFocusReason : Qt::OtherFocusReason);
         }
     }
 
@@ -368,6 +401,8 @@ private:
     const QObject* cardObject_;
     QMetaObject::Connection focusWatch_;
     QPointer<QWidget> previousFocus_;
+    bool previousMarked_ = false;
+    MousePressWatch* mouseWatch_ = nullptr;
     keyboard_focus::FocusRing* focusRing_ = nullptr;
     QColor veil_;
     bool forwarding_ = false;

@@ -12,9 +12,12 @@
 #include "app/pages/model/app_model.h"
 #include "app/pages/views/account_settings_view.h"
 #include "app/pages/views/app_settings.h"
+#include "app/pages/views/login_view.h"
+#include "app/pages/views/navigation_rail.h"
 #include "app/pages/views/page_table.h"
 #include "app/pages/views/pre_account_view.h"
 #include "app/pages/views/tablet_devices_view.h"
+#include "app/pages/views/widgets/account_input.h"
 #include "app/pages/views/widgets/account_tile.h"
 #include "app/pages/views/widgets/keyboard_focus.h"
 #include "app/pages/views/widgets/picture.h"
@@ -34,6 +37,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -307,6 +311,54 @@ private slots:
         QCOMPARE(page_table::screenFor(PageIndex::account, users->hasUser.get(), users->isGuest()),
                  QStringLiteral("LoginView"));
         QCOMPARE(scene->prefs().getString(QStringLiteral("user.userid")).value_or(QString()), id);
+    }
+
+    // Sign Out confirmed from the keyboard: the account page becomes the sign-in page, and the
+    // keyboard goes on in it with its mark, at the input where the form's Tab starts (the links
+    // above it are no stops of the form). Answered with the mouse, the keyboard is there without
+    // the mark.
+    void signOutByKeyboardKeepsTheKeyboardInThePage_data() {
+        QTest::addColumn<bool>("byMouse");
+        QTest::newRow("Return") << false;
+        QTest::newRow("mouse") << true;
+    }
+    void signOutByKeyboardKeepsTheKeyboardInThePage() {
+        QFETCH(bool, byMouse);
+        scene->startUserStream();
+        scene->signIn(makeUser(types::ENABLE, types::COMBO_A, {}, "a@example.com"));
+        home->pageIndex.set(PageIndex::account);
+        auto* frame = window->place<NavRail>();
+        QVERIFY(window->showOnScreen());
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        auto* ring = frame->findChild<keyboard_focus::FocusRing*>();
+        QVERIFY(ring != nullptr);
+        QTRY_VERIFY(frame->currentPage()->findChild<QPushButton*>("signOutButton") != nullptr);
+        auto* signOut = frame->currentPage()->findChild<QPushButton*>("signOutButton");
+        signOut->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(ring->isVisible() && ring->target() == signOut);
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+        QTRY_VERIFY(testing_support::topCard() != nullptr);
+        QDialog* card = testing_support::topCard();
+        QTRY_VERIFY(card->findChild<QPushButton*>(QStringLiteral("positiveButton"))->isVisible());
+        if (byMouse) {
+            QTest::mouseClick(card->findChild<QPushButton*>(QStringLiteral("positiveButton")),
+                              Qt::LeftButton);
+        } else {
+            QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+        }
+        QTRY_VERIFY(!users->hasUser.get());
+        QTRY_VERIFY(qobject_cast<LoginView*>(frame->currentPage()) != nullptr);
+        // The service's user stream then brings the empty user: the keyboard stays.
+        QTRY_VERIFY(users->user.get().user_id().empty());
+        const auto inPage = [&] {
+            auto* login = qobject_cast<LoginView*>(frame->currentPage());
+            return login != nullptr && QApplication::focusWidget() == login->accountInput()->edit();
+        };
+        QTRY_VERIFY2(inPage(), qPrintable(QApplication::focusWidget() != nullptr
+                                              ? QApplication::focusWidget()->objectName()
+                                              : QStringLiteral("nothing")));
+        QCOMPARE(ring->isVisible() && ring->target() == QApplication::focusWidget(), !byMouse);
     }
 
     void signOutRefusedShowsTheSubscriptionPage() {
@@ -612,6 +664,44 @@ private slots:
                     .at(1)
                     .dev_id()),
             QStringLiteral("pc"));
+    }
+
+    // Unbinding takes a device off the account: the card's Confirm is filled with the theme's
+    // danger colour in both themes, and the row's own badge keeps its look behind the card.
+    void unbindCardConfirmsInTheDangerColour_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void unbindCardConfirmsInTheDangerColour() {
+        QFETCH(bool, dark);
+        auto& system = controller<SystemController>();
+        system.isDark.set(dark);
+        scene->signIn(makeUser(types::ENABLE, types::COMBO_A),
+                      {scene->state().appInfo().dev(), androidDevice("phone", "My phone")});
+        runTask(users->refreshUserDeviceInfo());
+        QTRY_COMPARE(users->userDevices.get().size(), 2);
+        auto* page = window->place<TabletDevicesView>();
+        QVERIFY(window->showOnScreen());
+        auto* badge = page->findChild<QPushButton*>(QStringLiteral("unbindBadge"));
+        QVERIFY(badge != nullptr);
+        const QString badgeLook = badge->styleSheet();
+        const QImage badgeDrawn = badge->grab().toImage();
+        badge->click();
+        QTRY_VERIFY(testing_support::topCard() != nullptr);
+        auto* button =
+            testing_support::topCard()->findChild<QPushButton*>(QStringLiteral("positiveButton"));
+        QVERIFY(button != nullptr);
+        QTRY_VERIFY(button->isVisible());
+        const theme_default::ThemeColors& colours = theme_default::colors(dark);
+        const QImage drawn = button->grab().toImage();
+        QCOMPARE(drawn.pixelColor(drawn.width() / 2, 2).rgb(), colours.danger.rgb());
+        QCOMPARE(badge->styleSheet(), badgeLook);
+        QCOMPARE(badge->grab().toImage(), badgeDrawn);
+        QVERIFY(pressCardButton(testing_support::topCard(), QStringLiteral("closeButton")));
+        QTRY_VERIFY(testing_support::topCard() == nullptr);
+        QCOMPARE(scene->service.callCount(QStringLiteral("UnbindDevice")), 0);
+        system.isDark.set(false);
     }
 
     void unbindRefusedOrClosedLeavesTheRow() {

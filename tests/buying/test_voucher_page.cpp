@@ -293,6 +293,53 @@ private slots:
         QVERIFY(page.scroll()->verticalScrollBar()->value() > scrolled / 2);
     }
 
+    // The subscription page's voucher choice opens the list to choose from; Esc there comes
+    // back to the choice, scrolled into view with the mark on it (the page is made anew at its
+    // top, where the choice is out of sight).
+    void keyboardComesBackToTheVoucherChoiceInView() {
+        AppScene scene{{.window = QSize(900, 700)}};
+        scene.clock.setWallMs(QDateTime::currentMSecsSinceEpoch());
+        scene.startMirrors();
+        const QString id = scene.signIn(user(types::COMBO_B, 1'800'000'000));
+        scene.state().setUserPromotions(id, devservice::demo::vouchers(scene.nowSeconds(), 4));
+        auto* frame = scene.window.place<NavRail>();
+        scene.home.pageIndex.set(PageIndex::vip);
+        QVERIFY(scene.window.showOnScreen());
+        scene.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&scene.window));
+        auto* ring = frame->findChild<keyboard_focus::FocusRing*>();
+        const auto choice = [&] {
+            return frame->currentPage()->findChild<QWidget*>(QStringLiteral("voucherBar"));
+        };
+        QTRY_VERIFY(choice() != nullptr && choice()->isVisible());
+        // Reached by Tab from the page's first stop, as a person would.
+        QWidget* first = keyboard_focus::tabChain(frame->currentPage()).value(0);
+        first->setFocus(Qt::TabFocusReason);
+        for (int k = 0; k < 40 && QApplication::focusWidget() != choice(); ++k) {
+            FramedPage::tab();
+        }
+        QCOMPARE(QApplication::focusWidget(), choice());
+        const auto shownWithMark = [&](QWidget* control) {
+            auto* area = frame->currentPage()->findChild<QScrollArea*>();
+            QWidget* viewport = area->viewport();
+            const QRect at(control->mapTo(viewport, QPoint()), control->size());
+            return QApplication::focusWidget() == control && viewport->rect().contains(at) &&
+                   ring->isVisible() && ring->target() == control;
+        };
+        QTRY_VERIFY(shownWithMark(choice()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(frame->shownIndex(), int(PageIndex::voucher));
+        QVERIFY(controller<VoucherController>().selectMode.get());
+        QTRY_VERIFY(frame->currentPage()->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
+        QTRY_COMPARE(frame->shownIndex(), int(PageIndex::vip));
+        QTRY_VERIFY(choice() != nullptr);
+        QTRY_VERIFY2(shownWithMark(choice()),
+                     qPrintable(QApplication::focusWidget() != nullptr
+                                    ? QApplication::focusWidget()->objectName()
+                                    : QStringLiteral("nothing")));
+    }
+
     // Text from the service is shown as it is, never as markup, and a long name or description
     // stays inside the card, with the card's button in view.
     void hostileTextStaysPlainAndInside() {

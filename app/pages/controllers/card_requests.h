@@ -26,7 +26,8 @@ struct TabletActions {
     std::function<void()> onPositiveButtonPressed;  // after the card has closed
     std::function<void()> onNegativeButtonPressed;  // accepted, never used
     std::function<void()> onClosebuttonPressed;     // before the card closes
-    // The button destroys what it confirms (an account closed): drawn in the danger colour.
+    // The button destroys what it confirms (an account closed, a device unbound): drawn in the
+    // danger colour.
     bool destructive = false;
 };
 

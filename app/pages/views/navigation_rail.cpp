@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -314,7 +315,9 @@ void NavRail::buildPages(int index) {
         const int left = page_ ? page_->property("pageIndex").toInt() : -1;
         const int stop =
             keyboardInPage ? int(keyboard_focus::tabChain(page_).indexOf(focused)) : -1;
-        const bool marked = keyboardInPage && keyboard_focus::isMarked(focused);
+        // The ring's control, even while the ring is hidden with a part of the page that the
+        // change hid first.
+        const bool marked = keyboardInPage && focusRing_->target() == focused;
         if (page_ != homePage_) {
             delete page_.data();  // refreshes run on their own turn, never inside the page
         } else if (page_) {
@@ -356,7 +359,7 @@ void NavRail::buildPages(int index) {
 void NavRail::keepKeyboardInPage(int left, int stop, bool marked) {
     const int index = page_->property("pageIndex").toInt();
     const QList<QWidget*> chain = keyboard_focus::tabChain(page_);
-    QWidget* next = chain.value(0, nullptr);
+    QWidget* next = keyboard_focus::entryOf(page_);
     if (!returnStops_.isEmpty() && returnStops_.last().from == index &&
         returnStops_.last().to == left) {
         next = chain.value(returnStops_.takeLast().stop, next);
@@ -370,6 +373,13 @@ void NavRail::keepKeyboardInPage(int left, int stop, bool marked) {
     if (next != nullptr) {
         // Marked again when the keyboard had the mark: a Tab user sees where it went on.
         next->setFocus(marked ? Qt::TabFocusReason : Qt::OtherFocusReason);
+        // In view once the new page is laid out: it is made at its top, and the control may
+        // lie below (the way back to a control far down the page).
+        QTimer::singleShot(0, next, [next, page = page_] {
+            if (page && next->hasFocus()) {
+                keyboard_focus::scrollIntoView(next, page);
+            }
+        });
     }
 }
 

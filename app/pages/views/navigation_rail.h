@@ -75,7 +75,8 @@ private:
     void refresh();
     void buildPages(int index);
     // The page that held the keyboard was replaced: the keyboard goes on in the new page, at the
-    // control that opened the page just left when this is the way back, else at its first stop.
+    // control that opened the page just left when this is the way back, else where it enters the
+    // page (keyboard_focus::entryOf).
     void keepKeyboardInPage(int left, int stop, bool marked);
     // Puts the one home page into the page area or the side panel (made the first time).
     HomeView* placeHomePage(QWidget* place, QVBoxLayout* layout);

@@ -163,6 +163,8 @@ QCoro::Task<> TabletDevicesView::confirmUnbind(QString deviceId) {
     users_.logger.info(QStringLiteral("device id: ") + deviceId);
     const S& s = S::of(this);
     QivDialog::TabletActions actions;
+    // Unbinding takes the device off the account.
+    actions.destructive = true;
     QPointer<UserController> users(&users_);
     actions.onPositiveButtonPressed = [users, deviceId] {
         if (users) {

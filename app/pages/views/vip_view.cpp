@@ -13,6 +13,7 @@
 #include "app/pages/model/google_analytics.h"
 #include "app/pages/views/vip_wigget.h"
 #include "app/pages/views/widgets/activatable_tile.h"
+#include "app/pages/views/widgets/keyboard_focus.h"
 #include "app/pages/views/widgets/lazy_column.h"
 #include "app/pages/views/widgets/picture.h"
 #include "app/pages/views/widgets/selection_mark.h"
@@ -124,13 +125,16 @@ QString discountBadgeText(const money::Decimal& discount) {
 template <class Redraw>
 void keepingFocus(QWidget* part, Redraw&& redraw) {
     QString focused;
+    bool marked = false;
     if (QWidget* f = QApplication::focusWidget(); f && part->isAncestorOf(f)) {
         focused = f->objectName();
+        marked = keyboard_focus::isMarked(f);
     }
     std::forward<Redraw>(redraw)();
     if (!focused.isEmpty()) {
         if (auto* again = part->findChild<QWidget*>(focused)) {
-            again->setFocus(Qt::OtherFocusReason);
+            // The keyboard's mark stays with it: a Tab user still sees where the focus is.
+            again->setFocus(marked ? Qt::TabFocusReason : Qt::OtherFocusReason);
         }
     }
 }

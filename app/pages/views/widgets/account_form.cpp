@@ -5,6 +5,7 @@
 #include "app/pages/controllers/system_controller.h"
 #include "app/pages/controllers/upgrade_controller.h"
 #include "app/pages/views/widgets/account_input.h"
+#include "app/pages/views/widgets/keyboard_focus.h"
 #include "app/pages/views/widgets/link_button.h"
 #include "app/pages/views/widgets/picture.h"
 #include "app/pages/views/widgets/widget_style.h"
@@ -120,6 +121,9 @@ void AccountForm::refreshShared() {
 void AccountForm::setTabRing(QList<AccountInput*> ring, AccountInput* forwardEntry,
                              AccountInput* backwardEntry) {
     ring_.set(ring, forwardEntry, backwardEntry);
+    // Tab never reaches the links above the inputs: a keyboard that arrives here starts where
+    // Tab starts.
+    keyboard_focus::setEntry(this, forwardEntry != nullptr ? forwardEntry->edit() : nullptr);
 }
 
 bool AccountForm::focusNextPrevChild(bool next) {

@@ -50,6 +50,20 @@ QList<QWidget*> tabChain(const QWidget* root) {
     return out;
 }
 
+namespace {
+constexpr char kEntry[] = "keyboardEntry";
+}  // namespace
+
+void setEntry(QWidget* page, QWidget* control) {
+    page->setProperty(kEntry, QVariant::fromValue(static_cast<QObject*>(control)));
+}
+
+QWidget* entryOf(const QWidget* page) {
+    const QList<QWidget*> chain = tabChain(page);
+    auto* named = qobject_cast<QWidget*>(page->property(kEntry).value<QObject*>());
+    return named != nullptr && chain.contains(named) ? named : chain.value(0, nullptr);
+}
+
 bool moveFocus(QWidget* root, bool next) {
     const QList<QWidget*> chain = tabChain(root);
     if (chain.isEmpty()) {
@@ -64,12 +78,16 @@ bool moveFocus(QWidget* root, bool next) {
     }
     QWidget* target = chain[to];
     target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    for (QWidget* p = target->parentWidget(); p != nullptr && p != root; p = p->parentWidget()) {
+    scrollIntoView(target, root);
+    return true;
+}
+
+void scrollIntoView(QWidget* control, const QWidget* root) {
+    for (QWidget* p = control->parentWidget(); p != nullptr && p != root; p = p->parentWidget()) {
         if (auto* area = qobject_cast<QScrollArea*>(p)) {
-            area->ensureWidgetVisible(target);
+            area->ensureWidgetVisible(control);
         }
     }
-    return true;
 }
 
 namespace {

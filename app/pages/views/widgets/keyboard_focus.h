@@ -21,9 +21,18 @@ void reachable(QWidget* control);
 // home panel, the collapse tab in the frame). Hidden and disabled controls are left out.
 QList<QWidget*> tabChain(const QWidget* root);
 
+// Where the keyboard enters `page` when the page it was in is replaced by this one: the control
+// the page named with setEntry (a form whose Tab goes round its inputs only names its first
+// input), else the first stop of its chain; nullptr without a stop.
+void setEntry(QWidget* page, QWidget* control);
+QWidget* entryOf(const QWidget* page);
+
 // Moves the focus to the next (or previous) stop of root's chain after the focused control,
 // around the end, and scrolls it into view inside any scroll area. False without a stop.
 bool moveFocus(QWidget* root, bool next);
+
+// Scrolls every scroll area between `root` and `control` so that the control is in view.
+void scrollIntoView(QWidget* control, const QWidget* root);
 
 // Makes a scroll area a stop of Tab only while it has something to scroll: a text that fits
 // would hold a Tab before the controls that follow it (a card's button).
