@@ -361,6 +361,33 @@ private slots:
         QCOMPARE(ring->isVisible() && ring->target() == QApplication::focusWidget(), !byMouse);
     }
 
+    // The frame's ring is the one focus mark: the outlined buttons of the account pages draw
+    // nothing of their own (the style's focus rectangle) when the keyboard reaches them.
+    void outlinedButtonsWearOnlyTheRing_data() {
+        QTest::addColumn<bool>("settings");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("sign out") << false << QStringLiteral("signOutButton");
+        QTest::newRow("close account") << true << QStringLiteral("closeAccountButton");
+    }
+    void outlinedButtonsWearOnlyTheRing() {
+        QFETCH(bool, settings);
+        QFETCH(QString, name);
+        scene->signIn(makeUser(types::ENABLE, types::COMBO_A));
+        QWidget* page = settings ? static_cast<QWidget*>(window->place<AppSettingsView>())
+                                 : static_cast<QWidget*>(window->place<PreAccountView>());
+        QVERIFY(window->showOnScreen());
+        QApplication::setActiveWindow(window);
+        auto* button = page->findChild<QPushButton*>(name);
+        QVERIFY(button != nullptr);
+        QTRY_VERIFY(button->isVisible());
+        const QImage plain = button->grab().toImage();
+        // As a Tab key leaves it: the style draws its rectangle only after a keyboard move.
+        window->setAttribute(Qt::WA_KeyboardFocusChange);
+        button->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(button->hasFocus());
+        QCOMPARE(button->grab().toImage(), plain);
+    }
+
     void signOutRefusedShowsTheSubscriptionPage() {
         scene->signIn(makeUser(types::ENABLE, types::COMBO_A));
         home->pageIndex.set(PageIndex::account);

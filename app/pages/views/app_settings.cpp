@@ -131,7 +131,7 @@ void AppSettingsView::build() {
     const QColor edge = dark ? fixed_colours::kAlertRedOnDark : fixed_colours::kAlertRed;
     closeButton_->setStyleSheet(
         QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 18px; color: %1; "
-                       "background: transparent; padding: 6px 18px; }")
+                       "background: transparent; padding: 6px 18px; outline: none; }")
             .arg(theme_default::cssColor(edge)));
     setFontOnce(closeButton_, scaledFont(12, this, true));
 }

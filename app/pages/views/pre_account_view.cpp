@@ -52,7 +52,7 @@ QPushButton* outlinedButton(const QString& name, QWidget* parent) {
 void outline(QPushButton* button, const QColor& edge, const QColor& text) {
     button->setStyleSheet(
         QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 17px; color: %2; "
-                       "background: transparent; padding: 4px 18px; }")
+                       "background: transparent; padding: 4px 18px; outline: none; }")
             .arg(edge.name(), text.name()));
 }
 
