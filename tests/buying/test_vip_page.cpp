@@ -115,10 +115,20 @@ struct Buying {
         if (account) {
             scene.signIn(*account);
         }
+        // The page asks for the payment methods twice as it opens (its own request and the
+        // controller's), and each answer selects the first method anew: both are answered at
+        // once, so that no answer lands long after a test's choice.
+        const QString methods = QStringLiteral("GetPaymentMethods");
+        const int asked = scene.service.callCount(methods);
+        scene.service.hold(methods);
         view = window.place<VIPView>();
         if (!window.showOnScreen()) {
             setUpFailed("the window was not shown");
         }
+        if (!scene.waitForCalls(methods, asked + 2, kSetUpWaitMs)) {
+            setUpFailed("the page did not ask for the payment methods");
+        }
+        scene.service.release(methods);
         if (!waitUntil(
                 [&] {
                     return products.productsLoaded.get() && products.payGathers.get().size() == 3 &&
@@ -147,10 +157,15 @@ struct Buying {
         tile->click();
         QApplication::processEvents();
     }
+    // The second answer of the page's opening may still land after the click and select the
+    // first method again: the tile is clicked until the choice holds.
     void selectTile(int index, types::PayMethod method) {
-        click(QStringLiteral("payTile_") + QString::number(index));
+        const QString name = QStringLiteral("payTile_") + QString::number(index);
         if (!waitUntil(
                 [&] {
+                    if (products.curPayMethod.get() != method) {
+                        click(name);
+                    }
                     return products.curPayMethod.get() == method &&
                            view->findChild<QPushButton*>(QStringLiteral("payButton")) != nullptr;
                 },
@@ -460,6 +475,25 @@ private slots:
         QTRY_COMPARE(b.products.expandedTiles.get(), QList<bool>({true, false, false}));
         QTRY_COMPARE(b.products.curPayMethod.get(), types::CRYPTO);
         QCOMPARE(b.products.curOrderVendor.get(), types::OTHER);
+    }
+
+    // The controller's late answer selects the first method again but leaves the buyer's tile
+    // open, without its summary: a click on that open tile chooses it again and brings the Pay
+    // button back (the click used to keep the tile as it was, and the page stayed without one).
+    void openTileChosenAgainAfterALateAnswer() {
+        Buying b;
+        b.selectTile(1, types::ALI);
+        QTRY_COMPARE(b.products.expandedTiles.get(), QList<bool>({false, true, false}));
+        b.products.initGetPaymentMethod();
+        QTRY_COMPARE(b.products.curPayMethod.get(), types::CARD);
+        QCOMPARE(b.products.expandedTiles.get(), QList<bool>({false, true, false}));
+        QTRY_VERIFY(b.payButton() == nullptr);
+        auto* tile = b.view->findChild<QAbstractButton*>(QStringLiteral("payTile_1"));
+        QVERIFY(tile != nullptr);
+        tile->click();
+        QTRY_COMPARE(b.products.curPayMethod.get(), types::ALI);
+        QCOMPARE(b.products.expandedTiles.get(), QList<bool>({false, true, false}));
+        QTRY_VERIFY(b.payButton() != nullptr);
     }
 
     // A tile never shows empty: gathers whose first method the page cannot name (PayPal, a

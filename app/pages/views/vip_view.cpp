@@ -610,6 +610,12 @@ void VIPView::updateTiles() {
     });
 }
 
+bool VIPView::tileChosen(int index) const {
+    const std::optional<PayMethod> first =
+        index >= 0 && index < tiles_.size() ? tiles_[index].first : std::nullopt;
+    return first && *first == c_.products.curPayMethod.get();
+}
+
 void VIPView::updateTileSelection() {
     ++redraws_.tileSelection;
     const theme_default::ThemeColors& colours = coloursOf(c_.system);
@@ -617,7 +623,7 @@ void VIPView::updateTileSelection() {
     int host = -1;
     for (int i = 0; i < tiles_.size(); ++i) {
         const PaymentTile& tile = tiles_[i];
-        const bool selected = tile.first && *tile.first == c_.products.curPayMethod.get();
+        const bool selected = tileChosen(i);
         const bool expanded = i < expandedTiles.size() && expandedTiles[i];
         tile.header->setColours(selected ? colours.secondary : colours.canvas,
                                 selected ? colours.primary : colours.divider);
@@ -678,7 +684,9 @@ QWidget* VIPView::paymentTile(int index, QWidget* parent) {
     }
     connect(tile.header, &QAbstractButton::clicked, this, [this, index] {
         const QList<bool> expandedTiles = c_.products.expandedTiles.get();
-        if (index < expandedTiles.size() && expandedTiles[index]) {
+        // Only the chosen tile stays as it is: a late answer of the service may have chosen
+        // the first method again while this tile stayed open, and a click must choose it back.
+        if (index < expandedTiles.size() && expandedTiles[index] && tileChosen(index)) {
             state_->remainExpanded(index);
         } else {
             state_->toggleInitiallyExpanded(index);

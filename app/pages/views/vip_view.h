@@ -120,6 +120,8 @@ private:
         std::optional<vuraze::types::PayMethod> first;
     };
     QList<PaymentTile> tiles_;
+    // Whether the tile's first method is the one chosen now.
+    bool tileChosen(int index) const;
     // The order summary in the selected, expanded tile, and its lines that change.
     QPointer<QWidget> summary_;
     int summaryTile_ = -1;
