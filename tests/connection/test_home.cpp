@@ -702,13 +702,15 @@ private slots:
         button.setLook(QStringLiteral("assets/connect_stop_light.webp"), kRed);
         QCOMPARE(button.grab().toImage(), red);
         QCOMPARE(button.framesDrawn(), drawn + 1);
+        QCOMPARE(button.framesKept(), 2);
         QCOMPARE(red.pixelColor(2, 2), QColor(Qt::white));
         QCOMPARE(red.pixelColor(85, 14), kRed);  // the ring, at the top
     }
 
     // A frame of the glow repaints only the part of the button that differs between frames:
     // every pixel that changes as the glow breathes lies in that part, and the picture in the
-    // middle does not. Meanwhile the glow runs through its whole range, 1 to 5 and back.
+    // middle does not. Meanwhile the glow runs through its whole range, 1 to 5 and back, with
+    // no more frames drawn than one way has.
     void startButtonRepaintsOnlyTheGlow() {
         QWidget window;
         window.resize(171, 171);
@@ -744,8 +746,13 @@ private slots:
             }
         }
         QVERIFY(changed > 0);
-        QVERIFY(low <= 1.5);
-        QVERIFY(high >= 4.5);
+        QCOMPARE(low, 1.0);
+        QCOMPARE(high, 5.0);
+        // Each frame of a way was drawn once, however many periods ran and whatever the
+        // moment the button came up.
+        QVERIFY2(button->framesDrawn() <= StartButton::kFramesPerWay + 1,
+                 qPrintable(QString::number(button->framesDrawn())));
+        QCOMPARE(button->framesKept(), button->framesDrawn());
     }
 
     // A fading text fades in once and then stands still; the same text set again does not

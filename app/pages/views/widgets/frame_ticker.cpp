@@ -7,20 +7,6 @@
 
 namespace connection_widgets {
 
-namespace {
-
-// The one clock the ticks are laid on.
-qint64 sinceStart() {
-    static QElapsedTimer clock = [] {
-        QElapsedTimer c;
-        c.start();
-        return c;
-    }();
-    return clock.elapsed();
-}
-
-}  // namespace
-
 FrameTicker::FrameTicker(QWidget* widget, int intervalMs)
     : QObject(widget), widget_(widget), interval_(intervalMs) {
     timer_.setSingleShot(true);
@@ -33,6 +19,15 @@ FrameTicker::FrameTicker(QWidget* widget, int intervalMs)
     });
     widget_->installEventFilter(this);
     follow();
+}
+
+qint64 FrameTicker::now() {
+    static QElapsedTimer clock = [] {
+        QElapsedTimer c;
+        c.start();
+        return c;
+    }();
+    return clock.elapsed();
 }
 
 bool FrameTicker::seen(const QWidget* widget) {
@@ -117,9 +112,9 @@ void FrameTicker::reconsider() {
 }
 
 void FrameTicker::arm() {
-    const qint64 now = sinceStart();
-    const qint64 due = (now / interval_ + 1) * interval_;
-    timer_.start(int(due - now));
+    const qint64 at = now();
+    const qint64 due = (at / interval_ + 1) * interval_;
+    timer_.start(int(due - at));
 }
 
 }  // namespace connection_widgets

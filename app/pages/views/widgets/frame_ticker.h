@@ -33,6 +33,9 @@ public:
 
     // Whether the widget can be seen now (see above).
     static bool seen(const QWidget* widget);
+    // The clock the ticks are laid on (ms): an animation that reads its place on it shows the
+    // same frames at every tick of every period.
+    static qint64 now();
 
 signals:
     void tick();

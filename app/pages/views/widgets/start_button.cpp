@@ -53,12 +53,25 @@ void StartButton::setBackdrop(const QColor& colour) {
     }
     backdrop_ = colour;
     setAttribute(Qt::WA_OpaquePaintEvent, backdrop_.isValid() && backdrop_.alpha() == 255);
-    frames_cache_.clear();
+    dropFrames();
     update();
 }
 
+void StartButton::dropFrames() {
+    frames_cache_.clear();
+    shownStep_ = -1;
+}
+
 int StartButton::step() const {
-    return int(std::lround(glow() * 4));
+    if (!started_) {
+        return 0;
+    }
+    // The frame of the tick nearest now, on the ticks' own clock: whenever the button came up,
+    // and however late a tick runs, the glow shows the same few frames in every period (both
+    // ends among them), so no more than those are ever drawn.
+    const qint64 tick = (FrameTicker::now() + kFrameMs / 2) / kFrameMs;
+    const int place = int(tick % (2 * kFramesPerWay));
+    return place <= kFramesPerWay ? place : 2 * kFramesPerWay - place;
 }
 
 void StartButton::nextFrame() {
@@ -90,14 +103,13 @@ QRect StartButton::glowRect() const {
 }
 
 const QPixmap& StartButton::frame(int step) {
-    const quint64 key = (quint64(ring_.rgba()) << 8) | quint64(step & 0xFF);
-    auto it = frames_cache_.find(key);
-    if (it != frames_cache_.end()) {
-        return *it;
+    QPixmap& pixmap = frames_cache_[(quint64(ring_.rgba()) << 8) | quint64(step)];
+    if (!pixmap.isNull()) {
+        return pixmap;
     }
     ++framesDrawn_;
     const qreal ratio = devicePixelRatioF();
-    QPixmap pixmap((QSizeF(size()) * ratio).toSize());
+    pixmap = QPixmap((QSizeF(size()) * ratio).toSize());
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(backdrop_.isValid() ? backdrop_ : QColor(Qt::transparent));
     QPainter p(&pixmap);
@@ -108,7 +120,7 @@ const QPixmap& StartButton::frame(int step) {
     const double ringSize = side * 151.0 / 171.0;
     const double unit = ringSize / 151.0;
     const QPointF centre(width() / 2.0, height() / 2.0);
-    const double g = step / 4.0 * unit;
+    const double g = glowAt(step) * unit;
     // The glow: a shadow whose blur and spread equal g, around a circle of 150 units.
     const double r = 75 * unit;
     p.setPen(Qt::NoPen);
@@ -125,7 +137,7 @@ const QPixmap& StartButton::frame(int step) {
     const double outer = ringSize / 2;
     p.drawEllipse(centre, outer, outer);
     p.end();
-    return *frames_cache_.insert(key, pixmap);
+    return pixmap;
 }
 
 const QPixmap& StartButton::face() {
@@ -133,31 +145,29 @@ const QPixmap& StartButton::face() {
     if (it != faces_.end()) {
         return *it;
     }
+    // Only the ring's inside: the rest of the button's square would be kept clear.
     const qreal ratio = devicePixelRatioF();
-    QPixmap pixmap((QSizeF(size()) * ratio).toSize());
+    QPixmap pixmap((QSizeF(image_->size()) * ratio).toSize());
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     QPainter f(&pixmap);
-    image_->paintInto(f, image_->geometry());
+    image_->paintInto(f, image_->rect());
     f.end();
     return *faces_.insert(picture_, pixmap);
 }
 
-double StartButton::glow() const {
-    if (!clock_.isValid()) {
-        return 1.0;
-    }
+double StartButton::glowAt(int step) {
     // 1 -> 5 in 500 ms, then back in 500 ms.
-    const double phase = double(clock_.elapsed() % 1000) / 500.0;
-    const double t = phase <= 1.0 ? phase : 2.0 - phase;
-    return 1.0 + 4.0 * t;
+    return 1.0 + 4.0 * step / kFramesPerWay;
+}
+
+double StartButton::glow() const {
+    return glowAt(step());
 }
 
 void StartButton::showEvent(QShowEvent* event) {
     QAbstractButton::showEvent(event);
-    if (!clock_.isValid()) {
-        clock_.start();
-    }
+    started_ = true;
 }
 
 void StartButton::paintEvent(QPaintEvent* event) {
@@ -170,7 +180,7 @@ void StartButton::paintEvent(QPaintEvent* event) {
     for (const QRect& area : event->region()) {
         paintInBands(p, area, [&] {
             p.drawPixmap(0, 0, glow);
-            p.drawPixmap(0, 0, picture);
+            p.drawPixmap(image_->pos(), picture);
         });
     }
 }
@@ -181,9 +191,8 @@ void StartButton::resizeEvent(QResizeEvent* event) {
         // The frames and the picture are drawn for one size (a resize event of the same size,
         // as a hidden widget gets on each grab, keeps them).
         drawnSize_ = size();
-        frames_cache_.clear();
+        dropFrames();
         faces_.clear();
-        shownStep_ = -1;
     }
     const double side = std::min(width(), height());
     const double outer = side * 151.0 / 171.0 / 2;

@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QColor>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QPixmap>
 #include <QRegion>
@@ -36,8 +35,13 @@ public:
     // frame to show differs from the one shown. The page's other animations tick on multiples
     // of it, in the same turn of the event loop.
     static constexpr int kFrameMs = 100;
-    // How many glow frames have been drawn into the cache (for the benchmarks and tests).
+    // The frames of one way (1 to 5): the glow shows these and the same number back.
+    static constexpr int kFramesPerWay = 500 / kFrameMs;
+    static_assert(500 % kFrameMs == 0, "a way of the glow is a whole number of frames");
+    // How many glow frames have been drawn (for the benchmarks and tests).
     int framesDrawn() const { return framesDrawn_; }
+    // How many are kept: each frame of each ring colour shown, drawn when it is first shown.
+    int framesKept() const { return int(frames_cache_.size()); }
     // The part of the button a frame of the glow changes, and all that a frame repaints and
     // sends to the display: the glow's square less the square inscribed in the ring.
     QRegion glowRegion() const;
@@ -49,6 +53,8 @@ protected:
 
 private:
     const QPixmap& frame(int step);
+    // The glow's blur and spread at a frame of a way (0: 1, kFramesPerWay: 5).
+    static double glowAt(int step);
     const QPixmap& face();
     int step() const;
     void nextFrame();
@@ -62,15 +68,18 @@ private:
     QRect glowRect() const;
 
     FrameTicker* frames_;
-    QElapsedTimer clock_;
-    // Glow and ring drawn once per glow step (a quarter of a design unit) and colour for the
-    // current size: a frame of the breathing glow only copies one of them, and a change of
-    // state colour finds the frames of the other colours still there.
+    // Shown once: from then on the glow breathes on the ticks' clock.
+    bool started_ = false;
+    // Glow and ring per ring colour and frame of a way, drawn when that frame is first shown
+    // at this size: a frame of the breathing glow only copies one of them, and a change of
+    // state colour finds the frames of the other colours still there (drawing one, eight
+    // smoothed circles, costs the GUI thread more than the rest of a status change).
     QHash<quint64, QPixmap> frames_cache_;
-    // The picture inside the ring, drawn once per picture and size: a frame of the glow paints
-    // this one widget, not a child over it as well, and a state that comes back (connecting,
-    // then connected again) finds its picture still drawn.
+    // The picture inside the ring (the size of the ring's inside), drawn once per picture and
+    // size: a frame of the glow paints this one widget, not a child over it as well, and a
+    // state that comes back (connecting, then connected again) finds its picture still drawn.
     QHash<QString, QPixmap> faces_;
+    void dropFrames();
     QSize drawnSize_;
     QColor backdrop_;
     int shownStep_ = -1;
