@@ -1,7 +1,7 @@
 # Zent installed the way Debian users install a desktop program. `cmake --install` lays the
 # program folder out under <prefix>/lib/zent exactly as the build folder holds it (zent, the
-# update library and its privileged helper at the top, data/ with app.so, libzent_api.so and the
-# assets below), since the program finds everything beside itself; <prefix>/bin/zent is a link
+# update library and its privileged helper at the top, data/ with app.so, app_body.so,
+# libzent_api.so and the assets below), since the program finds everything beside itself; <prefix>/bin/zent is a link
 # to it, so `zent` is on PATH; the desktop entry and the icon go where desktop environments look
 # (share/applications, share/icons/hicolor). `cpack -G DEB` makes the .deb of it (prefix /usr),
 # its dependencies named by dpkg-shlibdeps from Debian's packages.
@@ -11,7 +11,7 @@ install(TARGETS zent zent_update_install
         RUNTIME DESTINATION ${ZENT_INSTALL_DIR})
 install(TARGETS qiv_manager
         LIBRARY DESTINATION ${ZENT_INSTALL_DIR})
-install(TARGETS app zent_api
+install(TARGETS app app_body zent_api
         LIBRARY DESTINATION ${ZENT_INSTALL_DIR}/data)
 install(DIRECTORY ${ZENT_DATA_DIR}/assets
         DESTINATION ${ZENT_INSTALL_DIR}/data)

@@ -1,5 +1,6 @@
 #include "host/engine_window.h"
 
+#include "engine/app_library.h"
 #include "host/plugins/native_plugins.h"
 
 #include <QFileInfo>
@@ -9,14 +10,7 @@ namespace host {
 std::unique_ptr<EngineViewController> EngineViewController::create(
     const QSize& size, const engine::EngineProject& project) {
     std::unique_ptr<EngineViewController> controller(new EngineViewController);
-    controller->library_.setFileName(project.aotLibraryPath);
-#ifndef ZENT_NO_DEEP_BIND
-    // The library binds its references to its own dependencies first (gRPC, abseil, OpenSSL,
-    // protobuf, Qt) instead of searching the whole process for each: a quarter of the time to
-    // the first frame was the loader's symbol look-ups. Sanitizer runtimes refuse deep binding,
-    // so a sanitizer build goes without it.
-    controller->library_.setLoadHints(QLibrary::DeepBindHint);
-#endif
+    engine::prepareAppLibrary(controller->library_, project.aotLibraryPath);
     if (!controller->library_.load()) {
         qWarning("%s", qPrintable(controller->library_.errorString()));
         return nullptr;

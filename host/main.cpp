@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
             window.setQuitWhenClosed(true);
             return true;
         },
-        [] { QApplication::exec(); },
+        [] { return QApplication::exec(); },
     };
     return startup.run();
 }

@@ -40,8 +40,7 @@ int Startup::run() {
         return end(1);
     }
     output.flush();
-    runEventLoop();
-    return end(0);
+    return end(runEventLoop());
 }
 
 }  // namespace host

@@ -33,7 +33,9 @@ struct Startup {
     std::uint16_t languageId;  // the system's default UI language
     Output& output;
     std::function<bool()> createMainWindow;  // false: the window could not be created
-    std::function<void()> runEventLoop;      // returns once the main window is destroyed
+    // Returns once the main window is destroyed, with the loop's exit code: 0, unless the
+    // application ended the loop because it could not start (1).
+    std::function<int()> runEventLoop;
 
     int run();
 };

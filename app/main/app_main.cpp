@@ -1,15 +1,10 @@
 #include "app/main/app_main.h"
 
-#include "app/main/app_frame.h"
 #include "app/main/bench_marks.h"
+#include "app/main/body_library.h"
 #include "app/main/first_frame.h"
-#include "app/main/init_controller.h"
-#include "app/main/my_app.h"
-#include "app/main/platform_brightness.h"
-#include "app/pages/global/google_analytics_helper.h"
 #include "app/shared/app_context.h"
 #include "app/shared/detach.h"
-#include "app/shared/licences.h"
 #include "app/shared/logger.h"
 #include "app/shared/plugin_access.h"
 #include "app/theme/theme_default.h"
@@ -17,47 +12,23 @@
 
 #include <QPointer>
 #include <QVBoxLayout>
+#include <QWidget>
 
 namespace {
-struct RootState {
-    QPointer<MyApp> root;
-};
-
-// Steps 9 to 13 of the start-up, in the frame host of the held frame.
+// Steps 9 to 13 of the start-up, in the frame host of the held frame: the rest of the
+// application, loaded only now (the held frame needs none of it).
 QCoro::Task<> buildApplication(QPointer<QWidget> frameHost) {
     if (!frameHost) {
         co_return;  // the view went away before
     }
-    // 9. The registry and the start-up calls; registration runs without a wait, so every
-    // controller stands before any screen is built.
-    detach(init_controller::initApp(), QStringLiteral("init_controller.initApp"));
-
-    // 10. The licence of the packaged fonts, read when the licences are first listed.
-    licences::addLicence(&licences::packagedFonts);
-
-    // 11. The platform's light or dark mode.
-    platform_brightness::installListener(frameHost);
-
-    // 12. Sent before the catalogue loads, so the locale name is always the default one.
-    detach(googleAnalyticsHelper::sendEvent(QStringLiteral("sys_lang_en_US")),
-           QStringLiteral("sys_lang"));
-
-    // 13. The outer frame with the application root.
-    auto* app = new MyApp();
-    AppContext::current().state<RootState>().root = app;
-    auto* frame = new AppFrame(app, frameHost);
-    auto* frameLayout = new QVBoxLayout(frameHost);
-    frameLayout->setContentsMargins(0, 0, 0, 0);
-    frameLayout->addWidget(frame);
-    co_return;
+    const body_library::Build build = body_library::load();
+    if (build != nullptr) {
+        build(frameHost);
+    }
 }
 }  // namespace
 
 namespace main_app {
-
-MyApp* root() {
-    return AppContext::current().state<RootState>().root;
-}
 
 QCoro::Task<> _main(engine::EngineHost* host) {
     // 1. Logging: every record is printed as "LEVEL: name: message".

@@ -213,6 +213,26 @@ private slots:
         QCOMPARE(service.callCount(QStringLiteral("CheckAppInit")), 1);
     }
 
+    // A call's failure is thrown in app_body.so (the client) and told apart in app.so (the guard
+    // of a task nobody awaits): the line names it as the service's error, not an unknown one.
+    void failedCallEscapingATaskIsPrintedAsTheServicesError() {
+        ServiceFixture service;
+        AppContext context;
+        const auto client = cachedClient();
+        service.failNext(QStringLiteral("CheckAppInit"), GrpcError::notFound,
+                         QStringLiteral("no set-up"));
+        testing_support::ConsoleCapture console;
+        auto call = [&]() -> QCoro::Task<> { co_await client->checkAppInit(Empty()); };
+        detach(call(), QStringLiteral("initApp"));
+        const auto escaped = [&] {
+            return console.lines().filter(QStringLiteral("Unhandled error in"));
+        };
+        QVERIFY(waitUntil([&] { return !escaped().isEmpty(); }));
+        QCOMPARE(escaped(), QStringList{QStringLiteral(
+                                "Unhandled error in initApp: gRPC Error (code: 5, codeName: "
+                                "NOT_FOUND, message: no set-up)")});
+    }
+
     void streamBeforeThePortFileEndsAtOnce() {
         ServiceFixture service(false);
         AppContext context;

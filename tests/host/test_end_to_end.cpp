@@ -116,14 +116,11 @@ private slots:
                           "screen_info,system_tray,url_launcher,web_view,window_manager\n"));
         QVERIFY(seen.contains("arguments: --commands-on-stdin wörd\n"));
 
-        QProcess second;
-        prepare(second);
-        second.start(folder_.filePath("zent"));
-        QVERIFY(second.waitForFinished(10000));
-        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(second.exitCode(), 1);
-        QCOMPARE(second.readAllStandardOutput(), QByteArray("zent is alreay running\n"));
-        QCOMPARE(second.readAllStandardError(), QByteArray());
+        const Ended second = runToEnd(folder_.filePath("zent"));
+        QVERIFY(second.normally);
+        QCOMPARE(second.code, 1);
+        QCOMPARE(second.out, QByteArray("zent is alreay running\n"));
+        QCOMPARE(second.err, QByteArray());
 
         first.write("intercept\n");
         QVERIFY2(waitForLine(first, seen, "visible 1"), seen.constData());
@@ -142,15 +139,48 @@ private slots:
     void missingApplicationLibraryEndsWithOne() {
         QTemporaryDir bare;
         QVERIFY(copyExecutable(QStringLiteral(ZENT_PROGRAM), bare.filePath("zent")));
-        QProcess zent;
-        prepare(zent);
-        zent.start(bare.filePath("zent"));
-        QVERIFY(zent.waitForFinished(10000));
-        QCOMPARE(zent.exitCode(), 1);
-        QCOMPARE(zent.readAllStandardOutput(), QByteArray());
+        const Ended zent = runToEnd(bare.filePath("zent"));
+        QCOMPARE(zent.code, 1);
+        QCOMPARE(zent.out, QByteArray());
+    }
+
+    // The application's body missing beside app.so: app.so starts and shows its first frame, then
+    // says why it cannot go on and ends the run with 1, instead of leaving the window empty.
+    void missingApplicationBodyEndsWithOne() {
+        QTemporaryDir bare;
+        QVERIFY(QDir(bare.path()).mkpath(QStringLiteral("data/assets")));
+        QVERIFY(copyExecutable(QStringLiteral(ZENT_PROGRAM), bare.filePath("zent")));
+        QVERIFY(QFile::copy(QStringLiteral(ZENT_APP_LIBRARY), bare.filePath("data/app.so")));
+        const Ended zent = runToEnd(bare.filePath("zent"));
+        QVERIFY(zent.normally);
+        QCOMPARE(zent.code, 1);
+        QVERIFY2(zent.out.contains("Cannot start the application: ") &&
+                     zent.out.contains(bare.filePath("data/app_body.so").toUtf8()) &&
+                     zent.out.contains("No such file or directory"),
+                 zent.out.constData());
     }
 
 private:
+    // How a copy of zent that ends by itself ended (not normally: a crash, or still running after
+    // 20 s, then killed).
+    struct Ended {
+        bool normally = false;
+        int code = -1;
+        QByteArray out;
+        QByteArray err;
+    };
+    Ended runToEnd(const QString& program) {
+        QProcess zent;
+        prepare(zent);
+        zent.start(program);
+        Ended ended;
+        ended.normally = zent.waitForFinished(20000) && zent.exitStatus() == QProcess::NormalExit;
+        ended.code = zent.exitCode();
+        ended.out = zent.readAllStandardOutput();
+        ended.err = zent.readAllStandardError();
+        return ended;
+    }
+
     void prepare(QProcess& process) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

@@ -46,8 +46,8 @@ int runWithoutOtherCopies(FakeServiceControl& services, ScriptedPrompt& prompt,
     QTemporaryDir runtime;
     host::InstanceLock instance(runtime.filePath(QStringLiteral("zent.lock")));
     RecordingOutput output;
-    host::Startup startup{services,   program, processes,           instance, prompt,
-                          languageId, output,  [] { return true; }, [] {}};
+    host::Startup startup{services,   program, processes,           instance,        prompt,
+                          languageId, output,  [] { return true; }, [] { return 0; }};
     return startup.run();
 }
 }  // namespace
@@ -212,6 +212,7 @@ private slots:
                               [&] {
                                   loopRan = true;
                                   probeInLoop = host::InstanceLock(lockPath).acquire();
+                                  return 0;
                               }};
         const int exitCode = startup.run();
 

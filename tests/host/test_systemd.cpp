@@ -166,8 +166,8 @@ private slots:
         QTemporaryDir runtime;
         host::InstanceLock instance(runtime.filePath(QStringLiteral("zent.lock")));
         RecordingOutput output;
-        host::Startup startup{services, program, processes,           instance, prompt,
-                              0x0409,   output,  [] { return true; }, [] {}};
+        host::Startup startup{services, program, processes,           instance,        prompt,
+                              0x0409,   output,  [] { return true; }, [] { return 0; }};
         QCOMPARE(startup.run(), 0);
         QCOMPARE(output.stderrText, QStringLiteral("Service is not found.\n"));
         QCOMPARE(output.stdoutText, QStringLiteral("Service does not exist. Creating service...\n"

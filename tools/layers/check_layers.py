@@ -4,7 +4,9 @@
 Layers from the bottom: core (runtime pieces without Qt Widgets), client (schema, channel, models),
 controllers, ui (theme, dialogs, toasts, views, shell). A file may include its own layer and the
 layers below it, and the units of one layer (a unit is a file pair: name.h with name.cpp) never
-include each other round in a cycle. An app file is included by its full name, "app/...": a
+include each other round in a cycle. Across the layers runs a second boundary: the files of
+data/app.so (FIRST_FRAME), which runs up to the window's first paint and depends on Qt alone,
+include only each other; the rest is data/app_body.so, which may include them. An app file is included by its full name, "app/...": a
 relative name ("../views/home.h", "home.h") or angle brackets would hide the include from this
 check. Each fault is printed (an upward or hidden include as file:line, a cycle as its units in
 order); the exit status is 1 when any is found. Upward includes named in known_upward.txt beside
@@ -54,6 +56,31 @@ FILES = {
     "app/shared/licences": "ui",
     "app/pages/global/packaged_pages": "ui",
     "app/pages/global/native_util": "core",
+}
+
+# The files of data/app.so (app/CMakeLists.txt: app_runtime and app_start), without their .h/.cpp
+# ending: the entry, the start-up up to the held first frame and the runtime pieces it needs.
+# Everything else is data/app_body.so, loaded after the first paint with the service's transport.
+FIRST_FRAME = {
+    "app/shared/app_context",
+    "app/shared/clock",
+    "app/shared/console",
+    "app/shared/consts",
+    "app/shared/controller_registry",
+    "app/shared/detach",
+    "app/shared/grpc_error",
+    "app/shared/logger",
+    "app/shared/misc",
+    "app/shared/outside_file",
+    "app/shared/plugin_access",
+    "app/shared/prefs_store",
+    "app/main/app_entry",
+    "app/main/app_main",
+    "app/main/bench_mark_line",
+    "app/main/bench_marks",
+    "app/main/body_library",
+    "app/main/first_frame",
+    "app/theme/theme_default",
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"(app/[^"]+)"')
@@ -176,6 +203,7 @@ def main():
     root = pathlib.Path(args[0] if args else pathlib.Path(__file__).resolve().parents[2])
     known = known_upward()
     found = 0
+    split = 0
     tolerated = 0
     unmapped = []
     hidden = 0
@@ -201,6 +229,10 @@ def main():
                 continue
             if unit_of(match.group(1)) != unit_of(rel) and layer_of(match.group(1)) == own:
                 edges.setdefault(unit_of(rel), set()).add(unit_of(match.group(1)))
+            if unit_of(rel) in FIRST_FRAME and unit_of(match.group(1)) not in FIRST_FRAME:
+                split += 1
+                print(f"{rel}:{number}: a file of app.so includes {match.group(1)}, "
+                      "which is app_body.so's (loaded after the first paint)")
             target = layer_of(match.group(1))
             if target is None:
                 unmapped.append(match.group(1))
@@ -219,9 +251,9 @@ def main():
               + (f" (and {len(group) - len(set(cycle))} more units tied with them: "
                  f"{', '.join(u for u in group if u not in cycle)})" if len(group) > len(set(cycle)) else ""))
     print(f"check_layers: {found + tolerated} upward include(s), {tolerated} of them known; "
-          f"{len(found_cycles)} cycle(s) inside a layer; {hidden} include(s) not by full name",
-          file=sys.stderr)
-    return 1 if found or unmapped or found_cycles or hidden else 0
+          f"{len(found_cycles)} cycle(s) inside a layer; {hidden} include(s) not by full name; "
+          f"{split} include(s) from app.so into app_body.so", file=sys.stderr)
+    return 1 if found or unmapped or found_cycles or hidden or split else 0
 
 
 if __name__ == "__main__":

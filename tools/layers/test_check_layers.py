@@ -52,6 +52,9 @@ class CheckLayersTest(unittest.TestCase):
                               "includes app/pages/model/api_client.h as \"../model/api_client.h"),
             "name beside": ({"app/shared/other.cpp": '#include "clock.h"\n'},
                             "includes app/shared/clock.h as \"clock.h"),
+            # app.so is loaded before the first paint; the rest of the app only after it.
+            "first frame into the body": ({"app/shared/detach.h": '#include "app/shared/money.h"\n'},
+                                          "a file of app.so includes app/shared/money.h"),
             "angle brackets": ({"app/pages/views/login.cpp": "#include <app/shared/clock.h>\n"},
                                "includes app/shared/clock.h as <app/shared/clock.h"),
         }
