@@ -9,11 +9,13 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSet>
 #include <QVariant>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace theme_default {
 
@@ -312,14 +314,35 @@ int toPixels(double size) {
 }
 
 namespace {
+const QString kTypeface = QStringLiteral("Inter");
+
+// Whether the font database already holds the typeface in every weight the themes and pages ask
+// for (upright regular, medium, semi-bold and bold), as on a desktop with the typeface installed.
+bool databaseHasTypeface() {
+    QSet<int> weights;
+    for (const QString& style : QFontDatabase::styles(kTypeface)) {
+        if (!QFontDatabase::italic(kTypeface, style)) {
+            weights.insert(QFontDatabase::weight(kTypeface, style));
+        }
+    }
+    return std::ranges::all_of(
+        std::initializer_list<int>{QFont::Normal, QFont::Medium, QFont::DemiBold, QFont::Bold},
+        [&](int weight) { return weights.contains(weight); });
+}
+
 // The packaged typeface (data/assets/fonts beside the program), made known to the font database
-// once per process; without it the families after Inter stand in.
+// once per process, and only where the system lacks it: registering reads every file, a cost at
+// each start that a desktop with the typeface need not pay. Without either, the families after
+// Inter stand in.
 void loadPackagedFonts() {
     static bool loaded = false;
     if (loaded) {
         return;
     }
     loaded = true;
+    if (databaseHasTypeface()) {
+        return;
+    }
     const QDir fonts(misc::assetPath(QStringLiteral("assets/fonts")));
     for (const QString& file : fonts.entryList({QStringLiteral("*.otf")}, QDir::Files)) {
         QFontDatabase::addApplicationFont(fonts.filePath(file));
@@ -330,8 +353,7 @@ void loadPackagedFonts() {
 QFont baseFont() {
     loadPackagedFonts();
     QFont font;
-    font.setFamilies(
-        {QStringLiteral("Inter"), QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")});
+    font.setFamilies({kTypeface, QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")});
     font.setStyleHint(QFont::SansSerif);
     return font;
 }
