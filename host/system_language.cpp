@@ -1,15 +1,15 @@
 #include "host/system_language.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 
 namespace host {
 
 std::uint16_t languageIdForLocale(const QString& posixLocale) {
     QString name = posixLocale;
-    const qsizetype cut = name.indexOf(QRegularExpression(QStringLiteral("[.@]")));
-    if (cut >= 0) {
-        name.truncate(cut);
-    }
+    // The codeset and the modifier go ("zh_HK.UTF-8@stroke" -> "zh_HK").
+    const auto cut =
+        std::find_if(name.cbegin(), name.cend(), [](QChar c) { return c == u'.' || c == u'@'; });
+    name.truncate(cut - name.cbegin());
     name.replace(u'-', u'_');
     struct Row {
         const char* name;

@@ -1,6 +1,6 @@
 #include "app/shared/semantic_version.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -33,6 +33,24 @@ int compareNumbers(const QString& a, const QString& b) {
     return a.compare(b);
 }
 
+bool isDigitOrDot(QChar c) {
+    return (c >= u'0' && c <= u'9') || c == u'.';
+}
+
+// A character of a pre-release identifier or of build metadata: ASCII letters, digits, '-'.
+bool isIdentifierChar(QChar c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+           c == u'-';
+}
+
+bool isBuildChar(QChar c) {
+    return isIdentifierChar(c) || c == u'.';
+}
+
+bool madeOf(QStringView text, bool (*accepted)(QChar)) {
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), accepted);
+}
+
 int sign(int value) {
     return (value > 0) - (value < 0);
 }
@@ -40,17 +58,31 @@ int sign(int value) {
 }  // namespace
 
 std::optional<SemanticVersion> SemanticVersion::parse(const QString& text) {
-    static const QRegularExpression form(QStringLiteral(
-        R"(^([0-9.]+)(?:-([0-9A-Za-z-]+(?:\.[0-9A-Za-z-]+)*))?(?:\+([0-9A-Za-z.-]+))?$)"));
+    // "numbers[-identifier(.identifier)*][+build]", read by hand: the text is one version at a
+    // time, and a pattern engine would be loaded and compiled for it at every start.
     const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty()) {
+    QStringView rest(trimmed);
+    if (const qsizetype plus = rest.indexOf(u'+'); plus >= 0) {
+        if (!madeOf(rest.mid(plus + 1), isBuildChar)) {
+            return std::nullopt;
+        }
+        rest = rest.left(plus);
+    }
+    std::optional<QStringView> preRelease;
+    if (const qsizetype dash = rest.indexOf(u'-'); dash >= 0) {
+        preRelease = rest.mid(dash + 1);
+        rest = rest.left(dash);
+        const QList<QStringView> identifiers = preRelease->split(u'.');
+        if (!std::all_of(identifiers.begin(), identifiers.end(), [](QStringView identifier) {
+                return madeOf(identifier, isIdentifierChar);
+            })) {
+            return std::nullopt;
+        }
+    }
+    if (!madeOf(rest, isDigitOrDot)) {
         return std::nullopt;
     }
-    const QRegularExpressionMatch match = form.match(trimmed);
-    if (!match.hasMatch()) {
-        return std::nullopt;
-    }
-    const QStringList numbers = match.captured(1).split(u'.');
+    const QStringList numbers = rest.toString().split(u'.');
     SemanticVersion version;
     QString* parts[] = {&version.major_, &version.minor_, &version.patch_};
     for (int i = 0; i < 3; ++i) {
@@ -63,8 +95,8 @@ std::optional<SemanticVersion> SemanticVersion::parse(const QString& text) {
         }
         *parts[i] = normalizedNumber(numbers.at(i));
     }
-    if (match.hasCaptured(2)) {
-        version.preRelease_ = match.captured(2).split(u'.');
+    if (preRelease) {
+        version.preRelease_ = preRelease->toString().split(u'.');
     }
     return version;
 }

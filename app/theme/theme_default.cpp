@@ -5,6 +5,7 @@
 #include "app/shared/plugin_access.h"
 #include "engine/plugins.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -358,6 +359,13 @@ QFont baseFont() {
     return font;
 }
 
+void useTypefaceByDefault() {
+    const QFont font = baseFont();
+    if (QApplication::font().families() != font.families()) {
+        QApplication::setFont(font);
+    }
+}
+
 Theme lightTheme(const QSizeF& window) {
     return makeTheme(false, window);
 }
@@ -375,6 +383,7 @@ void Theme::applyTo(QWidget* root) const {
     if (root == nullptr) {
         return;
     }
+    useTypefaceByDefault();
     root->setPalette(palette);
     root->setFont(text.bodyMedium);
     root->setStyleSheet(styleSheet);

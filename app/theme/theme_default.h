@@ -104,8 +104,10 @@ struct Theme {
     QPalette palette;
     QString styleSheet;
 
-    // Installs the palette, the body font and the style sheet on a root widget; its children
-    // inherit them.
+    // Installs the palette, the body font and the style sheet on a root widget, and makes the
+    // typeface the application's default family (useTypefaceByDefault). The children inherit the
+    // palette and the style sheet; under a style sheet Qt hands no font down to them, so the ones
+    // that set no font of their own are set in the application's default font.
     void applyTo(QWidget* root) const;
 };
 
@@ -133,5 +135,10 @@ int toPixels(double size);
 
 // The theme's typeface: Inter, falling back on the system's sans-serif faces.
 QFont baseFont();
+
+// Makes the typeface the family of the application's default font (its size stays the
+// platform's), once: widgets that set no font of their own, and style-sheet rules that give only a
+// size or a weight, start from that font.
+void useTypefaceByDefault();
 
 }  // namespace theme_default

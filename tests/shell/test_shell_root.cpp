@@ -15,7 +15,9 @@
 #include "tests/shell/shell_env.h"
 #include "tests/support/test_env.h"
 
+#include <QAbstractButton>
 #include <QDir>
+#include <QFontInfo>
 #include <QLabel>
 #include <QtTest>
 
@@ -81,6 +83,38 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(controller<SystemController>().themeMode.get(), ThemeMode::light);
         QCOMPARE(rail.findChildren<QWidget*>("HomeView").size(), 1);
+    }
+
+    // Every text of the frame and of a card is set in the theme's typeface, also where a style
+    // sheet gives only a size or a weight: under the root's style sheet Qt hands no font down to
+    // the children, so they start from the application's font.
+    void framesAndCardsTextIsSetInTheTypeface() {
+        start();
+        auto* rail = new NavRail(app.get());
+        rail->resize(1000, 700);
+        rail->show();
+        detach(QivDialog::showQivTabletDialog(app.get(), "assets/dialog_fail.webp", "message", "OK",
+                                              "Title"),
+               "card");
+        QTRY_VERIFY(topCard() != nullptr);
+        QStringList elsewhere;
+        int texts = 0;
+        for (QWidget* top : QList<QWidget*>{rail, topCard()}) {
+            for (QWidget* w : top->findChildren<QWidget*>()) {
+                const auto* label = qobject_cast<QLabel*>(w);
+                const auto* button = qobject_cast<QAbstractButton*>(w);
+                const QString text = label ? label->text() : button ? button->text() : QString();
+                if (text.isEmpty() || !w->isVisibleTo(top)) {
+                    continue;
+                }
+                ++texts;
+                if (const QString family = QFontInfo(w->font()).family(); family != "Inter") {
+                    elsewhere << w->objectName() + " " + text + ": " + family;
+                }
+            }
+        }
+        QVERIFY(texts >= 6);  // the title, the ID, the window buttons; the card's texts
+        QCOMPARE(elsewhere, QStringList());
     }
 
     void trayIsSetUpWithItsMenu() {

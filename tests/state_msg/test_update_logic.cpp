@@ -49,9 +49,13 @@ private slots:
         row("build metadata", "1.2.3", "1.2.3+7", 0);
         row("build metadata both", "1.2.3+9", "1.2.3+1", 0);
         row("pre-release with build", "1.2.3-rc.1+b5", "1.2.3", 1);
+        row("dash in build metadata", "1.2.3", "1.2.3+b-5.x", 0);
+        row("dash inside an identifier", "1.0.0-rc-1", "1.0.0", 1);
         // Blanks around the text are trimmed.
         row("blanks", " 1.2.0 ", "1.3.0\t", 1);
-        // Texts that do not parse.
+        // Texts that do not parse (digits are ASCII ones only).
+        QTest::newRow("non-ASCII digit")
+            << QStringLiteral("1.2.0") << QStringLiteral("1.\u0663.0") << -1;
         row("remote empty", "1.2.0", "", -1);
         row("remote blanks", "1.2.0", "   ", -1);
         row("local empty", "", "1.2.0", -1);
@@ -64,6 +68,10 @@ private slots:
         row("empty identifier", "1.2.0", "1.3.0-a..b", -1);
         row("bad pre-release char", "1.2.0", "1.3.0-a_b", -1);
         row("empty build", "1.2.0", "1.3.0+", -1);
+        row("two build marks", "1.2.0", "1.3.0+a+b", -1);
+        row("bad build char", "1.2.0", "1.3.0+a_b", -1);
+        row("no numbers", "1.2.0", "-rc.1", -1);
+        row("pre-release before numbers", "1.2.0", "rc-1.3.0", -1);
     }
     void versionPrecedence() {
         QFETCH(QString, local);
