@@ -2,6 +2,7 @@
 
 #include "app/pages/controllers/system_controller.h"
 #include "app/pages/controllers/widget_controller.h"
+#include "app/pages/views/widgets/cross_button.h"
 #include "app/pages/views/widgets/keyboard_focus.h"
 #include "app/pages/views/widgets/picture.h"
 #include "app/shared/app_context.h"
@@ -514,20 +515,19 @@ private:
 };
 
 QPushButton* roundCloseButton(ModalCard* card, int diameter, QWidget* parent) {
-    auto* close = new QPushButton(QStringLiteral("✕"), parent);
+    auto* close = new connection_widgets::CrossButton(parent);
     close->setObjectName(QStringLiteral("closeButton"));
     close->setCursor(Qt::PointingHandCursor);
     close->setFixedSize(diameter, diameter);
     close->setProperty(keyboard_focus::kRound, true);
     const auto& c = card->colors();
     close->setStyleSheet(
-        QStringLiteral(
-            "QPushButton { background: %1; color: %2; border: none; border-radius: %3px; "
-            "font-size: %4px; } QPushButton:hover { background: %5; }")
-            .arg(theme_default::cssColor(c.secondary), theme_default::cssColor(c.textMuted))
+        QStringLiteral("QPushButton { background: %1; border: none; border-radius: %2px; } "
+                       "QPushButton:hover { background: %3; }")
+            .arg(theme_default::cssColor(c.secondary))
             .arg(diameter / 2)
-            .arg(std::max(8, diameter / 2))
             .arg(theme_default::cssColor(c.divider)));
+    close->setCrossColours(c.textMuted);
     return close;
 }
 

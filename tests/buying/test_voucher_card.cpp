@@ -5,6 +5,7 @@
 #include "app/pages/controllers/voucher_controller.h"
 #include "app/pages/views/widgets/voucher_card.h"
 #include "tests/support/app_scene.h"
+#include "tests/support/drawn_marks.h"
 
 #include "l10n.h"
 
@@ -155,6 +156,53 @@ private slots:
         VoucherCard card(
             v, [] {}, controller<VoucherController>(), controller<ProductController>(), true);
         QTEST(text(&card, QStringLiteral("voucherAmount")), "shown");
+    }
+
+    // The bar's clock is drawn in white between the title and the validity, and only beside a
+    // validity; every text of the bar is in the theme's typeface (a clock character would come
+    // from a fallback font, or be an empty box where no font has it).
+    void barClock_data() {
+        QTest::addColumn<VoucherStatus>("status");
+        QTest::addColumn<qint64>("endOffset");
+        QTest::addColumn<bool>("clock");
+        QTest::newRow("valid till") << VoucherStatus::TOUSE << 7 * 24 * kHour << true;
+        QTest::newRow("use within the hour") << VoucherStatus::TOUSE << kHour / 2 << true;
+        QTest::newRow("used, no validity") << VoucherStatus::USED << 7 * 24 * kHour << false;
+    }
+    void barClock() {
+        QFETCH(VoucherStatus, status);
+        QFETCH(qint64, endOffset);
+        QFETCH(bool, clock);
+        AppScene scene;
+        VoucherCard card(
+            voucher(status, endOffset), [] {}, controller<VoucherController>(),
+            controller<ProductController>(), false);
+        card.resize(420, card.sizeHint().height());
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        auto* bar = card.findChild<QWidget*>(QStringLiteral("voucherBar"));
+        QVERIFY(bar != nullptr);
+        for (const QLabel* label : bar->findChildren<QLabel*>()) {
+            QVERIFY2(outsideTypeface(label->text()).isEmpty(), qPrintable(label->text()));
+        }
+        auto* icon = bar->findChild<QWidget*>(QStringLiteral("voucherClock"));
+        QCOMPARE(icon != nullptr, clock);
+        if (!clock) {
+            return;
+        }
+        const QWidget* title = bar->findChild<QLabel*>(QStringLiteral("voucherTitle"));
+        const QWidget* validity = bar->findChild<QLabel*>(QStringLiteral("voucherValidity"));
+        QVERIFY(icon->isVisible());
+        QVERIFY(title->geometry().right() < icon->geometry().left());
+        QVERIFY(icon->geometry().right() < validity->geometry().left());
+        // About the size of the validity's text, and within the bar.
+        QVERIFY2(
+            icon->height() >= validity->fontMetrics().ascent() * 3 / 4 &&
+                icon->height() <= validity->height(),
+            qPrintable(QStringLiteral("%1 beside %2").arg(icon->height()).arg(validity->height())));
+        QVERIFY(bar->rect().contains(icon->geometry()));
+        const QString fault = clockFault(icon, Qt::white);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
     // A tap on the body selects the very voucher and clears it again; Use runs the action; in

@@ -15,6 +15,7 @@
 #include "app/shared/dialogs.h"
 #include "app/theme/theme_default.h"
 #include "tests/shell/shell_env.h"
+#include "tests/support/drawn_marks.h"
 #include "tests/support/test_env.h"
 
 #include <QClipboard>
@@ -564,6 +565,58 @@ private slots:
         clickChild(rail.get(), "minimizeButton");
         clickChild(rail.get(), "closeButton");
         QCOMPARE(env->plugins.frameKit.calls, (QStringList{"minimize", "close"}));
+    }
+
+    // The title bar's close button and the payment page's are crosses drawn in the button's
+    // text colour (the title bar's white over its red hover background), not a character of a
+    // fallback font: that looks different on every machine and is an empty box where no font
+    // has it.
+    void closeButtonsDrawTheirCross_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("hovered");
+        QTest::addColumn<QColor>("cross");
+        for (const bool dark : {false, true}) {
+            const char* theme = dark ? "dark" : "light";
+            const QColor muted = theme_default::colors(dark).textMuted;
+            QTest::addRow("title bar, %s", theme) << 0 << dark << false << muted;
+            QTest::addRow("title bar hovered, %s", theme) << 0 << dark << true << QColor(Qt::white);
+        }
+        // The payment page is white in both themes.
+        for (const bool dark : {false, true}) {
+            QTest::addRow("payment page, %s", dark ? "dark" : "light")
+                << int(PageIndex::payment) << dark << false << theme_default::lightColors().text;
+        }
+    }
+    void closeButtonsDrawTheirCross() {
+        QFETCH(int, page);
+        QFETCH(bool, dark);
+        QFETCH(bool, hovered);
+        QFETCH(QColor, cross);
+        controller<SystemController>().isDark.set(dark);
+        home().pageIndex.set(page);
+        settle();
+        QWidget* owner = page == int(PageIndex::payment)
+                             ? rail->findChild<QWidget*>(QStringLiteral("QivPaymentPage"))
+                             : rail->findChild<QWidget*>(QStringLiteral("titleBar"));
+        QVERIFY(owner != nullptr);
+        auto* close = owner->findChild<QPushButton*>(QStringLiteral("closeButton"));
+        QVERIFY(close != nullptr && close->isVisible());
+        QVERIFY2(testing_support::outsideTypeface(close->text()).isEmpty(),
+                 qPrintable(close->text()));
+        QCOMPARE(close->accessibleName(), QStringLiteral("Close"));
+        QVERIFY(QTest::qWaitForWindowExposed(close->window()));
+        if (hovered) {
+            QTest::mouseMove(close);
+        }
+        QTRY_COMPARE(close->underMouse(), hovered);
+        const QString fault = testing_support::crossFault(close, cross);
+        if (hovered) {
+            // Away again, so that the next frame does not open under the pointer.
+            QTest::mouseMove(close->window(), QPoint(1, close->window()->height() - 1));
+            QTRY_VERIFY(!close->underMouse());
+        }
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
     // The window moves only once the pointer has gone the drag distance with the button held:

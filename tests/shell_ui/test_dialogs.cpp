@@ -11,6 +11,7 @@
 #include "app/shared/update_dialog.h"
 #include "app/theme/theme_default.h"
 #include "tests/support/cards.h"
+#include "tests/support/drawn_marks.h"
 #include "tests/support/test_env.h"
 
 #include <QApplication>
@@ -629,6 +630,44 @@ private slots:
         }
         QVERIFY2(reached.contains(confirm), qPrintable(reached.join(',')));
         finish(third);
+    }
+
+    // Every card's close button is a cross drawn in the card's muted text colour (the purchase
+    // failure card's in the light theme's text colour, over its light artwork), in both themes:
+    // no character of a fallback font, which looks different on every machine and is an empty
+    // box where no font has it.
+    void closeButtonsDrawTheirCross_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("dark");
+        for (const bool dark : {false, true}) {
+            const char* theme = dark ? "dark" : "light";
+            for (const char* kind : {"tablet", "notification", "password sheet", "failure"}) {
+                QTest::addRow("%s, %s", kind, theme) << QString::fromLatin1(kind) << dark;
+            }
+        }
+    }
+    void closeButtonsDrawTheirCross() {
+        QFETCH(QString, kind);
+        QFETCH(bool, dark);
+        context->registry()
+            .emplace<SystemController>(QStringLiteral("SystemController"))
+            .isDark.set(dark);
+        const theme_default::ThemeColors& colours = theme_default::colors(dark);
+        // The failure card's artwork is light in both themes.
+        const QColor cross =
+            kind == "failure" ? theme_default::lightColors().text : colours.textMuted;
+
+        OpenedCard card = open(kind, QStringLiteral("OK"));
+        QVERIFY(waitUntil([&] { return card.dialog() != nullptr && card.dialog()->isVisible(); }));
+        auto* close = card.dialog()->findChild<QPushButton*>(QStringLiteral("closeButton"));
+        QVERIFY(close != nullptr);
+        const QString outside = testing_support::outsideTypeface(close->text());
+        const QString name = close->accessibleName();
+        const QString fault = testing_support::crossFault(close, cross);
+        finish(card);
+        QVERIFY2(outside.isEmpty(), qPrintable(outside));
+        QCOMPARE(name, QStringLiteral("Close"));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
     void keyboardStaysWithTheTopCard() {

@@ -8,6 +8,7 @@
 #include "app/pages/controllers/voucher_controller.h"
 #include "app/pages/views/home.h"
 #include "app/pages/views/widgets/asset_pixmap.h"
+#include "app/pages/views/widgets/cross_button.h"
 #include "app/pages/views/widgets/keyboard_focus.h"
 #include "app/pages/views/widgets/pill_button.h"
 #include "app/pages/views/widgets/spinner.h"
@@ -178,8 +179,9 @@ QWidget* NavRail::buildAppBar() {
 
     auto* minimize = new QPushButton(QStringLiteral("—"), appBar_);
     minimize->setObjectName(QStringLiteral("minimizeButton"));
-    auto* close = new QPushButton(QStringLiteral("✕"), appBar_);
-    close->setObjectName(QStringLiteral("closeButton"));
+    closeButton_ = new connection_widgets::CrossButton(appBar_);
+    closeButton_->setObjectName(QStringLiteral("closeButton"));
+    QPushButton* close = closeButton_;
     for (QPushButton* b : {minimize, close}) {
         b->setFocusPolicy(Qt::NoFocus);
         b->setFlat(true);
@@ -420,13 +422,14 @@ void NavRail::applyColours() {
                       "#minimizeButton, #closeButton { color: %5; border: none; border-radius: 6px;"
                       " font-size: 13px; }"
                       "#minimizeButton:hover { background: %3; }"
-                      "#closeButton:hover { background: #E5484D; color: white; }"
+                      "#closeButton:hover { background: #E5484D; }"
                       "#collapseTab { color: %5; background: %2; border: 1px solid %3;"
                       " border-radius: 6px; font-size: 16px; }"
                       "#collapseTab:hover { color: %6; }")
                       .arg(c.background.name(), c.canvas.name(), c.divider.name(), c.text.name(),
                            c.textMuted.name(), c.primary.name(), c.onPrimary.name(), c.error.name(),
                            c.secondary.name()));
+    closeButton_->setCrossColours(c.textMuted, Qt::white);
     updateSpinner_->setColour(c.primary);
     updatePill_->setColours(c.primary, c.onPrimary);
     focusRing_->setColour(c.primary);

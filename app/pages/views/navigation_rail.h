@@ -24,6 +24,9 @@ class QPushButton;
 class QHBoxLayout;
 class QVBoxLayout;
 class TintedIconButton;
+namespace connection_widgets {
+class CrossButton;
+}
 class PillButton;
 class TwistingDots;
 class Spinner;
@@ -116,6 +119,7 @@ private:
     QWidget* homePanel_ = nullptr;
     QVBoxLayout* homePanelLayout_ = nullptr;
     QPushButton* collapseTab_ = nullptr;
+    connection_widgets::CrossButton* closeButton_ = nullptr;
     TwistingDots* loading_ = nullptr;
     keyboard_focus::FocusRing* focusRing_ = nullptr;
 

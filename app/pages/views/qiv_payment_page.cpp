@@ -2,7 +2,9 @@
 
 #include "app/pages/controllers/home_controller.h"
 #include "app/pages/controllers/page_index.h"
+#include "app/pages/views/widgets/cross_button.h"
 #include "app/shared/app_context.h"
+#include "app/theme/theme_default.h"
 
 #include <QPushButton>
 
@@ -21,12 +23,14 @@ QivPaymentPage::QivPaymentPage(QWidget* parent)
     setPalette(p);
     setAutoFillBackground(true);
 
-    close_ = new QPushButton(QStringLiteral("✕"), this);
+    auto* close = new connection_widgets::CrossButton(this);
+    // The page is white in both themes.
+    close->setCrossColours(theme_default::lightColors().text);
+    close_ = close;
     close_->setObjectName(QStringLiteral("closeButton"));
-    close_->setAccessibleName(QStringLiteral("Close"));
     close_->setCursor(Qt::PointingHandCursor);
     close_->setFixedSize(kCloseSize, kCloseSize);
-    close_->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #484848;"
+    close_->setStyleSheet(QStringLiteral("QPushButton { background: white;"
                                          " border: 1px solid #DADDE3; border-radius: %1px; }"
                                          " QPushButton:focus { border: 2px solid #6C91E9; }")
                               .arg(kCloseSize / 2));

@@ -1,5 +1,6 @@
 #include "app/pages/views/widgets/purchase_failure_card.h"
 
+#include "app/pages/views/widgets/cross_button.h"
 #include "app/pages/views/widgets/picture.h"
 #include "app/pages/views/widgets/widget_style.h"
 #include "app/shared/dialogs.h"
@@ -50,9 +51,11 @@ PurchaseFailureCard::PurchaseFailureCard(QWidget* context, bool dark)
     column->setSpacing(12);
     auto* top = new QHBoxLayout;
     top->addStretch(1);
-    close_ = new QPushButton(QStringLiteral("✕"), content);
+    auto* close = new connection_widgets::CrossButton(content);
+    // The artwork is light in both themes.
+    close->setCrossColours(theme_default::lightColors().text);
+    close_ = close;
     close_->setObjectName(QStringLiteral("closeButton"));
-    close_->setAccessibleName(QStringLiteral("Close"));
     close_->setFlat(true);
     close_->setFixedSize(32, 32);
     top->addWidget(close_);

@@ -3,6 +3,7 @@
 #include "app/pages/controllers/product_controller.h"
 #include "app/pages/controllers/voucher_controller.h"
 #include "app/pages/views/widgets/activatable_tile.h"
+#include "app/pages/views/widgets/glyph.h"
 #include "app/pages/views/widgets/tile.h"
 #include "app/pages/views/widgets/widget_style.h"
 #include "app/shared/app_context.h"
@@ -13,10 +14,12 @@
 #include "l10n.h"
 
 #include <QDateTime>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using connection_widgets::Glyph;
 using connection_widgets::scaledFont;
 using connection_widgets::setTextColour;
 
@@ -138,8 +141,11 @@ QWidget* VoucherCard::buildCardTitle() {
     connection_widgets::fitToRow(titleLabel);
     row->addWidget(titleLabel, 1);
     if (!validity.isEmpty()) {
-        auto* clock = new PlainLabel(QStringLiteral("◷"), bar);
-        setTextColour(clock, fixed_colours::kOnColour);
+        auto* clock = new Glyph(Glyph::clock, fixed_colours::kOnColour, bar);
+        clock->setObjectName(QStringLiteral("voucherClock"));
+        // As tall as the bar's text is large.
+        const int side = QFontInfo(bar->font()).pixelSize();
+        clock->setFixedSize(side, side);
         row->addWidget(clock);
         auto* validityLabel = new PlainLabel(validity, bar);
         validityLabel->setObjectName(QStringLiteral("voucherValidity"));
