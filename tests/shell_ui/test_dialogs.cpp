@@ -92,6 +92,44 @@ QImage drawn(QWidget* panel) {
     return image.scaled(panel->size());
 }
 
+// Why `label` does not read on what `surface` draws behind it (empty when it does): its text
+// colour against every pixel behind the part of it on screen, with the text itself drawn
+// see-through, and the text drawn in that colour.
+QString unreadable(QWidget* surface, QLabel* label) {
+    const QColor ink = label->palette().color(label->foregroundRole());
+    // The part of the label on screen: a long message's label runs under its scroll bar.
+    const QRect seen = label->visibleRegion().boundingRect();
+    const QRect area(label->mapTo(surface, seen.topLeft()), seen.size());
+    if (area.intersected(surface->rect()).isEmpty()) {
+        return label->objectName() + " is not on screen";
+    }
+    const QString own = label->styleSheet();
+    label->setStyleSheet(QStringLiteral("color: transparent;"));
+    const QImage behind = drawn(surface);
+    label->setStyleSheet(own);
+    const QImage shown = drawn(surface);
+    double worst = 21;
+    bool inkDrawn = false;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (!surface->rect().contains(x, y)) {
+                continue;
+            }
+            worst = std::min(worst, contrastRatio(ink, behind.pixelColor(x, y)));
+            const QColor pixel = shown.pixelColor(x, y);
+            inkDrawn = inkDrawn || (std::abs(pixel.red() - ink.red()) < 24 &&
+                                    std::abs(pixel.green() - ink.green()) < 24 &&
+                                    std::abs(pixel.blue() - ink.blue()) < 24);
+        }
+    }
+    if (worst < 3) {
+        return QStringLiteral("%1: %2 on its background: %3")
+            .arg(label->objectName(), ink.name())
+            .arg(worst);
+    }
+    return inkDrawn ? QString() : label->objectName() + " is not drawn in " + ink.name();
+}
+
 }  // namespace
 
 class DialogsTest : public QObject {
@@ -830,38 +868,37 @@ private slots:
         for (const QString& name : {QStringLiteral("title"), QStringLiteral("message")}) {
             auto* label = panel->findChild<QLabel*>(name);
             QVERIFY(label != nullptr);
-            const QColor ink = label->palette().color(label->foregroundRole());
-            // The part of the label on screen: a long message's label runs under its scroll bar.
-            const QRect seen = label->visibleRegion().boundingRect();
-            const QRect area(label->mapTo(panel, seen.topLeft()), seen.size());
-            QVERIFY(!area.intersected(panel->rect()).isEmpty());
-            // What stands behind the label: the panel drawn with the label's text see-through.
-            const QString own = label->styleSheet();
-            label->setStyleSheet(QStringLiteral("color: transparent;"));
-            const QImage behind = drawn(panel);
-            label->setStyleSheet(own);
-            const QImage shown = drawn(panel);
-            double worst = 21;
-            bool inkDrawn = false;
-            for (int y = area.top(); y <= area.bottom(); ++y) {
-                for (int x = area.left(); x <= area.right(); ++x) {
-                    if (!panel->rect().contains(x, y)) {
-                        continue;
-                    }
-                    worst = std::min(worst, contrastRatio(ink, behind.pixelColor(x, y)));
-                    const QColor pixel = shown.pixelColor(x, y);
-                    inkDrawn = inkDrawn || (std::abs(pixel.red() - ink.red()) < 24 &&
-                                            std::abs(pixel.green() - ink.green()) < 24 &&
-                                            std::abs(pixel.blue() - ink.blue()) < 24);
-                }
-            }
-            QVERIFY2(worst >= 3, qPrintable(QStringLiteral("%1: %2 on its background: %3")
-                                                .arg(name, ink.name())
-                                                .arg(worst)));
-            QVERIFY2(inkDrawn, qPrintable(name + " is not drawn in " + ink.name()));
+            const QString fault = unreadable(panel, label);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
         }
         click(card, QStringLiteral("closeButton"));
         QVERIFY(waitUntil([&] { return task.isReady(); }));
+    }
+
+    // The failure card's artwork is light in both themes as well: its title and message must
+    // read on it in the dark theme.
+    void failureCardTextReadsOnItsArtwork_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light theme") << false;
+        QTest::newRow("dark theme") << true;
+    }
+    void failureCardTextReadsOnItsArtwork() {
+        QFETCH(bool, dark);
+        context->registry()
+            .emplace<SystemController>(QStringLiteral("SystemController"))
+            .isDark.set(dark);
+        OpenedCard card = open(QStringLiteral("failure"), QStringLiteral("OK"));
+        QVERIFY(waitUntil([&] { return card.dialog() != nullptr && card.dialog()->isVisible(); }));
+        QStringList faults;
+        for (const char* name : {"failureTitle", "failureMessage"}) {
+            auto* label = card.dialog()->findChild<QLabel*>(QString::fromLatin1(name));
+            QVERIFY2(label != nullptr, name);
+            if (const QString fault = unreadable(card.dialog(), label); !fault.isEmpty()) {
+                faults << fault;
+            }
+        }
+        finish(card);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 
     void notificationCardClosesOnATapOutside() {

@@ -51,9 +51,11 @@ PurchaseFailureCard::PurchaseFailureCard(QWidget* context, bool dark)
     column->setSpacing(12);
     auto* top = new QHBoxLayout;
     top->addStretch(1);
+    // The artwork is light in both themes: what lies on it takes the light theme's text colour
+    // (the dark theme's would be light on light, and the muted grey is too faint on it).
+    const QColor onArtwork = theme_default::lightColors().text;
     auto* close = new connection_widgets::CrossButton(content);
-    // The artwork is light in both themes.
-    close->setCrossColours(theme_default::lightColors().text);
+    close->setCrossColours(onArtwork);
     close_ = close;
     close_->setObjectName(QStringLiteral("closeButton"));
     close_->setFlat(true);
@@ -70,14 +72,14 @@ PurchaseFailureCard::PurchaseFailureCard(QWidget* context, bool dark)
     title->setObjectName(QStringLiteral("failureTitle"));
     title->setAlignment(Qt::AlignCenter);
     title->setFont(scaledFont(18, context, true));
-    setTextColour(title, colours.text);
+    setTextColour(title, onArtwork);
     column->addWidget(title);
 
     auto* message = new PlainLabel(s.purchasefailuremsg(), content);
     message->setObjectName(QStringLiteral("failureMessage"));
     message->setAlignment(Qt::AlignCenter);
     message->setWordWrap(true);
-    setTextColour(message, colours.textMuted);
+    setTextColour(message, onArtwork);
     column->addWidget(message);
 
     tryAgain_ = new QPushButton(s.tryagain1(), content);
