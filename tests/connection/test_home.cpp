@@ -686,25 +686,35 @@ private slots:
             page.home->rect().contains(QRect(tiles->mapTo(page.home, QPoint()), tiles->size())));
     }
 
-    // The glow's frames are kept per ring colour: a state that comes back finds its frames,
-    // and the backdrop the button is drawn on shows in its corners.
-    void startButtonKeepsTheFramesOfEachColour() {
+    // A glow frame serves every ring colour and backdrop: a new state colour draws no frame, a
+    // state that comes back looks as it did, and the backdrop the button is drawn on shows in
+    // its corners.
+    void startButtonFramesServeEveryColour() {
         StartButton button;  // never shown: its glow stands at its first step
         button.resize(171, 171);
         button.setBackdrop(Qt::white);
         button.setLook(QStringLiteral("assets/connect_stop_light.webp"), kRed);
         const QImage red = button.grab().toImage();
-        const int drawn = button.framesDrawn();
-        QCOMPARE(drawn, 1);
+        QCOMPARE(button.framesDrawn(), 1);
         button.setLook(QStringLiteral("assets/connect_connecting_light.webp"), kAmber);
-        button.grab();
-        QCOMPARE(button.framesDrawn(), drawn + 1);
+        const QImage amber = button.grab().toImage();
+        button.setBackdrop(Qt::black);
+        const QImage onBlack = button.grab().toImage();
+        button.setBackdrop(Qt::white);
         button.setLook(QStringLiteral("assets/connect_stop_light.webp"), kRed);
         QCOMPARE(button.grab().toImage(), red);
-        QCOMPARE(button.framesDrawn(), drawn + 1);
-        QCOMPARE(button.framesKept(), 2);
+        QCOMPARE(button.framesDrawn(), 1);
+        QCOMPARE(button.framesKept(), 1);
         QCOMPARE(red.pixelColor(2, 2), QColor(Qt::white));
         QCOMPARE(red.pixelColor(85, 14), kRed);  // the ring, at the top
+        QCOMPARE(amber.pixelColor(85, 14), kAmber);
+        QCOMPARE(onBlack.pixelColor(2, 2), QColor(Qt::black));
+        QCOMPARE(onBlack.pixelColor(85, 14), kAmber);
+        // The glow between them: the ring's colour laid over the backdrop, fainter outwards.
+        const QColor halo = red.pixelColor(85, 9);
+        QVERIFY2(halo.green() > kRed.green() && halo.green() < 255 && halo.blue() > kRed.blue() &&
+                     halo.blue() < 255,
+                 qPrintable(halo.name()));
     }
 
     // A frame of the glow repaints only the part of the button that differs between frames:

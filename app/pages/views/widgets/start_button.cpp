@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace connection_widgets {
 
@@ -53,7 +54,6 @@ void StartButton::setBackdrop(const QColor& colour) {
     }
     backdrop_ = colour;
     setAttribute(Qt::WA_OpaquePaintEvent, backdrop_.isValid() && backdrop_.alpha() == 255);
-    dropFrames();
     update();
 }
 
@@ -102,42 +102,59 @@ QRect StartButton::glowRect() const {
     return QRectF(centre - QPointF(r, r), QSizeF(2 * r, 2 * r)).toAlignedRect() & rect();
 }
 
-const QPixmap& StartButton::frame(int step) {
-    QPixmap& pixmap = frames_cache_[(quint64(ring_.rgba()) << 8) | quint64(step)];
-    if (!pixmap.isNull()) {
-        return pixmap;
+const QImage& StartButton::frame(int step) {
+    QImage& frame = frames_cache_[step];
+    if (frame.isNull()) {
+        ++framesDrawn_;
+        const qreal ratio = devicePixelRatioF();
+        frame = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_Alpha8);
+        frame.setDevicePixelRatio(ratio);
+        frame.fill(Qt::transparent);
+        QPainter p(&frame);
+        p.setRenderHint(QPainter::Antialiasing);
+        // The picture is 150 units, the ring 151 with a 10-unit border, the glow 150: the
+        // widget's short side is the ring's outer size plus room for the glow.
+        const double side = std::min(width(), height());
+        const double ringSize = side * 151.0 / 171.0;
+        const double unit = ringSize / 151.0;
+        const QPointF centre(width() / 2.0, height() / 2.0);
+        const double g = glowAt(step) * unit;
+        // The glow: a shadow whose blur and spread equal g, around a circle of 150 units.
+        const double r = 75 * unit;
+        p.setPen(Qt::NoPen);
+        for (int i = 6; i >= 1; --i) {
+            p.setBrush(QColor(0, 0, 0, qRound(255 * 0.10 * (7 - i) / 6.0)));
+            const double rr = r + g + g * i / 6.0;
+            p.drawEllipse(centre, rr, rr);
+        }
+        p.setBrush(Qt::black);
+        p.drawEllipse(centre, r + g, r + g);
+        // The ring.
+        const double outer = ringSize / 2;
+        p.drawEllipse(centre, outer, outer);
+        p.end();
+        // The same bytes, read as indices into the colours of the ring over the backdrop.
+        frame.reinterpretAsFormat(QImage::Format_Indexed8);
+        frame.setColorTable(frameColours());
     }
-    ++framesDrawn_;
-    const qreal ratio = devicePixelRatioF();
-    pixmap = QPixmap((QSizeF(size()) * ratio).toSize());
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(backdrop_.isValid() ? backdrop_ : QColor(Qt::transparent));
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    // The picture is 150 units, the ring 151 with a 10-unit border, the glow 150: the widget's
-    // short side is the ring's outer size plus room for the glow.
-    const double side = std::min(width(), height());
-    const double ringSize = side * 151.0 / 171.0;
-    const double unit = ringSize / 151.0;
-    const QPointF centre(width() / 2.0, height() / 2.0);
-    const double g = glowAt(step) * unit;
-    // The glow: a shadow whose blur and spread equal g, around a circle of 150 units.
-    const double r = 75 * unit;
-    p.setPen(Qt::NoPen);
-    for (int i = 6; i >= 1; --i) {
-        QColor c = ring_;
-        c.setAlphaF(0.10 * (7 - i) / 6.0);
-        p.setBrush(c);
-        const double rr = r + g + g * i / 6.0;
-        p.drawEllipse(centre, rr, rr);
+    return frame;
+}
+
+QList<QRgb> StartButton::frameColours() const {
+    // The ring's colour laid with each coverage over the backdrop, as the glow's circles are.
+    const QColor under = backdrop_.isValid() ? backdrop_ : QColor(Qt::transparent);
+    QList<QRgb> colours(256);
+    for (int a = 0; a < 256; ++a) {
+        const double top = ring_.alphaF() * a / 255.0;
+        const double bottom = under.alphaF() * (1 - top);
+        const double alpha = top + bottom;
+        const auto channel = [&](double ringValue, double underValue) {
+            return alpha > 0 ? qRound((ringValue * top + underValue * bottom) / alpha) : 0;
+        };
+        colours[a] = qRgba(channel(ring_.red(), under.red()), channel(ring_.green(), under.green()),
+                           channel(ring_.blue(), under.blue()), qRound(alpha * 255));
     }
-    p.setBrush(ring_);
-    p.drawEllipse(centre, r + g, r + g);
-    // The ring.
-    const double outer = ringSize / 2;
-    p.drawEllipse(centre, outer, outer);
-    p.end();
-    return pixmap;
+    return colours;
 }
 
 const QPixmap& StartButton::face() {
@@ -173,13 +190,22 @@ void StartButton::showEvent(QShowEvent* event) {
 void StartButton::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     shownStep_ = step();
-    const QPixmap& glow = frame(shownStep_);
+    const QRgb colours[] = {ring_.rgba(), backdrop_.rgba()};
+    if (!std::equal(std::begin(colours), std::end(colours), std::begin(framesColours_))) {
+        // A new state colour or backdrop: every kept frame is the same coverage in new colours.
+        std::copy(std::begin(colours), std::end(colours), std::begin(framesColours_));
+        const QList<QRgb> table = frameColours();
+        for (QImage& kept : frames_cache_) {
+            kept.setColorTable(table);
+        }
+    }
+    const QImage& glow = frame(shownStep_);
     const QPixmap& picture = face();
     // In bands: the area a frame repaints is not one rectangle, and a copy of many lines through
     // such a clip would wake Qt's painting threads at every frame.
     for (const QRect& area : event->region()) {
         paintInBands(p, area, [&] {
-            p.drawPixmap(0, 0, glow);
+            p.drawImage(0, 0, glow);
             p.drawPixmap(image_->pos(), picture);
         });
     }

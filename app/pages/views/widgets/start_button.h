@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QHash>
+#include <QImage>
+#include <QList>
 #include <QPixmap>
 #include <QRegion>
 #include <QString>
@@ -40,7 +42,7 @@ public:
     static_assert(500 % kFrameMs == 0, "a way of the glow is a whole number of frames");
     // How many glow frames have been drawn (for the benchmarks and tests).
     int framesDrawn() const { return framesDrawn_; }
-    // How many are kept: each frame of each ring colour shown, drawn when it is first shown.
+    // How many are kept: each frame shown, drawn when it is first shown, whatever its colours.
     int framesKept() const { return int(frames_cache_.size()); }
     // The part of the button a frame of the glow changes, and all that a frame repaints and
     // sends to the display: the glow's square less the square inscribed in the ring.
@@ -52,7 +54,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    const QPixmap& frame(int step);
+    const QImage& frame(int step);
+    // The colour of each coverage of a frame: the ring's colour over the backdrop.
+    QList<QRgb> frameColours() const;
     // The glow's blur and spread at a frame of a way (0: 1, kFramesPerWay: 5).
     static double glowAt(int step);
     const QPixmap& face();
@@ -70,11 +74,15 @@ private:
     FrameTicker* frames_;
     // Shown once: from then on the glow breathes on the ticks' clock.
     bool started_ = false;
-    // Glow and ring per ring colour and frame of a way, drawn when that frame is first shown
-    // at this size: a frame of the breathing glow only copies one of them, and a change of
-    // state colour finds the frames of the other colours still there (drawing one, eight
-    // smoothed circles, costs the GUI thread more than the rest of a status change).
-    QHash<quint64, QPixmap> frames_cache_;
+    // Glow and ring per frame of a way, drawn when that frame is first shown at this size, as
+    // their coverage (one byte a pixel) with a colour table of the ring's colour over the
+    // backdrop: a frame of the breathing glow only copies one of them, and a change of state
+    // colour or backdrop changes their tables, not their pixels (drawing a frame, eight smoothed
+    // circles, costs the GUI thread more than the rest of a status change; a frame in four bytes
+    // a pixel per colour held 0.66 MB per colour shown).
+    QHash<int, QImage> frames_cache_;
+    // The colours the kept frames' tables hold: ring, backdrop.
+    QRgb framesColours_[2] = {0, 0};
     // The picture inside the ring (the size of the ring's inside), drawn once per picture and
     // size: a frame of the glow paints this one widget, not a child over it as well, and a
     // state that comes back (connecting, then connected again) finds its picture still drawn.
