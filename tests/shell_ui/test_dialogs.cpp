@@ -842,58 +842,52 @@ private slots:
         QCOMPARE(home.pageIndex.get(), page);
     }
 
-    // The card's artwork is light in both themes: its title and message must read on it in the
-    // dark theme too, where the theme's own text colour is light.
-    void notificationCardTextReadsOnItsArtwork_data() {
+    // Cards on artwork that is light in both themes (the notification card, the purchase failure
+    // card): their title and message must read on it in the dark theme too, where the theme's
+    // own text colour is light.
+    void cardTextReadsOnItsArtwork_data() {
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("dark");
-        QTest::newRow("light theme") << false;
-        QTest::newRow("dark theme") << true;
+        for (const char* kind : {"notification", "failure"}) {
+            for (const bool dark : {false, true}) {
+                QTest::addRow("%s, %s", kind, dark ? "dark" : "light")
+                    << QString::fromLatin1(kind) << dark;
+            }
+        }
     }
-    void notificationCardTextReadsOnItsArtwork() {
+    void cardTextReadsOnItsArtwork() {
+        QFETCH(QString, kind);
         QFETCH(bool, dark);
         context->registry()
             .emplace<SystemController>(QStringLiteral("SystemController"))
             .isDark.set(dark);
         QVERIFY(QivDialog::darkInUse() == dark);
-        vuraze::types::Notify notify;
-        notify.set_title("You are protected");
-        notify.set_content("Claim your welcome voucher and save on any plan.");
-        notify.set_url("app:/voucher");
-        auto task = QivDialog::showQivTabletVoucerDialog(window.get(), notify, "Go");
-        QDialog* card = topCard(QStringLiteral("qivVoucherDialog"));
-        QVERIFY(card != nullptr);
-        auto* panel = card->findChild<QFrame*>(QStringLiteral("qivVoucherPanel"));
-        QVERIFY(panel != nullptr);
-
-        for (const QString& name : {QStringLiteral("title"), QStringLiteral("message")}) {
-            auto* label = panel->findChild<QLabel*>(name);
-            QVERIFY(label != nullptr);
-            const QString fault = unreadable(panel, label);
-            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        OpenedCard card;
+        QWidget* surface = nullptr;
+        QStringList names;
+        if (kind == "notification") {
+            vuraze::types::Notify notify;
+            notify.set_title("You are protected");
+            notify.set_content("Claim your welcome voucher and save on any plan.");
+            notify.set_url("app:/voucher");
+            card.task = QivDialog::showQivTabletVoucerDialog(window.get(), notify, "Go");
+            QDialog* dialog = topCard(QStringLiteral("qivVoucherDialog"));
+            QVERIFY(dialog != nullptr);
+            surface = dialog->findChild<QFrame*>(QStringLiteral("qivVoucherPanel"));
+            names = {QStringLiteral("title"), QStringLiteral("message")};
+        } else {
+            card = open(kind, QStringLiteral("OK"));
+            QVERIFY(
+                waitUntil([&] { return card.dialog() != nullptr && card.dialog()->isVisible(); }));
+            surface = card.dialog();
+            names = {QStringLiteral("failureTitle"), QStringLiteral("failureMessage")};
         }
-        click(card, QStringLiteral("closeButton"));
-        QVERIFY(waitUntil([&] { return task.isReady(); }));
-    }
-
-    // The failure card's artwork is light in both themes as well: its title and message must
-    // read on it in the dark theme.
-    void failureCardTextReadsOnItsArtwork_data() {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light theme") << false;
-        QTest::newRow("dark theme") << true;
-    }
-    void failureCardTextReadsOnItsArtwork() {
-        QFETCH(bool, dark);
-        context->registry()
-            .emplace<SystemController>(QStringLiteral("SystemController"))
-            .isDark.set(dark);
-        OpenedCard card = open(QStringLiteral("failure"), QStringLiteral("OK"));
-        QVERIFY(waitUntil([&] { return card.dialog() != nullptr && card.dialog()->isVisible(); }));
+        QVERIFY(surface != nullptr);
         QStringList faults;
-        for (const char* name : {"failureTitle", "failureMessage"}) {
-            auto* label = card.dialog()->findChild<QLabel*>(QString::fromLatin1(name));
-            QVERIFY2(label != nullptr, name);
-            if (const QString fault = unreadable(card.dialog(), label); !fault.isEmpty()) {
+        for (const QString& name : names) {
+            auto* label = surface->findChild<QLabel*>(name);
+            QVERIFY2(label != nullptr, qPrintable(name));
+            if (const QString fault = unreadable(surface, label); !fault.isEmpty()) {
                 faults << fault;
             }
         }
