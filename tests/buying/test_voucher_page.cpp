@@ -87,6 +87,9 @@ struct FramedPage {
         const QString id = scene.signIn(user(types::COMBO_B, 1'800'000'000));
         scene.state().setUserPromotions(id, devservice::demo::vouchers(scene.nowSeconds(), count));
         scene.state().setPromotions(devservice::demo::promotions(scene.nowSeconds()));
+        // No notification of the session: its card (the welcome card) would take the keyboard
+        // from the list whenever it arrives, which on a slow run is in the middle of a test.
+        scene.state().setNotifications({});
         frame = scene.window.place<NavRail>();
         scene.home.pageIndex.set(PageIndex::voucher);
         scene.window.showOnScreen();
