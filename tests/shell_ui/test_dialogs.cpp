@@ -153,6 +153,13 @@ class DialogsTest : public QObject {
             QStringLiteral("OK"), who + " title");
     }
 
+    // The cards read the theme in use from the system controller.
+    void useTheme(bool dark) {
+        context->registry()
+            .emplace<SystemController>(QStringLiteral("SystemController"))
+            .isDark.set(dark);
+    }
+
     OpenedCard open(const QString& kind, const QString& buttonText) {
         OpenedCard card;
         if (kind == "tablet") {
@@ -605,9 +612,7 @@ private slots:
         QFETCH(bool, returnCloses);
         QFETCH(QStringList, onEscape);
         QFETCH(bool, escapeCloses);
-        context->registry()
-            .emplace<SystemController>(QStringLiteral("SystemController"))
-            .isDark.set(dark);
+        useTheme(dark);
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
 
@@ -687,9 +692,7 @@ private slots:
     void closeButtonsDrawTheirCross() {
         QFETCH(QString, kind);
         QFETCH(bool, dark);
-        context->registry()
-            .emplace<SystemController>(QStringLiteral("SystemController"))
-            .isDark.set(dark);
+        useTheme(dark);
         const theme_default::ThemeColors& colours = theme_default::colors(dark);
         // The failure card's artwork is light in both themes.
         const QColor cross =
@@ -858,9 +861,7 @@ private slots:
     void cardTextReadsOnItsArtwork() {
         QFETCH(QString, kind);
         QFETCH(bool, dark);
-        context->registry()
-            .emplace<SystemController>(QStringLiteral("SystemController"))
-            .isDark.set(dark);
+        useTheme(dark);
         QVERIFY(QivDialog::darkInUse() == dark);
         OpenedCard card;
         QWidget* surface = nullptr;
