@@ -58,11 +58,12 @@ int main(int argc, char** argv) {
     }
     const bool dark = parser.value(QStringLiteral("theme")) == QLatin1String("dark");
 
-    const engine::EngineProject project =
+    engine::EngineProject project =
         engine::EngineProject::fromProgramDir(QApplication::applicationDirPath(), {});
-    // The host's window loads the application library (the one this program links, so the
-    // controllers below are the running app's) and ends it the host's way: the view with the
-    // app's screens first, then the plug-ins and their registry.
+    // The host's window loads the application library this program links, so the controllers
+    // below are the running app's, and ends it the host's way: the view with the app's screens
+    // first, then the plug-ins and their registry. The assets are data/'s, as the program's.
+    project.aotLibraryPath = QStringLiteral(ZENT_LINKED_APP_LIBRARY);
     host::QivWindow window(project);
     if (!window.create(QStringLiteral("Zent"), QPoint(10, 10), QSize(1280, 720))) {
         std::fprintf(stderr, "zent_screenshot: the application could not be started\n");
