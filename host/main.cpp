@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QThreadPool>
 
 int main(int argc, char** argv) {
     // The program's lines go to the console it was started from; there is nothing to attach.
@@ -24,6 +25,11 @@ int main(int argc, char** argv) {
     // The run ends when the main window is destroyed, not when the last window closes: the
     // window may be hidden to the tray while a dialog of the application closes.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's global thread pool is where Qt's raster painting splits its large fills and image
+    // conversions, over one thread per core. For a window of this size that wins nothing that
+    // shows, while each of those threads keeps its stack and memory arena for as long as it lives
+    // (0.4 MB of the program's own memory in all). Work that may block has threads of its own.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
 
     host::StdStreams output;
     // Declared before the window: the lock is released only after the window and the

@@ -74,7 +74,11 @@ SystemTheme* SystemTheme::onSessionBus(QObject* parent) {
     });
     connected->setFuture(promise->future());
     promise->start();
-    QThreadPool::globalInstance()->start([promise] {
+    // On a pool of its own: the program keeps Qt's global pool at one thread for Qt's painting,
+    // and a bus slow to answer must not hold up a paint. Like the global pool, it waits for the
+    // connection when the process ends.
+    static QThreadPool busPool;
+    busPool.start([promise] {
         promise->addResult(QDBusConnection::sessionBus());
         promise->finish();
     });

@@ -20,8 +20,8 @@ public:
     explicit SystemTheme(QDBusConnection bus, QObject* parent = nullptr);
 
     // The portal on the session bus. Connecting to the bus can take a while (without one,
-    // D-Bus first tries to launch one), so it happens on a pool thread; changed() follows once
-    // the connection is there.
+    // D-Bus first tries to launch one), so it happens on a thread of its own; changed() follows
+    // once the connection is there.
     static SystemTheme* onSessionBus(QObject* parent);
 
     // The longest wait for the portal's answer.

@@ -1,8 +1,8 @@
 #include "app/shared/host_resolver.h"
 
+#include "app/shared/blocking_work.h"
 #include "app/shared/gui_relay.h"
 
-#include <QThreadPool>
 #include <QUrl>
 
 #include <coroutine>
@@ -23,7 +23,7 @@ struct Lookup {
     QString error;  // empty when the lookup succeeded
 };
 
-// Blocks: runs on a pool thread and touches nothing of the application.
+// Blocks: runs on a blocking-work thread and touches nothing of the application.
 Lookup resolve(const QString& name) {
     Lookup out;
     // International names go to the resolver in their ASCII form, as a browser would send them;
@@ -62,15 +62,16 @@ Lookup resolve(const QString& name) {
     return out;
 }
 
-// Waits for the pool thread's answer, which comes back to the GUI thread through the relay. The
-// answer is written into this awaiter, which lives in the suspended frame until it resumes.
+// Waits for the blocking-work thread's answer, which comes back to the GUI thread through the
+// relay. The answer is written into this awaiter, which lives in the suspended frame until it
+// resumes.
 class LookupAwaiter {
 public:
     explicit LookupAwaiter(QString name) : name_(std::move(name)) {}
     bool await_ready() const { return false; }
     void await_suspend(std::coroutine_handle<> handle) {
         gui_relay::ensure();
-        QThreadPool::globalInstance()->start([this, handle] {
+        blocking_work::start([this, handle] {
             result_ = resolve(name_);
             gui_relay::post([handle] { handle.resume(); });
         });

@@ -1,5 +1,6 @@
 #include "app/shared/qiv_manager.h"
 
+#include "app/shared/blocking_work.h"
 #include "app/shared/consts.h"
 #include "installer/install_protocol.h"
 
@@ -11,7 +12,6 @@
 #include <QPromise>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QThreadPool>
 
 #include <qcoro/qcorofuture.h>
 
@@ -102,7 +102,7 @@ QCoro::Task<InstallOutcome> runInstallInBackground(InstallRequest request) {
     QFuture<InstallOutcome> done = promise->future();
     promise->start();
     const QString library = libraryPath();  // read here: the program's folder is the GUI's
-    QThreadPool::globalInstance()->start([promise, library, request] {
+    blocking_work::start([promise, library, request] {
         promise->addResult(runInstallFrom(library, request));
         promise->finish();
     });

@@ -129,6 +129,15 @@ private slots:
         }
     }
 
+    // A look-up blocks for as long as the name server takes: it must not share a thread with
+    // Qt's painting, which the program keeps at one thread of Qt's global pool.
+    void systemResolverAnswersWhileQtsPoolIsBusy() {
+        testing_support::BusyQtPool busy;
+        SystemHostResolver resolver;
+        QCOMPARE(runTask(resolver.lookup(QStringLiteral("127.0.0.1")), 5000),
+                 QStringList{QStringLiteral("127.0.0.1")});
+    }
+
     // ---- StateModel
 
     void startNeedsAResolvableTestHost_data() {

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -234,6 +235,22 @@ private slots:
         peers.announceColorScheme(1);
         QVERIFY(changed.wait(5000));
         QCOMPARE(readPrefersDarkNow(theme), std::optional<bool>(true));
+    }
+
+    // The session bus is reached on a thread of its own: a bus slow to answer must not hold up
+    // Qt's painting, which the program keeps at one thread of Qt's global pool, nor wait for it.
+    void sessionBusReachedWhileQtsPoolIsBusy() {
+        DBusPeers peers(*bus_);
+        peers.portal.colorScheme = 1;
+        const QByteArray previous = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus_->address().toUtf8());
+        const auto restore = qScopeGuard([&] { qputenv("DBUS_SESSION_BUS_ADDRESS", previous); });
+        testing_support::BusyQtPool busy;
+        QObject owner;
+        host::SystemTheme* theme = host::SystemTheme::onSessionBus(&owner);
+        QSignalSpy changed(theme, &host::SystemTheme::changed);
+        QVERIFY(changed.wait(5000));
+        QCOMPARE(readPrefersDarkNow(*theme), std::optional<bool>(true));
     }
 
 private:

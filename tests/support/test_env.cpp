@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -149,6 +150,23 @@ bool finishDetachedTasks(int timeoutMs) {
         return false;
     }
     return waitUntil([] { return TaskScope::runningEverywhere() == 0; }, timeoutMs);
+}
+
+BusyQtPool::BusyQtPool() : maxThreads_(QThreadPool::globalInstance()->maxThreadCount()) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->setMaxThreadCount(1);
+    QSemaphore started;
+    pool->start([this, &started] {
+        started.release();
+        release_.acquire();
+    });
+    started.acquire();
+}
+
+BusyQtPool::~BusyQtPool() {
+    release_.release();
+    QThreadPool::globalInstance()->waitForDone();
+    QThreadPool::globalInstance()->setMaxThreadCount(maxThreads_);
 }
 
 void prepareTestProcess() {

@@ -5,6 +5,7 @@
 #include "tests/support/qtry.h"
 
 #include <QApplication>
+#include <QSemaphore>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +29,21 @@ public:
 private:
     QTemporaryDir dir_;
     QByteArray previous_;
+};
+
+// Qt's global thread pool held at one thread, as the program keeps it, with that thread busy for
+// as long as this lives: as during a long paint. Work that may block must go on meanwhile on
+// threads of its own.
+class BusyQtPool {
+public:
+    BusyQtPool();
+    ~BusyQtPool();
+    BusyQtPool(const BusyQtPool&) = delete;
+    BusyQtPool& operator=(const BusyQtPool&) = delete;
+
+private:
+    int maxThreads_;
+    QSemaphore release_;
 };
 
 // Collects every console line while it lives.
