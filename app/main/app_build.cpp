@@ -9,6 +9,7 @@
 #include "app/pages/global/google_analytics_helper.h"
 #include "app/shared/app_context.h"
 #include "app/shared/detach.h"
+#include "app/shared/heap_trim.h"
 #include "app/shared/licences.h"
 
 #include <QPointer>
@@ -57,4 +58,7 @@ extern "C" Q_DECL_EXPORT void zent_app_build(QWidget* frameHost) {
     auto* frameLayout = new QVBoxLayout(frameHost);
     frameLayout->setContentsMargins(0, 0, 0, 0);
     frameLayout->addWidget(frame);
+
+    // What the start-up freed goes back to the system once it has settled.
+    heap_trim::releaseOnceSettled(frame);
 }
