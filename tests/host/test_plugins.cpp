@@ -23,8 +23,11 @@ bool launch(engine::UrlLauncher& launcher, const QUrl& url) {
     if (opened) {
         qFatal("the launcher answered before launch() returned");
     }
-    testing_support::waitUntil([&] { return opened.has_value(); }, 10000);
-    return opened.value_or(false);
+    if (!testing_support::waitUntil([&] { return opened.has_value(); }, 10000)) {
+        qWarning("the launcher did not answer within 10 s");
+        return false;
+    }
+    return *opened;
 }
 
 struct Listener final : engine::WindowListener {
