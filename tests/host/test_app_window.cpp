@@ -4,7 +4,31 @@
 #include "tests/support/test_env.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QTest>
+
+namespace {
+
+// The files of the given name that the process has mapped.
+QSet<QString> mapped(const QString& fileName) {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QSet<QString> paths;
+    if (!maps.open(QIODevice::ReadOnly)) {
+        return paths;
+    }
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const qsizetype slash = line.indexOf('/');
+        const QString path = slash < 0 ? QString() : QString::fromLocal8Bit(line.mid(slash));
+        if (!path.isEmpty() && QFileInfo(path).fileName() == fileName) {
+            paths.insert(path);
+        }
+    }
+    return paths;
+}
+
+}  // namespace
 
 class AppWindowTest : public QObject {
     Q_OBJECT
@@ -14,8 +38,9 @@ private slots:
     // flags; the desktop's window manager must get no frame, or the window shows two title
     // bars (the window manager's and the application's own).
     void windowIsFramelessAfterTheWholeStartUp() {
-        const engine::EngineProject project =
+        engine::EngineProject project =
             engine::EngineProject::fromProgramDir(QCoreApplication::applicationDirPath(), {});
+        project.aotLibraryPath = QStringLiteral(ZENT_LINKED_APP_LIBRARY);
         host::QivWindow window(project);
         QVERIFY(window.create(QStringLiteral("Zent"), QPoint(10, 10), QSize(1280, 720)));
         // The application shows the window itself once the options are in.
@@ -30,6 +55,13 @@ private slots:
         // Not resizable, so not maximisable either; its own button minimises it.
         QCOMPARE(window.minimumSize(), window.maximumSize());
         QCOMPARE(window.size(), QSize(768, 576));  // 0.6 and 0.45 of the view's width
+
+        // The library the window started is the one this program links, with its body: one
+        // copy of each, so one context.
+        QVERIFY(testing_support::waitUntil(
+            [] { return !mapped(QStringLiteral("app_body.so")).isEmpty(); }));
+        QCOMPARE(mapped(QStringLiteral("app.so")).size(), 1);
+        QCOMPARE(mapped(QStringLiteral("app_body.so")).size(), 1);
     }
 };
 
