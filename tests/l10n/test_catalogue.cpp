@@ -185,7 +185,7 @@ private slots:
         const QStringList args{QStringLiteral("A"), QStringLiteral("B")};
         const MessageLookup* expected = table.isEmpty() ? nullptr : tableNamed(table);
         for (const QString& key : tableNamed(QStringLiteral("en"))->keys()) {
-            const MessageLookup::Message* m = expected ? expected->find(key) : nullptr;
+            const auto m = expected ? expected->find(key) : std::nullopt;
             QCOMPARE(l10n::lookupMessage(key, absent, args), m ? m->evaluate(args) : absent);
         }
     }
