@@ -43,6 +43,9 @@ private slots:
             QVERIFY(table);
             QCOMPARE(table->localeName(), kTables.at(i));
             QCOMPARE(table->size(), keys.at(i));
+            // The binary search finds every key the table holds.
+            for (const QString& key : table->keys())
+                QVERIFY2(table->find(key), qPrintable(kTables.at(i) + u' ' + key));
         }
         QCOMPARE(messages_all::deferredLibraries(), kTables);
         QVERIFY(!tableNamed(QStringLiteral("zh_TW")));

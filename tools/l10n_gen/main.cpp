@@ -449,15 +449,17 @@ std::optional<QMap<QString, Message>> readTable(const QString& path, Errors& err
     return table;
 }
 
-// A C++ string literal body for QStringLiteral: printable ASCII as it is, control characters
-// as octal escapes, everything else as universal character names.
+// A C++ string literal: printable ASCII as it is (a question mark after another escaped, so
+// that no trigraph can stand), control characters as octal escapes of three digits, everything
+// else as universal character names.
 QString cppLiteral(const QString& s) {
     QString out;
     out.reserve(s.size() + 2);
     out += QLatin1Char('"');
     const QList<uint> ucs4 = s.toUcs4();
-    for (uint c : ucs4) {
-        if (c == '"' || c == '\\') {
+    for (qsizetype i = 0; i < ucs4.size(); ++i) {
+        const uint c = ucs4.at(i);
+        if (c == '"' || c == '\\' || (c == '?' && i > 0 && ucs4.at(i - 1) == '?')) {
             out += QLatin1Char('\\');
             out += QChar(c);
         } else if (c == '\n') {
