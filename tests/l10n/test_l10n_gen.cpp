@@ -163,27 +163,38 @@ private slots:
         QTest::addColumn<QString>("kind");  // "text", "function" or "absent"
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("text");
-        const auto text = [](const char* table, const char* key, const QString& t) {
-            QTest::addRow("%s %s", table, key) << table << key << "text" << QStringList() << t;
+        const auto row = [](const char* table, const char* key, std::optional<QString> text) {
+            QTest::addRow("%s \"%s\"", table, key) << table << key << (text ? "text" : "absent")
+                                                   << QStringList() << text.value_or(QString());
         };
-        const auto absent = [](const char* table, const char* key) {
-            QTest::addRow("%s absent \"%s\"", table, key)
-                << table << key << "absent" << QStringList() << QString();
+        // The plain texts of fx and of fy (which lacks "Zulu"); fz holds every one empty.
+        struct Texts {
+            const char* key;
+            QString fx;
+            std::optional<QString> fy;
         };
-        text("fx", "Alpha", "Alpha");
-        text("fx", "Zulu", "Zulu");
-        text("fx", "a", "");
-        text("fx", "a0", "say \"hi\"");
-        text("fx", "aB", "C:\\dir\\n");
-        text("fx", "a_b", QString::fromUtf8("a😀b"));
-        text("fx", "alpha", "one\ntwo\r\n");
-        text("fx", "ctl",
+        const QList<Texts> texts{
+            {"Alpha", "Alpha", "Alpha fy"},
+            {"Zulu", "Zulu", std::nullopt},
+            {"a", "", "not empty"},
+            {"a0", "say \"hi\"", "\""},
+            {"aB", "C:\\dir\\n", "\\"},
+            {"a_b", QString::fromUtf8("a😀b"), QString::fromUtf8("😀")},
+            {"alpha", "one\ntwo\r\n", "\n"},
+            {"ctl",
              QString(QChar(0x01) + QStringLiteral("7\t") + QChar(0x7f) + QChar(0x85) + QChar(0) +
-                     QStringLiteral("b")));
-        text("fx", "cjk", QString::fromUtf8("中文éabc"));
-        text("fx", "trig", QStringLiteral("?\?=?\?/?\?'"));
-        text("fx", "same1", "same");
-        text("fx", "same2", "same");
+                     QStringLiteral("b")),
+             QString(QChar(0))},
+            {"cjk", QString::fromUtf8("中文éabc"), "same"},
+            {"trig", QStringLiteral("?\?=?\?/?\?'"), "?"},
+            {"same1", "same", "same"},
+            {"same2", "same", "Same"},
+        };
+        for (const Texts& t : texts) {
+            row("fx", t.key, t.fx);
+            row("fy", t.key, t.fy);
+            row("fz", t.key, QString());
+        }
         QTest::newRow("fx fnQuote")
             << "fx"
             << "fnQuote"
@@ -191,29 +202,15 @@ private slots:
         QTest::newRow("fx fnLast") << "fx"
                                    << "fnLast"
                                    << "function" << QStringList{"x"} << "<x>";
-        for (const char* key : {"", "A", "Alph", "alph", "alphaX", "a1", "ALPHA", "zzz"})
-            absent("fx", key);
-        text("fy", "Alpha", "Alpha fy");
-        text("fy", "a", "not empty");
-        text("fy", "a0", "\"");
-        text("fy", "aB", "\\");
-        text("fy", "a_b", QString::fromUtf8("😀"));
-        text("fy", "alpha", "\n");
-        text("fy", "cjk", "same");
-        text("fy", "ctl", QString(QChar(0)));
-        text("fy", "trig", "?");
-        text("fy", "same1", "same");
-        text("fy", "same2", "Same");
         // fy's only function is the reference table's second.
         QTest::newRow("fy fnLast") << "fy"
                                    << "fnLast"
                                    << "function" << QStringList{"x"} << "[x]";
-        absent("fy", "Zulu");
-        absent("fy", "fnQuote");
-        text("fz", "Alpha", "");
-        text("fz", "same2", "");
-        absent("fz", "fnLast");
-        absent("fz", "fnQuote");
+        row("fy", "fnQuote", std::nullopt);
+        row("fz", "fnLast", std::nullopt);
+        row("fz", "fnQuote", std::nullopt);
+        for (const char* key : {"", "A", "Alph", "alph", "alphaX", "a1", "ALPHA", "zzz"})
+            row("fx", key, std::nullopt);
     }
     void generatedTablesGiveTextsBack() {
         QFETCH(QString, table);
