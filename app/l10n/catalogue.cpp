@@ -101,7 +101,7 @@ QString lookupMessage(const QString& key, const QString& englishText, const QStr
     const MessageLookup* table = registry()->tableFor(currentLocaleName());
     if (!table)
         return englishText;
-    const MessageLookup::Message* message = table->find(key);
+    const auto message = table->find(key);
     if (!message)
         return englishText;
     return message->evaluate(args);

@@ -44,7 +44,7 @@ namespace messages_all {
 // Registers the table for a locale name; false when no table fits the name.
 bool initializeMessages(const QString& name);
 
-// The table whose name equals `name` exactly, made on first use; nullptr for any other name.
+// The table whose name equals `name` exactly; nullptr for any other name.
 // Generated from the catalogue data.
 const MessageLookup* findExact(const QString& name);
 // The names of all tables. Generated from the catalogue data.

@@ -43,6 +43,9 @@ private slots:
             QVERIFY(table);
             QCOMPARE(table->localeName(), kTables.at(i));
             QCOMPARE(table->size(), keys.at(i));
+            // The binary search finds every key the table holds.
+            for (const QString& key : table->keys())
+                QVERIFY2(table->find(key), qPrintable(kTables.at(i) + u' ' + key));
         }
         QCOMPARE(messages_all::deferredLibraries(), kTables);
         QVERIFY(!tableNamed(QStringLiteral("zh_TW")));
@@ -185,7 +188,7 @@ private slots:
         const QStringList args{QStringLiteral("A"), QStringLiteral("B")};
         const MessageLookup* expected = table.isEmpty() ? nullptr : tableNamed(table);
         for (const QString& key : tableNamed(QStringLiteral("en"))->keys()) {
-            const MessageLookup::Message* m = expected ? expected->find(key) : nullptr;
+            const auto m = expected ? expected->find(key) : std::nullopt;
             QCOMPARE(l10n::lookupMessage(key, absent, args), m ? m->evaluate(args) : absent);
         }
     }

@@ -1,5 +1,6 @@
 // The catalogue generator accepts sound data and rejects a malformed table or a wrong key set,
-// writing nothing then.
+// writing nothing then; the tables it writes give every text back exactly as the data holds it.
+#include "gen_fixture/intl/messages_tables.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>
@@ -8,6 +9,18 @@
 #include <QTemporaryDir>
 
 namespace {
+
+// The tables of tests/l10n/gen_fixture, generated at build time: fx is the reference table,
+// fy lacks "Zulu" and "fnQuote", fz lacks both functions and holds only empty texts.
+const MessageLookup& fixtureTable(const QString& name) {
+    if (name == u"fy")
+        return messages_fy::messages();
+    if (name == u"fz")
+        return messages_fz::messages();
+    return messages_fx::messages();
+}
+
+using Entries = QList<MessageLookup::Entry>;
 
 // A small catalogue: a reference table "en" and a table "xx" that lacks the unread key "c".
 const QByteArray kKeysets = R"({
@@ -43,6 +56,8 @@ bool writeFile(const QString& path, const QByteArray& content) {
 }
 
 }  // namespace
+
+Q_DECLARE_METATYPE(MessageLookup::Entry)
 
 class GeneratorTest : public QObject {
     Q_OBJECT
@@ -139,6 +154,127 @@ private slots:
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.errors.contains(error), qPrintable(run.errors));
         QVERIFY(!QFile::exists(dir.filePath("out/l10n.h")));
+    }
+
+    // Texts that a literal can get wrong, keys in every corner of the binary search.
+    void generatedTablesGiveTextsBack_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("kind");  // "text", "function" or "absent"
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("text");
+        const auto row = [](const char* table, const char* key, std::optional<QString> text) {
+            QTest::addRow("%s \"%s\"", table, key) << table << key << (text ? "text" : "absent")
+                                                   << QStringList() << text.value_or(QString());
+        };
+        // The plain texts of fx and of fy (which lacks "Zulu"); fz holds every one empty.
+        struct Texts {
+            const char* key;
+            QString fx;
+            std::optional<QString> fy;
+        };
+        const QList<Texts> texts{
+            {"Alpha", "Alpha", "Alpha fy"},
+            {"Zulu", "Zulu", std::nullopt},
+            {"a", "", "not empty"},
+            {"a0", "say \"hi\"", "\""},
+            {"aB", "C:\\dir\\n", "\\"},
+            {"a_b", QString::fromUtf8("a😀b"), QString::fromUtf8("😀")},
+            {"alpha", "one\ntwo\r\n", "\n"},
+            {"ctl",
+             QString(QChar(0x01) + QStringLiteral("7\t") + QChar(0x7f) + QChar(0x85) + QChar(0) +
+                     QStringLiteral("b")),
+             QString(QChar(0))},
+            {"cjk", QString::fromUtf8("中文éabc"), "same"},
+            {"trig", QStringLiteral("?\?=?\?/?\?'"), "?"},
+            {"same1", "same", "same"},
+            {"same2", "same", "Same"},
+        };
+        for (const Texts& t : texts) {
+            row("fx", t.key, t.fx);
+            row("fy", t.key, t.fy);
+            row("fz", t.key, QString());
+        }
+        QTest::newRow("fx fnQuote")
+            << "fx"
+            << "fnQuote"
+            << "function" << QStringList{"A", "B"} << QString::fromUtf8("\"A\" \\ B😀");
+        QTest::newRow("fx fnLast") << "fx"
+                                   << "fnLast"
+                                   << "function" << QStringList{"x"} << "<x>";
+        // fy's only function is the reference table's second.
+        QTest::newRow("fy fnLast") << "fy"
+                                   << "fnLast"
+                                   << "function" << QStringList{"x"} << "[x]";
+        row("fy", "fnQuote", std::nullopt);
+        row("fz", "fnLast", std::nullopt);
+        row("fz", "fnQuote", std::nullopt);
+        for (const char* key : {"", "A", "Alph", "alph", "alphaX", "a1", "ALPHA", "zzz"})
+            row("fx", key, std::nullopt);
+    }
+    void generatedTablesGiveTextsBack() {
+        QFETCH(QString, table);
+        QFETCH(QString, key);
+        QFETCH(QString, kind);
+        QFETCH(QStringList, args);
+        QFETCH(QString, text);
+        const auto message = fixtureTable(table).find(key);
+        QCOMPARE(message.has_value(), kind != u"absent");
+        if (!message)
+            return;
+        QCOMPARE(message->isFunction(), kind == u"function");
+        const QString got = message->evaluate(args);
+        QCOMPARE(got.size(), text.size());
+        QCOMPARE(got, text);
+    }
+
+    // The generator sorts code unit by code unit, not as a locale or case-blind order would (an
+    // upper-case key before every lower-case one, "_" between), and the search finds every key
+    // in that order.
+    void generatedTablesInKeyOrder() {
+        const QStringList fx{"Alpha", "Zulu", "a",      "a0",      "aB",    "a_b",   "alpha",
+                             "cjk",   "ctl",  "fnLast", "fnQuote", "same1", "same2", "trig"};
+        QCOMPARE(fixtureTable("fx").keys(), fx);
+        QStringList fy = fx;
+        fy.removeAll("Zulu");
+        fy.removeAll("fnQuote");
+        QCOMPARE(fixtureTable("fy").keys(), fy);
+        QCOMPARE(fixtureTable("fz").size(), 12);
+        for (const char* name : {"fx", "fy", "fz"}) {
+            const MessageLookup& table = fixtureTable(name);
+            QCOMPARE(table.localeName(), QString::fromLatin1(name));
+            for (const QString& key : table.keys())
+                QVERIFY2(table.find(key), qPrintable(table.localeName() + u' ' + key));
+        }
+    }
+
+    // The check each generated table passes at compile time refuses entries out of order or
+    // beyond their data.
+    void wellFormedTables_data() {
+        QTest::addColumn<Entries>("entries");
+        QTest::addColumn<bool>("wellFormed");
+        // The keys "A", "a", "ab" and the texts "x", "yz"; one function.
+        QTest::newRow("in order") << Entries{{0, 1, 0, 1, -1}, {1, 1, 1, 2, -1}, {1, 2, 0, 0, 0}}
+                                  << true;
+        QTest::newRow("no entries") << Entries{} << true;
+        QTest::newRow("empty text at the end") << Entries{{0, 1, 3, 0, -1}} << true;
+        QTest::newRow("out of order") << Entries{{1, 1, 0, 1, -1}, {0, 1, 0, 1, -1}} << false;
+        QTest::newRow("key twice") << Entries{{1, 1, 0, 1, -1}, {1, 1, 1, 2, -1}} << false;
+        QTest::newRow("key beyond") << Entries{{2, 2, 0, 1, -1}} << false;
+        QTest::newRow("key offset beyond") << Entries{{4, 0, 0, 1, -1}} << false;
+        QTest::newRow("text beyond") << Entries{{0, 1, 2, 2, -1}} << false;
+        QTest::newRow("text offset beyond") << Entries{{0, 1, 4, 0, -1}} << false;
+        QTest::newRow("size wraps") << Entries{{0, 1, 1, 0xffffffff, -1}} << false;
+        QTest::newRow("function beyond") << Entries{{0, 1, 0, 0, 1}} << false;
+    }
+    void wellFormedTables() {
+        QFETCH(Entries, entries);
+        QFETCH(bool, wellFormed);
+        static constexpr MessageLookup::Function functions[] = {
+            [](const QStringList&) { return QString(); }};
+        const MessageLookup table(u"t", u"Aab", u"xyz",
+                                  {entries.constData(), std::size_t(entries.size())}, functions);
+        QCOMPARE(table.isWellFormed(), wellFormed);
     }
 };
 

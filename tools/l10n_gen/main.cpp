@@ -449,15 +449,17 @@ std::optional<QMap<QString, Message>> readTable(const QString& path, Errors& err
     return table;
 }
 
-// A C++ string literal body for QStringLiteral: printable ASCII as it is, control characters
-// as octal escapes, everything else as universal character names.
+// A C++ string literal: printable ASCII as it is (a question mark after another escaped, so
+// that no trigraph can stand), control characters as octal escapes of three digits, everything
+// else as universal character names.
 QString cppLiteral(const QString& s) {
     QString out;
     out.reserve(s.size() + 2);
     out += QLatin1Char('"');
     const QList<uint> ucs4 = s.toUcs4();
-    for (uint c : ucs4) {
-        if (c == '"' || c == '\\') {
+    for (qsizetype i = 0; i < ucs4.size(); ++i) {
+        const uint c = ucs4.at(i);
+        if (c == '"' || c == '\\' || (c == '?' && i > 0 && ucs4.at(i - 1) == '?')) {
             out += QLatin1Char('\\');
             out += QChar(c);
         } else if (c == '\n') {
@@ -591,6 +593,100 @@ void checkTables(Catalogue& cat, const QString& dataDir, Errors& errors) {
     }
 }
 
+// A run of UTF-16 text written as adjacent u"..." literals, each distinct string once, with
+// where each string starts in it.
+class TextRun {
+public:
+    qsizetype place(const QString& s) {
+        if (s.isEmpty())
+            return 0;
+        const auto it = offsets_.constFind(s);
+        if (it != offsets_.cend())
+            return it.value();
+        const qsizetype offset = size_;
+        literals_ += QStringLiteral("\n    u") + cppLiteral(s);
+        size_ += s.size();
+        offsets_.insert(s, offset);
+        return offset;
+    }
+    qsizetype offset(const QString& s) const { return offsets_.value(s); }
+
+    // The definition of the array `name`, with a check that the compiler made of the literals
+    // as many code units as the offsets count.
+    QString definition(const QString& name, const QString& qualifiers) const {
+        return QStringLiteral(
+                   "%1 char16_t %2[] =%3;\nstatic_assert(std::size(%2) == %4 + 1, "
+                   "\"%2 holds %4 code units\");\n")
+            .arg(qualifiers, name, size_ == 0 ? QStringLiteral(" u\"\"") : literals_)
+            .arg(size_);
+    }
+    QString view(const QString& name) const {
+        return QStringLiteral("{%1, %2}").arg(name).arg(size_);
+    }
+
+private:
+    QString literals_;
+    qsizetype size_ = 0;
+    QHash<QString, qsizetype> offsets_;
+};
+
+// The source of one table: its plain texts in one run of text, each distinct text once; the
+// entries in key order (QMap sorts as MessageLookup::keyLess does, code unit by code unit, and
+// the compiler checks the order again) with their keys in the catalogue's run of keys; the
+// functions of the messages with arguments.
+QString tableSource(const QString& name, const QMap<QString, Message>& table,
+                    const QStringList& functionKeys, const TextRun& keys, const QString& keysName) {
+    TextRun texts;
+    QString functions, functionList, entries;
+    qsizetype functionCount = 0;
+    for (auto it = table.cbegin(); it != table.cend(); ++it) {
+        const qsizetype keyOffset = keys.offset(it.key());
+        if (it->isFunction) {
+            const qsizetype number = functionKeys.indexOf(it.key());
+            functions += QStringLiteral(
+                             "// %1\nQString m%2([[maybe_unused]] const QStringList& args) {\n"
+                             "    return %3;\n}\n\n")
+                             .arg(it.key())
+                             .arg(number)
+                             .arg(joinExpression(*it, QStringLiteral("args.value(%1)")));
+            functionList += QStringLiteral("&m%1, ").arg(number);
+            entries += QStringLiteral("    {%1, %2, 0, 0, %3},  // %4\n")
+                           .arg(keyOffset)
+                           .arg(it.key().size())
+                           .arg(functionCount++)
+                           .arg(it.key());
+        } else {
+            entries += QStringLiteral("    {%1, %2, %3, %4, -1},  // %5\n")
+                           .arg(keyOffset)
+                           .arg(it.key().size())
+                           .arg(texts.place(it->text))
+                           .arg(it->text.size())
+                           .arg(it.key());
+        }
+    }
+
+    QString f = kHeader;
+    f += QStringLiteral(
+             "#include \"messages_tables.h\"\n\nnamespace messages_%1 {\n\n"
+             "namespace {\n\n")
+             .arg(name);
+    f += functions;
+    f += texts.definition(QStringLiteral("kTexts"), QStringLiteral("constexpr")) + u'\n';
+    if (functionCount > 0)
+        f += QStringLiteral("constexpr MessageLookup::Function kFunctions[] = {%1};\n\n")
+                 .arg(functionList.chopped(2));
+    f += QStringLiteral("constexpr MessageLookup::Entry kEntries[] = {\n%1};\n\n").arg(entries);
+    f += QStringLiteral(
+             "constexpr MessageLookup kLookup(u%1, %2, %3, kEntries, %4);\n"
+             "static_assert(kLookup.isWellFormed(), \"entries in order and in "
+             "range\");\n\n}  // namespace\n\n"
+             "const MessageLookup& messages() {\n    return kLookup;\n}\n\n"
+             "}  // namespace messages_%5\n")
+             .arg(cppLiteral(name), keys.view(keysName), texts.view(QStringLiteral("kTexts")),
+                  functionCount > 0 ? QStringLiteral("kFunctions") : QStringLiteral("{}"), name);
+    return f;
+}
+
 bool generate(const Catalogue& cat, const QString& outDir, Errors& errors) {
     const Keysets& ks = cat.keysets;
     const QMap<QString, Message>& ref = cat.tables.first();
@@ -647,17 +743,28 @@ bool generate(const Catalogue& cat, const QString& outDir, Errors& errors) {
     // intl/messages_tables.h: one lookup object per table.
     QString th = kHeader;
     th += QStringLiteral("#pragma once\n\n#include \"app/l10n/message_lookup.h\"\n\n");
+    // Every table holds a subset of the reference table's keys, so its run of keys serves all.
+    TextRun keys;
+    for (auto it = ref.cbegin(); it != ref.cend(); ++it)
+        keys.place(it.key());
+    const QString keysName = QStringLiteral("messages_%1::kKeys").arg(ks.tables.first().name);
+    th += QStringLiteral(
+              "namespace messages_%1 {\n// The keys of the reference table, one after "
+              "another in key order; every\n// table's keys are among them.\n")
+              .arg(ks.tables.first().name) +
+          keys.definition(QStringLiteral("kKeys"), QStringLiteral("inline constexpr")) +
+          QStringLiteral("}  // namespace messages_%1\n\n").arg(ks.tables.first().name);
     for (const TableKeyset& entry : ks.tables)
         th += QStringLiteral(
-                  "namespace messages_%1 {\n// The lookup object of the table \"%1\", made on "
-                  "the first call.\nconst MessageLookup& messages();\n}  // namespace "
+                  "namespace messages_%1 {\n// The lookup object of the table \"%1\", constant "
+                  "data.\nconst MessageLookup& messages();\n}  // namespace "
                   "messages_%1\n\n")
                   .arg(entry.name);
 
     // intl/messages_all.cpp: finding a table by its exact name.
     QString all = kHeader;
     all += QStringLiteral(
-        "#include \"intl/messages_tables.h\"\n#include \"app/l10n/catalogue.h\"\n\n"
+        "#include \"messages_tables.h\"\n#include \"app/l10n/catalogue.h\"\n\n"
         "namespace messages_all {\n\nconst MessageLookup* findExact(const QString& name) {\n");
     QStringList nameLiterals;
     for (const TableKeyset& entry : ks.tables) {
@@ -679,44 +786,13 @@ bool generate(const Catalogue& cat, const QString& outDir, Errors& errors) {
         writeFile(QDir(outDir).filePath(QStringLiteral("intl/messages_tables.h")), th, errors) &&
         writeFile(QDir(outDir).filePath(QStringLiteral("intl/messages_all.cpp")), all, errors);
 
-    // intl/messages_<table>.cpp: the tables. Functions are numbered m0, m1, ... in the key
-    // order of the reference table's functions; a table that lacks one keeps the others' numbers.
+    // intl/messages_<table>.cpp: the tables, as constant data. Functions are numbered m0, m1, ...
+    // in the key order of the reference table's functions; a table that lacks one keeps the
+    // others' numbers.
     for (qsizetype t = 0; ok && t < ks.tables.size(); ++t) {
         const QString name = ks.tables.at(t).name;
-        const QMap<QString, Message>& table = cat.tables.at(t);
-        QString f = kHeader;
-        f += QStringLiteral("#include \"intl/messages_tables.h\"\n\nnamespace messages_%1 {\n\n")
-                 .arg(name);
-        QString functions, entries;
-        for (auto it = table.cbegin(); it != table.cend(); ++it) {
-            if (it->isFunction) {
-                const qsizetype number = cat.functionKeys.indexOf(it.key());
-                functions +=
-                    QStringLiteral(
-                        "// %1\nQString m%2([[maybe_unused]] const QStringList& args) {\n    "
-                        "return %3;\n}\n\n")
-                        .arg(it.key())
-                        .arg(number)
-                        .arg(joinExpression(*it, QStringLiteral("args.value(%1)")));
-                entries += QStringLiteral("            {%1, MessageLookup::Message(&m%2)},\n")
-                               .arg(literal(it.key()))
-                               .arg(number);
-            } else {
-                entries += QStringLiteral("            {%1, MessageLookup::Message(%2)},\n")
-                               .arg(literal(it.key()), literal(it->text));
-            }
-        }
-        if (!functions.isEmpty())
-            f += QStringLiteral("namespace {\n\n") + functions +
-                 QStringLiteral("}  // namespace\n\n");
-        f += QStringLiteral(
-                 "const MessageLookup& messages() {\n    static const MessageLookup "
-                 "lookup(\n        %1,\n        {\n")
-                 .arg(literal(name));
-        f += entries;
-        f += QStringLiteral("        });\n    return lookup;\n}\n\n}  // namespace messages_%1\n")
-                 .arg(name);
-        ok = writeFile(QDir(outDir).filePath(QStringLiteral("intl/messages_%1.cpp").arg(name)), f,
+        ok = writeFile(QDir(outDir).filePath(QStringLiteral("intl/messages_%1.cpp").arg(name)),
+                       tableSource(name, cat.tables.at(t), cat.functionKeys, keys, keysName),
                        errors);
     }
     return ok;
