@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 #include <utility>
@@ -718,8 +719,9 @@ private slots:
     }
 
     // A frame of the glow repaints only the part of the button that differs between frames:
-    // every pixel that changes as the glow breathes lies in that part, and the picture in the
-    // middle does not. Meanwhile the glow runs through its whole range, 1 to 5 and back, with
+    // every pixel that changes as the glow breathes lies in that part, the picture in the
+    // middle does not, and little else does (every pixel of it is copied to the display at each
+    // frame). Meanwhile the glow runs through its whole range, 1 to 5 and back, with
     // no more frames drawn than one way has.
     void startButtonRepaintsOnlyTheGlow() {
         QWidget window;
@@ -737,6 +739,7 @@ private slots:
         const QImage first = button->grab().toImage();
         double low = 5, high = 1;
         int changed = 0;
+        QRegion everChanged;
         QElapsedTimer clock;
         clock.start();
         // Two periods, or more on a slow machine until both ends have been seen.
@@ -749,6 +752,7 @@ private slots:
                 for (int x = 0; x < now.width(); ++x) {
                     if (now.pixel(x, y) != first.pixel(x, y)) {
                         ++changed;
+                        everChanged += QRect(x, y, 1, 1);
                         QVERIFY2(changing.contains(QPoint(x, y)),
                                  qPrintable(QStringLiteral("(%1, %2) changed").arg(x).arg(y)));
                     }
@@ -756,6 +760,17 @@ private slots:
             }
         }
         QVERIFY(changed > 0);
+        const auto area = [](const QRegion& region) {
+            qint64 sum = 0;
+            for (const QRect& r : region) {
+                sum += qint64(r.width()) * r.height();
+            }
+            return sum;
+        };
+        QVERIFY2(area(changing) < 3 * area(everChanged) / 2,
+                 qPrintable(QStringLiteral("%1 pixels repainted for %2 that change")
+                                .arg(area(changing))
+                                .arg(area(everChanged))));
         QCOMPARE(low, 1.0);
         QCOMPARE(high, 5.0);
         // Each frame of a way was drawn once, however many periods ran and whatever the
@@ -853,6 +868,94 @@ private slots:
         QVERIFY(waitUntil([&] { return !ticket->shaking(); }));
     }
 
+    // The sweep lights one character of the label at a time, with the text where the plain
+    // label stands: in every frame the ink covers what the plain label's does, and the lit
+    // colour lies within the advance of the character the sweep is at.
+    void voucherLabelSweepLightsOneCharacter() {
+        QWidget window;
+        window.setAutoFillBackground(true);
+        window.setPalette(QPalette(Qt::white));
+        window.resize(300, 300);
+        auto* ticket = new VoucherButton(&window);
+        constexpr int kLabel = 24;
+        ticket->resize(VoucherButton::sizeFor(128, kLabel));
+        QFont font = window.font();
+        font.setPixelSize(16);
+        const QString claim = QStringLiteral("Claim"), voucher = QStringLiteral("Voucher");
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const int top = ticket->height() - kLabel + 1;
+        const auto isInk = [](QRgb c) { return qGray(c) < 200; };
+        const auto isLit = [](QRgb c) {
+            return std::abs(qRed(c) - qGreen(c)) > 40 || std::abs(qGreen(c) - qBlue(c)) > 40;
+        };
+        struct Extent {
+            QRect ink, lit;
+        };
+        const auto extent = [&] {
+            const QImage shot = ticket->grab().toImage().copy(0, top, ticket->width(), kLabel - 1);
+            Extent e;
+            for (int y = 0; y < shot.height(); ++y) {
+                for (int x = 0; x < shot.width(); ++x) {
+                    const QRgb c = shot.pixel(x, y);
+                    if (isInk(c) || isLit(c)) {
+                        e.ink |= QRect(x, y, 1, 1);
+                    }
+                    if (isLit(c)) {
+                        e.lit |= QRect(x, y, 1, 1);
+                    }
+                }
+            }
+            return e;
+        };
+        ticket->set(0, true, claim, voucher, font, Qt::black);  // the plain label
+        QTRY_COMPARE(ticket->labelText(), voucher);
+        const QRect plain = extent().ink;
+        QVERIFY(!plain.isEmpty());
+
+        ticket->set(2, true, claim, voucher, font, Qt::black);
+        QVERIFY(ticket->sweeping());
+        const QFontMetricsF fm(font);
+        QSet<QString> litSeen;
+        QElapsedTimer clock;
+        clock.start();
+        while (litSeen.size() < 6 && clock.elapsed() < 10000) {
+            QTest::qWait(50);
+            const QString text = ticket->labelText();
+            const int lit = ticket->litCharacter();
+            const Extent e = extent();
+            if (ticket->labelText() != text || ticket->litCharacter() != lit) {
+                continue;  // the sweep moved on while the frame was taken
+            }
+            const QString where = text.left(lit) + QLatin1Char('|') + text.mid(lit);
+            const double x0 = ticket->width() / 2.0 - fm.horizontalAdvance(text) / 2;
+            QVERIFY2(std::abs(e.ink.left() - x0) <= 2 &&
+                         std::abs(e.ink.right() - (x0 + fm.horizontalAdvance(text))) <= 3,
+                     qPrintable(QStringLiteral("%1: ink %2..%3, text %4..%5")
+                                    .arg(where)
+                                    .arg(e.ink.left())
+                                    .arg(e.ink.right())
+                                    .arg(x0)
+                                    .arg(x0 + fm.horizontalAdvance(text))));
+            if (text == voucher) {
+                QVERIFY2((e.ink.marginsAdded(QMargins(1, 1, 1, 1)).contains(plain) &&
+                          plain.marginsAdded(QMargins(1, 1, 1, 1)).contains(e.ink)),
+                         qPrintable(where));
+            }
+            const double from = x0 + fm.horizontalAdvance(text.left(lit));
+            const double to = x0 + fm.horizontalAdvance(text.left(lit + 1));
+            QVERIFY2(!e.lit.isEmpty() && e.lit.left() >= from - 1 && e.lit.right() <= to + 1,
+                     qPrintable(QStringLiteral("%1: lit %2..%3, character %4..%5")
+                                    .arg(where)
+                                    .arg(e.lit.left())
+                                    .arg(e.lit.right())
+                                    .arg(from)
+                                    .arg(to)));
+            litSeen.insert(where);
+        }
+        QVERIFY2(litSeen.size() >= 6, qPrintable(QStringList(litSeen.values()).join(u' ')));
+    }
+
     void voucherButton() {
         Scene scene;
         scene.clock.drivePauses();
@@ -890,6 +993,47 @@ private slots:
         QCOMPARE(page.home->voucherButton()->labelText(), QStringLiteral("Voucher"));
         QTest::mouseClick(page.home->voucherButton(), Qt::LeftButton);
         QCOMPARE(scene.home.pageIndex.get(), int(PageIndex::voucher));
+    }
+
+    // The pulse changes the button's size and nothing else of the page: it lays nothing out
+    // again (a layout request here climbs to the window's root and measures every text of
+    // the page, every 2 s for as long as a voucher waits).
+    void voucherPulseLaysOutNothing() {
+        Scene scene;
+        scene.clock.drivePauses();
+        arrange(scene, user(types::COMBO_B, scene.clock.wallSeconds() + days(3)));
+        auto& vouchers = controller<VoucherController>();
+        Page page;
+        passVoucherRefresh(scene);
+        vouchers.unclaimedCount.set(2);
+        vouchers.unclaimedOrUsableCount.set(3);
+        QVERIFY(waitUntil([&] { return page.home->voucherButton()->isVisible(); }));
+        // Past the cards the session opens over the page (the reminder to set a password comes
+        // 5 s after the page opened).
+        for (int i = 0; i < 2; ++i) {
+            scene.clock.advance(2000);
+            QVERIFY(turn());
+        }
+        QTest::qWait(100);
+        closeCards();
+        QTest::qWait(100);
+        struct LayoutRequests : QObject {
+            int seen = 0;
+            bool eventFilter(QObject*, QEvent* event) override {
+                seen += event->type() == QEvent::LayoutRequest;
+                return false;
+            }
+        } requests;
+        qApp->installEventFilter(&requests);
+        const bool big = vouchers.bigIcon.get();
+        for (bool expected : {!big, big, !big}) {
+            scene.clock.advance(2000);
+            QVERIFY(turn());
+            QCOMPARE(vouchers.bigIcon.get(), expected);
+            QTest::qWait(20);
+        }
+        qApp->removeEventFilter(&requests);
+        QCOMPARE(requests.seen, 0);
     }
 };
 

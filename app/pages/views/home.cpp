@@ -439,12 +439,14 @@ QSize HomeView::voucherSize(double scale) const {
 }
 
 void HomeView::reserveVoucherRoom() {
-    const int current = voucherRoom_->minimumSize().height();
+    // The room is the height the spacer asks for: it may shrink to nothing, so its minimum is
+    // always 0 and none of it is in the page's minimum height.
+    const int current = voucherRoom_->sizeHint().height();
     const int wanted = vouchers_.unclaimedOrUsableCount.get() > 0
                            ? voucherSize().height() + heightUnits(10, this)
                            : 0;
     // As much as the page has to spare: the tiles are never pushed out of it.
-    const int others = body_->minimumSize().height() - current;
+    const int others = body_->minimumSize().height();
     const int room = std::clamp(height() - others, 0, wanted);
     if (room != current) {
         voucherRoom_->changeSize(0, room, QSizePolicy::Minimum, QSizePolicy::Expanding);

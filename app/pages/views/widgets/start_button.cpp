@@ -78,19 +78,47 @@ void StartButton::nextFrame() {
     // A deferred paint of the glow's square: it joins any other paint of the window due in this
     // turn. Beneath a card's body nothing of it shows (see refresh()).
     if (step() != shownStep_ && !QivDialog::hidesWholly(this)) {
-        update(glowRegion());
+        update(glowRegion_);
     }
 }
 
 QRegion StartButton::glowRegion() const {
-    // Inside the ring's outer edge (75.5 units from the centre) the frames do not differ: the
-    // square inscribed in that circle, over a third of the glow's square, is left out.
+    // Only the ring between the ring's outer edge (75.5 units from the centre) and the widest
+    // glow (85 units) differs between frames. Every byte of a frame is copied to the display
+    // server, so the region follows that ring in bands of a few lines: on each band, the span
+    // from the glow's outer edge to the ring's edge on either side.
+    constexpr int kBand = 4;
     const double unit = std::min(width(), height()) / 171.0;
-    const double half = 75.5 * unit / std::sqrt(2.0) - 1;
+    const double outer = (75 + 10) * unit + 1;
+    const double inner = 75.5 * unit - 1;
     const QPointF centre(width() / 2.0, height() / 2.0);
-    const QPoint from(int(std::ceil(centre.x() - half)), int(std::ceil(centre.y() - half)));
-    const QPoint to(int(std::floor(centre.x() + half)) - 1, int(std::floor(centre.y() + half)) - 1);
-    return QRegion(glowRect()) - QRegion(QRect(from, to));
+    const QRect bounds = glowRect();
+    QRegion region;
+    for (int top = bounds.top(); top <= bounds.bottom(); top += kBand) {
+        const int end = std::min(top + kBand, bounds.bottom() + 1);
+        const double toTop = std::abs(top - centre.y());
+        const double toEnd = std::abs(end - centre.y());
+        const bool across = top <= centre.y() && centre.y() <= end;
+        const double nearest = across ? 0 : std::min(toTop, toEnd);
+        const double farthest = std::max(toTop, toEnd);
+        if (nearest >= outer) {
+            continue;
+        }
+        const double reach = std::sqrt(outer * outer - nearest * nearest);
+        const int left = int(std::floor(centre.x() - reach));
+        const int right = int(std::ceil(centre.x() + reach));
+        // The pixels of the band that lie wholly inside the ring's edge on every line of it.
+        const double within = farthest < inner ? std::sqrt(inner * inner - farthest * farthest) : 0;
+        const int innerLeft = int(std::ceil(centre.x() - within));
+        const int innerRight = int(std::floor(centre.x() + within));
+        if (innerRight <= innerLeft) {
+            region += QRect(left, top, right - left, end - top);
+        } else {
+            region += QRect(left, top, innerLeft - left, end - top);
+            region += QRect(innerRight, top, right - innerRight, end - top);
+        }
+    }
+    return region & bounds;
 }
 
 QRect StartButton::glowRect() const {
@@ -217,6 +245,7 @@ void StartButton::resizeEvent(QResizeEvent* event) {
         // The frames and the picture are drawn for one size (a resize event of the same size,
         // as a hidden widget gets on each grab, keeps them).
         drawnSize_ = size();
+        glowRegion_ = glowRegion();
         dropFrames();
         faces_.clear();
     }

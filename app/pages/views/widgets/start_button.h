@@ -45,7 +45,7 @@ public:
     // How many are kept: each frame shown, drawn when it is first shown, whatever its colours.
     int framesKept() const { return int(frames_cache_.size()); }
     // The part of the button a frame of the glow changes, and all that a frame repaints and
-    // sends to the display: the glow's square less the square inscribed in the ring.
+    // sends to the display: the ring between the ring's edge and the widest glow, in bands.
     QRegion glowRegion() const;
 
 protected:
@@ -89,6 +89,7 @@ private:
     QHash<QString, QPixmap> faces_;
     void dropFrames();
     QSize drawnSize_;
+    QRegion glowRegion_;  // glowRegion() at drawnSize_
     QColor backdrop_;
     int shownStep_ = -1;
     int framesDrawn_ = 0;

@@ -11,6 +11,7 @@
 #include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -163,6 +164,10 @@ QString VoucherButton::labelText() const {
     return step < claimSteps ? claimText_ : voucherText_;
 }
 
+int VoucherButton::litCharacter() const {
+    return unclaimed_ > 0 ? int(sweepStep_ % std::max<qsizetype>(1, labelText().size())) : -1;
+}
+
 void VoucherButton::shake() {
     if (!FrameTicker::seen(this)) {
         return;  // nobody would see it
@@ -264,22 +269,44 @@ void VoucherButton::paintEvent(QPaintEvent* event) {
         p.drawText(lr, Qt::AlignHCenter | Qt::AlignTop, text);
         return;
     }
-    // The sweep lights one character: the text is drawn in three runs around it.
-    const QFontMetricsF fm(font());
-    double x = lr.center().x() - fm.horizontalAdvance(text) / 2;
-    const int lit = sweepStep_ % std::max<qsizetype>(1, text.size());
+    // The sweep lights one character of the text laid out once.
+    const LaidLabel& label = laidLabel(text);
+    const QPointF origin(lr.center().x() - label.width / 2, lr.top() + label.shift);
+    const int lit = litCharacter();
     const QColor sweep =
         fixed_colours::kSweep[(sweepStep_ / std::max<qsizetype>(1, text.size())) % 4];
-    const double baseline = lr.top() + fm.ascent();
-    const QString runs[] = {text.left(lit), text.mid(lit, 1), text.mid(lit + 1)};
-    for (int i = 0; i < 3; ++i) {
-        if (runs[i].isEmpty()) {
-            continue;
+    for (qsizetype i = 0; i < label.characters.size(); ++i) {
+        p.setPen(i == lit ? sweep : textColour_);
+        for (const QGlyphRun& run : label.characters[i]) {
+            p.drawGlyphRun(origin, run);
         }
-        p.setPen(i == 1 ? sweep : textColour_);
-        p.drawText(QPointF(x, baseline), runs[i]);
-        x += fm.horizontalAdvance(runs[i]);
     }
+}
+
+const VoucherButton::LaidLabel& VoucherButton::laidLabel(const QString& text) {
+    auto it = labels_.find(text);
+    if (it != labels_.end() && it->font == font()) {
+        return *it;
+    }
+    if (labels_.size() >= 2) {
+        labels_.clear();  // another font or language: the old layouts are done with
+    }
+    LaidLabel label;
+    label.font = font();
+    QTextLayout layout(text, font());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (line.isValid()) {
+        // On the baseline the font's own ascent gives, as the plain label is drawn.
+        label.width = line.naturalTextWidth();
+        label.shift = QFontMetricsF(font()).ascent() - line.ascent();
+    }
+    label.characters.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        label.characters.append(layout.glyphRuns(int(i), 1));
+    }
+    return *labels_.insert(text, std::move(label));
 }
 
 }  // namespace connection_widgets

@@ -4,7 +4,9 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QFont>
+#include <QGlyphRun>
 #include <QHash>
+#include <QList>
 #include <QPixmap>
 #include <QPoint>
 #include <QRectF>
@@ -32,8 +34,9 @@ public:
              const QFont& font, const QColor& textColour);
     int badge() const { return unclaimed_; }
     bool big() const { return big_; }
-    // The label shown now.
+    // The label shown now, and the character of it the sweep lights (-1: none).
     QString labelText() const;
+    int litCharacter() const;
     QSizeF pictureSize() const { return pictureSize_; }
     // Two quick turns to each side.
     void shake();
@@ -72,6 +75,16 @@ private:
     QRect ticketRect() const;
     // The ticket turned while it shakes, scaled while it is between its two sizes.
     void drawTurnedTicket(QPainter& p, bool between);
+    // A label laid out once, as the glyphs of each of its characters: the sweep recolours one
+    // character five times a second, and shaping the text again for each frame was most of the
+    // button's cost while the page idles.
+    struct LaidLabel {
+        QFont font;
+        double width = 0;
+        double shift = 0;  // from the label's top to the layout's top
+        QList<QList<QGlyphRun>> characters;
+    };
+    const LaidLabel& laidLabel(const QString& text);
 
     int unclaimed_ = 0;
     bool big_ = false;
@@ -90,6 +103,8 @@ private:
     Picture* picture_;
     // The ticket's drawings, one per size it rests at (the pulse moves between two).
     QHash<QString, QPixmap> tickets_;
+    // The two labels of the sweep, for the font they were laid out in.
+    QHash<QString, LaidLabel> labels_;
 };
 
 }  // namespace connection_widgets
