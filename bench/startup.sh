@@ -6,7 +6,8 @@
 # round: the bare window; the bare window with the transport; zent up to its first frame; zent up
 # to the home page showing the service's data (marks of ZENT_BENCH_MARKS). Prints the medians of
 # wall time from the start of the process and of its CPU, then the peak resident memory (VmHWM),
-# the memory of its own (private dirty pages: heap, stacks, written data) and the resident size
+# the memory of its own (private dirty pages: heap, stacks, written data; and the window's image
+# when it is in memory shared with the X server) and the resident size
 # of zent after 20 s on the home page and of both bare windows 20 s after their first paint.
 # Runs under a session bus of its own (dbus-run-session) when none is there, as on a desktop:
 # without one, Qt's D-Bus would try to launch a bus inside every program's start-up.
@@ -65,7 +66,9 @@ done
 
 # Peak memory: 20 s on the home page; the bare windows 20 s after their first paint.
 # peak <label> <mark> <command...>: runs the command until 20 s after its mark, prints its VmHWM,
-# private dirty and RSS.
+# private dirty, the window's image where it is shared with the X server (Qt's X11 plug-in keeps
+# it in a shared memory segment unless told not to; then it is private and counted above) and
+# RSS. Private dirty and that image together are the memory of its own either way.
 peak() {
     local label=$1 mark=$2
     shift 2
@@ -76,6 +79,10 @@ peak() {
     sleep 20
     echo "$label: $(awk '/^VmHWM/{printf "%.1f", $2 / 1024}' "/proc/$pid/status") MB," \
         "private dirty $(awk '/^Private_Dirty/{printf "%.1f", $2 / 1024}' "/proc/$pid/smaps_rollup") MB," \
+        "window image shared with the X server $(awk '
+            /^[0-9a-f]+-[0-9a-f]+ / {image = $6 ~ /^\/(memfd:xorg|SYSV)/}
+            image && /^Rss:/ {kb += $2}
+            END {printf "%.1f", kb / 1024}' "/proc/$pid/smaps") MB," \
         "RSS now $(awk '/^VmRSS/{printf "%.1f", $2 / 1024}' "/proc/$pid/status") MB"
     kill $pid
 }

@@ -11,6 +11,7 @@
 #include "host/service_control.h"
 #include "host/startup.h"
 #include "host/system_language.h"
+#include "host/x11_images.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -18,7 +19,9 @@
 
 int main(int argc, char** argv) {
     // The program's lines go to the console it was started from; there is nothing to attach.
+    host::X11ImagesOverConnection x11Images;
     QApplication application(argc, argv);
+    x11Images.release();
     QApplication::setOrganizationName(QStringLiteral("diz.irozari"));
     QApplication::setApplicationName(QStringLiteral("Zent"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0"));

@@ -4,6 +4,7 @@
 #include "host/qiv_window.h"
 #include "host/repair_prompt.h"
 #include "host/system_theme.h"
+#include "host/x11_images.h"
 #include "tests/host/fake_dbus_peers.h"
 #include "tests/support/test_env.h"
 
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <optional>
 
 using namespace host_testing;
 
@@ -52,6 +55,43 @@ private slots:
     }
 
     void init() { configure_(true, true); }
+
+    // While the application is made, Qt's X11 plug-in is told to send images over the
+    // connection; once it is made the environment is as it was, so the programs the client
+    // starts inherit nothing of it, and a user's own setting is never touched.
+    void x11ImagesLeaveTheEnvironmentAsItWas_data() {
+        QTest::addColumn<std::optional<QByteArray>>("before");
+        QTest::newRow("not set") << std::optional<QByteArray>();
+        QTest::newRow("set by the user") << std::optional<QByteArray>("1");
+        QTest::newRow("set empty by the user") << std::optional<QByteArray>("");
+    }
+    void x11ImagesLeaveTheEnvironmentAsItWas() {
+        QFETCH(std::optional<QByteArray>, before);
+        const char* name = host::X11ImagesOverConnection::kVariable;
+        const auto now = [name]() -> std::optional<QByteArray> {
+            return qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
+        };
+        if (before) {
+            qputenv(name, *before);
+        } else {
+            qunsetenv(name);
+        }
+        {
+            host::X11ImagesOverConnection images;
+            QVERIFY(qEnvironmentVariableIsSet(name));
+            if (before) {
+                QCOMPARE(now(), before);
+            }
+            images.release();
+            QCOMPARE(now(), before);
+        }
+        QCOMPARE(now(), before);
+        {
+            host::X11ImagesOverConnection images;  // released as it ends
+        }
+        QCOMPARE(now(), before);
+        qunsetenv(name);
+    }
 
     void scaledGeometry_data() {
         QTest::addColumn<double>("dpi");
