@@ -18,8 +18,8 @@
 #include <QThreadPool>
 
 int main(int argc, char** argv) {
+    host::X11ImagesOverConnection x11Images;  // read as the application opens its display
     // The program's lines go to the console it was started from; there is nothing to attach.
-    host::X11ImagesOverConnection x11Images;
     QApplication application(argc, argv);
     x11Images.release();
     QApplication::setOrganizationName(QStringLiteral("diz.irozari"));
