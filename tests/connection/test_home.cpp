@@ -110,6 +110,20 @@ void settle(Scene& scene) {
     QTest::qWait(50);
     scene.service.clearCalls();
 }
+
+// A subscriber's home page on a clock the test drives, the account's first voucher refresh
+// behind it.
+struct VoucherScene {
+    Scene scene;
+    bool arranged = [this] {
+        scene.clock.drivePauses();
+        arrange(scene, user(types::COMBO_B, scene.clock.wallSeconds() + days(3)));
+        return true;
+    }();
+    VoucherController& vouchers = controller<VoucherController>();
+    Page page;
+    VoucherScene() { passVoucherRefresh(scene); }
+};
 }  // namespace
 
 class HomeTest : public QObject {
@@ -957,12 +971,10 @@ private slots:
     }
 
     void voucherButton() {
-        Scene scene;
-        scene.clock.drivePauses();
-        arrange(scene, user(types::COMBO_B, scene.clock.wallSeconds() + days(3)));
-        auto& vouchers = controller<VoucherController>();
-        Page page;
-        passVoucherRefresh(scene);
+        VoucherScene at;
+        Scene& scene = at.scene;
+        VoucherController& vouchers = at.vouchers;
+        Page& page = at.page;
         vouchers.unclaimedCount.set(0);
         vouchers.unclaimedOrUsableCount.set(0);
         QVERIFY(waitUntil([&] { return !page.home->voucherButton()->isVisible(); }));
@@ -999,12 +1011,10 @@ private slots:
     // again (a layout request here climbs to the window's root and measures every text of
     // the page, every 2 s for as long as a voucher waits).
     void voucherPulseLaysOutNothing() {
-        Scene scene;
-        scene.clock.drivePauses();
-        arrange(scene, user(types::COMBO_B, scene.clock.wallSeconds() + days(3)));
-        auto& vouchers = controller<VoucherController>();
-        Page page;
-        passVoucherRefresh(scene);
+        VoucherScene at;
+        Scene& scene = at.scene;
+        VoucherController& vouchers = at.vouchers;
+        Page& page = at.page;
         vouchers.unclaimedCount.set(2);
         vouchers.unclaimedOrUsableCount.set(3);
         QVERIFY(waitUntil([&] { return page.home->voucherButton()->isVisible(); }));
