@@ -5,6 +5,7 @@
 // per message is reported beside it, as the wall time follows the machine's load).
 
 #include "app/pages/model/api_client.h"
+#include "app/pages/model/call_queue.h"
 #include "app/shared/app_context.h"
 #include "app/shared/channel.h"
 #include "app/shared/misc_util.h"
@@ -18,6 +19,8 @@
 #include <grpcpp/client_context.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <thread>
@@ -51,6 +54,25 @@ double cpuSeconds(int who) {
     getrusage(who, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The CPU time (ns) the threads named `name` have run, from the scheduler's own account (finer
+// than the clock ticks of getrusage).
+qint64 threadsCpuNs(const char* name) {
+    qint64 total = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        if (!std::getline(comm, line) || line != name) {
+            continue;
+        }
+        std::ifstream schedstat(task.path() / "schedstat");
+        qint64 ran = 0;
+        if (schedstat >> ran) {
+            total += ran;
+        }
+    }
+    return total;
 }
 
 // Runs the event loop until done, sleeping while there is nothing to do.
@@ -121,6 +143,7 @@ void BM_StreamDelivery(benchmark::State& state) {
         const auto started = std::chrono::steady_clock::now();
         const double processCpu0 = cpuSeconds(RUSAGE_SELF);
         const double guiCpu0 = cpuSeconds(RUSAGE_THREAD);
+        const qint64 callsCpu0 = threadsCpuNs(call_queue::kThreadName);
         std::thread producer([&] {
             for (int i = 0; i < kMessages; ++i) {
                 service.push(QStringLiteral("WatchTunnelStatus"), status);
@@ -136,8 +159,14 @@ void BM_StreamDelivery(benchmark::State& state) {
         // client's consumer alone.
         state.counters["process_cpu_us_per_message"] =
             (cpuSeconds(RUSAGE_SELF) - processCpu0) * 1e6 / kMessages;
-        state.counters["gui_cpu_us_per_message"] =
-            (cpuSeconds(RUSAGE_THREAD) - guiCpu0) * 1e6 / kMessages;
+        const double guiCpu = cpuSeconds(RUSAGE_THREAD) - guiCpu0;
+        state.counters["gui_cpu_us_per_message"] = guiCpu * 1e6 / kMessages;
+        // The client's side alone: its calls' thread (reading the connection, decrypting,
+        // unframing, parsing) and the consumer on the GUI thread. The rest of the process's CPU
+        // is the service's side and gRPC's threads the two share.
+        state.counters["client_cpu_us_per_message"] =
+            (double(threadsCpuNs(call_queue::kThreadName) - callsCpu0) / 1e3 + guiCpu * 1e6) /
+            kMessages;
 
         state.PauseTiming();
         if (!testing_support::waitUntil(

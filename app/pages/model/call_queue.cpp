@@ -10,7 +10,7 @@ grpc::CompletionQueue* queue() {
     static grpc::CompletionQueue* const started = [] {
         auto* cq = new grpc::CompletionQueue();
         std::thread([cq] {
-            pthread_setname_np(pthread_self(), "zent-calls");
+            pthread_setname_np(pthread_self(), kThreadName);
             void* tag = nullptr;
             bool ok = false;
             // Next sleeps until an operation completes; it answers false only once the queue is

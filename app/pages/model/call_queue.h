@@ -8,6 +8,9 @@
 // minimised client waking.)
 namespace call_queue {
 
+// The name of the queue's thread, as the system shows it.
+inline constexpr char kThreadName[] = "zent-calls";
+
 // What a call hands gRPC as the tag of one operation: the queue's thread completes it.
 class Completion {
 public:
