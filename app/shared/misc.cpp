@@ -3,6 +3,7 @@
 #include "app/shared/app_context.h"
 #include "app/shared/console.h"
 #include "app/shared/consts.h"
+#include "app/shared/picture_file.h"
 #include "app/shared/plugin_access.h"
 #include "engine/plugins.h"
 
@@ -78,7 +79,14 @@ QString assetPath(const QString& name) {
     if (QFileInfo(name).isAbsolute()) {
         return name;
     }
-    return QDir(settings::programDir()).filePath(QStringLiteral("data/") + name);
+    QString packaged = QStringLiteral("data/") + name;
+    // The app names its pictures ".webp"; they are packaged as PNG, which Qt reads itself, where
+    // one WebP picture would load the image plug-in and its libraries (about 0.45 MB resident).
+    static const QLatin1String kNamed(".webp");
+    if (packaged.endsWith(kNamed)) {
+        packaged.replace(packaged.size() - kNamed.size(), kNamed.size(), QStringLiteral(".png"));
+    }
+    return QDir(settings::programDir()).filePath(packaged);
 }
 
 qint64 getCurrentTime() {
@@ -89,7 +97,7 @@ qint64 getCurrentTime() {
 
 QImage Base::getFlag(const QString& path) const {
     console::printLine(QStringLiteral("flag addr: ") + path);
-    return QImage(path);
+    return picture_file::read(path);
 }
 
 const QString GlobalStaticVariable::region = QStringLiteral("CHINA");

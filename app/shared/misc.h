@@ -15,7 +15,8 @@ bool launchUrl(const QString& url);
 QCoro::Task<bool> openUrl(const QString& url);
 
 // The file of a packaged asset named as the app names it ("assets/icon.webp"): below the data
-// folder beside the program. An absolute path stays as it is.
+// folder beside the program, a picture named ".webp" as the PNG it is packaged as
+// ("data/assets/icon.png"). An absolute path stays as it is.
 QString assetPath(const QString& name);
 
 // The current wall time in microseconds since the Unix epoch (from the app's clock).

@@ -20,6 +20,7 @@
 #include "l10n.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -1005,6 +1006,27 @@ private slots:
         QCOMPARE(page.home->voucherButton()->labelText(), QStringLiteral("Voucher"));
         QTest::mouseClick(page.home->voucherButton(), Qt::LeftButton);
         QCOMPARE(scene.home.pageIndex.get(), int(PageIndex::voucher));
+    }
+
+    // Every picture of the page is read, and none of them needs an image plug-in: one WebP
+    // picture would load Qt's WebP plug-in and its libraries into the program for a few icons.
+    void picturesNeedNoImagePlugin() {
+        VoucherScene at;
+        at.vouchers.unclaimedCount.set(2);
+        at.vouchers.unclaimedOrUsableCount.set(2);
+        QVERIFY(waitUntil([&] { return at.page.home->voucherButton()->isVisible(); }));
+        at.page.window.grab();  // every picture drawn
+        int pictures = 0;
+        for (const Picture* picture : at.page.window.findChildren<Picture*>()) {
+            if (picture->source().startsWith(QLatin1String("assets/"))) {
+                QVERIFY2(!picture->isNull(), qPrintable(picture->source()));
+                ++pictures;
+            }
+        }
+        QVERIFY(pictures > 0);
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QVERIFY(!maps.readAll().contains("libqwebp"));
     }
 
     // The pulse changes the button's size and nothing else of the page: it lays nothing out

@@ -105,7 +105,7 @@ private slots:
         for (const char* file :
              {"lib/zent/zent", "lib/zent/libqiv_manager.so", "lib/zent/zent-update-install",
               "lib/zent/data/app.so", "lib/zent/data/app_body.so", "lib/zent/data/libzent_api.so",
-              "lib/zent/data/assets/icon.webp", "lib/zent/data/assets/vipzone.json",
+              "lib/zent/data/assets/icon.png", "lib/zent/data/assets/vipzone.json",
               "share/applications/zent.desktop", "share/icons/hicolor/scalable/apps/zent.svg",
               "share/icons/hicolor/128x128/apps/zent.png"}) {
             QVERIFY2(QFileInfo(usr.filePath(QString::fromLatin1(file))).isFile(), file);

@@ -72,6 +72,7 @@ FIRST_FRAME = {
     "app/shared/logger",
     "app/shared/misc",
     "app/shared/outside_file",
+    "app/shared/picture_file",
     "app/shared/plugin_access",
     "app/shared/prefs_store",
     "app/main/app_entry",

@@ -1,8 +1,11 @@
-// Renders SVG drawings into the picture format their asset names ask for (.webp, .png, .ico).
+// Renders SVG drawings into the picture format their output names ask for (.png, .ico), and
+// turns pictures into another format.
 //   render_art INPUT.svg OUTPUT SIZE            one drawing, SIZE by SIZE pixels; a drawing that
 //                                               is not square (a banner, a background) at its
 //                                               own size, one pixel per unit of its view box
 //   render_art --into DIR WIDTHxHEIGHT IN.svg...  each drawing as DIR/<its name>.png
+//   render_art --convert INPUT OUTPUT           the picture INPUT, pixel for pixel, in OUTPUT's
+//                                               format
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -52,10 +55,23 @@ int main(int argc, char** argv) {
         }
         return ok ? 0 : 1;
     }
+    if (args.size() == 3 && args[0] == QLatin1String("--convert")) {
+        const QImage image(args[1]);
+        if (image.isNull()) {
+            std::fprintf(stderr, "render_art: cannot read %s\n", qPrintable(args[1]));
+            return 1;
+        }
+        if (!image.save(args[2])) {
+            std::fprintf(stderr, "render_art: cannot write %s\n", qPrintable(args[2]));
+            return 1;
+        }
+        return 0;
+    }
     if (args.size() != 3) {
         std::fprintf(stderr,
                      "usage: render_art INPUT.svg OUTPUT SIZE\n"
-                     "       render_art --into DIR WIDTHxHEIGHT INPUT.svg...\n");
+                     "       render_art --into DIR WIDTHxHEIGHT INPUT.svg...\n"
+                     "       render_art --convert INPUT OUTPUT\n");
         return 2;
     }
     const int size = args[2].toInt();

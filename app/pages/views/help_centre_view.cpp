@@ -2,6 +2,7 @@
 
 #include "app/pages/controllers/email_controller.h"
 #include "app/pages/controllers/system_controller.h"
+#include "app/pages/views/widgets/asset_pixmap.h"
 #include "app/pages/views/widgets/widget_style.h"
 #include "app/shared/app_context.h"
 #include "app/shared/consts.h"
@@ -83,7 +84,7 @@ QPushButton* HelpCentreView::buildsSupportTile(const QString& name, const QStrin
     tile->setAutoDefault(true);  // Enter presses it, as Space does
     tile->setFocusPolicy(Qt::StrongFocus);
     tile->setCursor(Qt::PointingHandCursor);
-    tile->setIcon(QIcon(QPixmap(misc::assetPath(picture))));
+    tile->setIcon(QIcon(assetPixmap(picture)));
     // The label is read when the tile is pressed: "Telegram" opens the messenger.
     connect(tile, &QPushButton::clicked, this, [this, tile] { pressed(tile->text()); });
     return tile;

@@ -1,13 +1,14 @@
 #include "app/pages/views/widgets/asset_pixmap.h"
 
 #include "app/shared/misc.h"
+#include "app/shared/picture_file.h"
 
 #include <QImage>
 #include <QPixmapCache>
 
 QPixmap assetPixmap(const QString& asset) {
     // From the decoded image: a pixmap loaded from its file would be kept in the pixmap cache.
-    return QPixmap::fromImage(QImage(misc::assetPath(asset)));
+    return QPixmap::fromImage(picture_file::read(misc::assetPath(asset)));
 }
 
 QPixmap assetPixmap(const QString& asset, const QSize& size) {

@@ -1,10 +1,10 @@
 #include "app/pages/views/widgets/picture.h"
 
 #include "app/shared/misc.h"
+#include "app/shared/picture_file.h"
 #include "app/theme/fixed_colours.h"
 
 #include <QHash>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
@@ -24,8 +24,7 @@ QSize pictureSize(const QString& file) {
     if (const auto it = sizes.constFind(file); it != sizes.cend()) {
         return *it;
     }
-    QImageReader reader(file);
-    const QSize size = reader.canRead() ? reader.size() : QSize();
+    const QSize size = picture_file::size(file);
     if (size.isEmpty()) {
         return QSize();
     }
@@ -145,7 +144,7 @@ QImage Picture::decode() const {
     if (file_.isEmpty() || natural_.isEmpty() || broken_) {
         return QImage();
     }
-    return QImage(file_);
+    return picture_file::read(file_);
 }
 
 void Picture::setCircular(bool circular) {
