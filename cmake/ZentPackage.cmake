@@ -51,7 +51,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # package for them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
     ${CMAKE_BINARY_DIR} ${ZENT_DATA_DIR})
-# Loaded as plug-ins, so no library names them: the WebP reader of the pictures.
+# Loaded as plug-ins, so no library names them: the readers of the picture formats besides PNG
+# that a zone's flag from the service's bundle may come in (the packaged pictures are PNG).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins")
 # The update road: pkexec and apt-get install a downloaded update; without pkexec the desktop's
 # opener is handed the package.
