@@ -1,5 +1,6 @@
 #include "app/shared/picture_file.h"
 
+#include <QFileInfo>
 #include <QImageReader>
 
 namespace picture_file {
@@ -15,25 +16,35 @@ bool pinPng(QImageReader& reader, const QString& file) {
     reader.setAutoDetectImageFormat(false);
     return true;
 }
+
+// A file the PNG reader could not read that holds something: worth reading by its contents. A
+// missing or empty file is not (that would ask every plug-in about nothing).
+bool holdsSomething(const QString& file) {
+    const QFileInfo info(file);
+    return info.isFile() && info.size() > 0;
+}
 }  // namespace
 
 QImage read(const QString& file) {
     QImageReader reader(file);
-    if (pinPng(reader, file)) {
-        QImage image = reader.read();
-        if (!image.isNull()) {
-            return image;
-        }
+    if (!pinPng(reader, file)) {
+        return reader.read();
     }
-    return QImageReader(file).read();
+    QImage image = reader.read();
+    if (image.isNull() && holdsSomething(file)) {
+        return QImageReader(file).read();
+    }
+    return image;
 }
 
 QSize size(const QString& file) {
     QImageReader reader(file);
-    if (pinPng(reader, file)) {
-        if (reader.canRead()) {
-            return reader.size();
-        }
+    const bool png = pinPng(reader, file);
+    if (reader.canRead()) {
+        return reader.size();
+    }
+    if (!png || !holdsSomething(file)) {
+        return QSize();
     }
     QImageReader any(file);
     return any.canRead() ? any.size() : QSize();

@@ -9,6 +9,34 @@
 class PictureFileTest : public QObject {
     Q_OBJECT
 private slots:
+    // First, while no test has loaded one: neither a PNG nor a missing or empty PNG loads an
+    // image plug-in (a reader left to find the format asks each plug-in, which loads all of them).
+    void pngLoadsNoImagePlugin() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        // Written as bytes: Qt's writer, too, asks the plug-ins about the format.
+        const QString file = dir.filePath(QStringLiteral("a.png"));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(
+            QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAMAAAACCAIAAAASFvFNAAAACXBIWXMAAA7EAAA"
+                                   "OxAGVKw4bAAAAEElEQVQImWP8"
+                                   "zwAFTDAGAwATKQEDHDkKFgAAAABJRU5ErkJggg=="));
+        out.close();
+        QCOMPARE(picture_file::size(file), QSize(3, 2));
+        QVERIFY(!picture_file::read(file).isNull());
+        const QString missing = dir.filePath(QStringLiteral("missing.png"));
+        QCOMPARE(picture_file::size(missing), QSize());
+        QVERIFY(picture_file::read(missing).isNull());
+        const QString empty = dir.filePath(QStringLiteral("empty.png"));
+        QVERIFY(QFile(empty).open(QIODevice::WriteOnly));
+        QCOMPARE(picture_file::size(empty), QSize());
+        QVERIFY(picture_file::read(empty).isNull());
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QVERIFY(!maps.readAll().contains("/imageformats/"));
+    }
+
     void readsWhatTheFileHolds_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("format");  // empty: the bytes below
