@@ -8,6 +8,7 @@
 #include "app/shared/app_context.h"
 #include "app/shared/detach.h"
 #include "app/shared/misc.h"
+#include "app/shared/picture_file.h"
 #include "app/shared/plain_label.h"
 #include "app/shared/toasts.h"
 #include "app/theme/screen_adapter.h"
@@ -113,7 +114,7 @@ void markSolid(QWidget* body, double radius) {
 class PicturePanel : public QFrame {
 public:
     PicturePanel(const QString& asset, double radius, QWidget* parent)
-        : QFrame(parent), image_(misc::assetPath(asset)), radius_(radius) {}
+        : QFrame(parent), image_(picture_file::read(misc::assetPath(asset))), radius_(radius) {}
 
 protected:
     void paintEvent(QPaintEvent* event) override {

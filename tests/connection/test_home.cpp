@@ -13,9 +13,11 @@
 #include "app/pages/views/widgets/voucher_button.h"
 #include "app/pages/views/widgets/zone_row.h"
 #include "app/shared/detach.h"
+#include "app/shared/dialogs.h"
 #include "app/shared/toasts.h"
 #include "app/theme/theme_default.h"
 #include "tests/connection/connection_scene.h"
+#include "tests/support/cards.h"
 
 #include "l10n.h"
 
@@ -1008,8 +1010,10 @@ private slots:
         QCOMPARE(scene.home.pageIndex.get(), int(PageIndex::voucher));
     }
 
-    // Every picture of the page is read, and none of them needs an image plug-in: one WebP
-    // picture would load Qt's WebP plug-in and its libraries into the program for a few icons.
+    // Every picture of the page, and of the notification card that comes up over it, is read
+    // without an image plug-in: one WebP picture would load Qt's WebP plug-in and its libraries
+    // into the program for a few icons, and a PNG read by a reader left to find its format loads
+    // all ten plug-ins.
     void picturesNeedNoImagePlugin() {
         VoucherScene at;
         at.vouchers.unclaimedCount.set(2);
@@ -1024,6 +1028,12 @@ private slots:
             }
         }
         QVERIFY(pictures > 0);
+        vuraze::types::Notify notify;
+        notify.set_title("You are protected");
+        auto card = QivDialog::showQivTabletVoucerDialog(&at.page.window, notify, "Go");
+        QDialog* dialog = topCard(QStringLiteral("qivVoucherDialog"));
+        QVERIFY(dialog != nullptr);
+        dialog->grab();
         QFile maps(QStringLiteral("/proc/self/maps"));
         QVERIFY(maps.open(QIODevice::ReadOnly));
         QVERIFY(!maps.readAll().contains("libqwebp"));
