@@ -1,6 +1,7 @@
 #include "host/system_theme.h"
 
 #include <QtGui/qguiapplication_platform.h>
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
@@ -76,8 +77,15 @@ SystemTheme* SystemTheme::onSessionBus(QObject* parent) {
     promise->start();
     // On a pool of its own: the program keeps Qt's global pool at one thread for Qt's painting,
     // and a bus slow to answer must not hold up a paint. Like the global pool, it waits for the
-    // connection when the process ends.
+    // connection as the application ends: its own destructor would run among the process's
+    // statics, after D-Bus's own had gone under the connection being made (a copy that refuses
+    // to run ends within its first milliseconds).
     static QThreadPool busPool;
+    static const bool waitedForAtTheEnd = [] {
+        qAddPostRoutine([] { busPool.waitForDone(); });
+        return true;
+    }();
+    Q_UNUSED(waitedForAtTheEnd);
     busPool.start([promise] {
         promise->addResult(QDBusConnection::sessionBus());
         promise->finish();

@@ -134,6 +134,30 @@ private slots:
         QCOMPARE(first.readAllStandardError(), QByteArray());
     }
 
+    // Copies that refuse to run end cleanly, while their connection to the session bus may still
+    // be under way on its own thread: the process's end waits for it instead of tearing D-Bus
+    // down under it (a crash at the end, "QMutex: destroying locked mutex", now and then on a
+    // busy machine). Many copies, since the race shows only now and then.
+    void refusedCopiesEndCleanly() {
+        QProcess first;
+        prepare(first);
+        first.start(folder_.filePath("zent"), {QStringLiteral("--commands-on-stdin")});
+        QVERIFY(first.waitForStarted(5000));
+        QByteArray seen;
+        QVERIFY2(waitForLine(first, seen, "ready"), seen.constData());
+        constexpr int kCopies = 20;
+        for (int i = 0; i < kCopies; ++i) {
+            const Ended refused = runToEnd(folder_.filePath("zent"));
+            QVERIFY2(refused.normally, refused.err.constData());
+            QCOMPARE(refused.code, 1);
+            QCOMPARE(refused.out, QByteArray("zent is alreay running\n"));
+            QCOMPARE(refused.err, QByteArray());
+        }
+        first.write("close\n");
+        QVERIFY(first.waitForFinished(10000));
+        QCOMPARE(first.exitCode(), 0);
+    }
+
     // Without the service program the repair question would be asked; a missing application
     // library is a window that cannot be created.
     void missingApplicationLibraryEndsWithOne() {
