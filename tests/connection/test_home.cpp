@@ -126,6 +126,12 @@ struct VoucherScene {
     VoucherController& vouchers = controller<VoucherController>();
     Page page;
     VoucherScene() { passVoucherRefresh(scene); }
+    // Offers vouchers (unclaimed; unclaimed or usable) and waits until the button shows.
+    bool offer(int unclaimed, int unclaimedOrUsable) {
+        vouchers.unclaimedCount.set(unclaimed);
+        vouchers.unclaimedOrUsableCount.set(unclaimedOrUsable);
+        return waitUntil([&] { return page.home->voucherButton()->isVisible(); });
+    }
 };
 }  // namespace
 
@@ -981,9 +987,7 @@ private slots:
         vouchers.unclaimedCount.set(0);
         vouchers.unclaimedOrUsableCount.set(0);
         QVERIFY(waitUntil([&] { return !page.home->voucherButton()->isVisible(); }));
-        vouchers.unclaimedCount.set(2);
-        vouchers.unclaimedOrUsableCount.set(3);
-        QVERIFY(waitUntil([&] { return page.home->voucherButton()->isVisible(); }));
+        QVERIFY(at.offer(2, 3));
         QCOMPARE(page.home->voucherButton()->badge(), 2);
         // While a voucher is unclaimed the button pulses: big and small by turns, 2 s each, on
         // the clock that has not moved since the pulse began.
@@ -1016,9 +1020,7 @@ private slots:
     // all ten plug-ins.
     void picturesNeedNoImagePlugin() {
         VoucherScene at;
-        at.vouchers.unclaimedCount.set(2);
-        at.vouchers.unclaimedOrUsableCount.set(2);
-        QVERIFY(waitUntil([&] { return at.page.home->voucherButton()->isVisible(); }));
+        QVERIFY(at.offer(2, 2));
         at.page.window.grab();  // every picture drawn
         int pictures = 0;
         for (const Picture* picture : at.page.window.findChildren<Picture*>()) {
@@ -1046,10 +1048,7 @@ private slots:
         VoucherScene at;
         Scene& scene = at.scene;
         VoucherController& vouchers = at.vouchers;
-        Page& page = at.page;
-        vouchers.unclaimedCount.set(2);
-        vouchers.unclaimedOrUsableCount.set(3);
-        QVERIFY(waitUntil([&] { return page.home->voucherButton()->isVisible(); }));
+        QVERIFY(at.offer(2, 3));
         // Past the cards the session opens over the page (the reminder to set a password comes
         // 5 s after the page opened).
         for (int i = 0; i < 2; ++i) {
