@@ -3,6 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
+class QFile;
+
 namespace misc {
 
 // A file that comes from outside the app (the port file, the preference file), read only when it
@@ -16,5 +20,16 @@ struct OutsideFile {
     QString problem;   // why it was not read
 };
 OutsideFile readOutsideFile(const QString& path, qint64 maxBytes);
+
+// The same file, checked on the same terms and opened for reading but not read: for a reader that
+// takes only what it needs of a file (a picture's decoder) and needs no copy of all of it. `file`
+// is open when `status` is `read`; a file that grows past maxBytes after the check is the
+// reader's to bound.
+struct OpenedOutsideFile {
+    OutsideFile::Status status = OutsideFile::Status::missing;
+    std::unique_ptr<QFile> file;
+    QString problem;
+};
+OpenedOutsideFile openOutsideFile(const QString& path, qint64 maxBytes);
 
 }  // namespace misc

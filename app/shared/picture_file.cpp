@@ -1,53 +1,69 @@
 #include "app/shared/picture_file.h"
 
+#include "app/shared/outside_file.h"
+
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+
+#include <memory>
+#include <optional>
 
 namespace picture_file {
 
 namespace {
-// A reader bound to Qt's PNG reader when the file says it is a PNG; nothing is asked of the
-// image plug-ins.
-bool pinPng(QImageReader& reader, const QString& file) {
-    if (!file.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
-        return false;
+// The file, open, when it is a regular file within the bound and holds something; an empty file
+// is no picture, and asking the plug-ins about it would load them all for nothing. The decoder
+// reads what it needs from the file itself: no copy of the whole file is made.
+std::unique_ptr<QFile> open(const QString& file) {
+    misc::OpenedOutsideFile opened = misc::openOutsideFile(file, kMaxBytes);
+    if (opened.status != misc::OutsideFile::Status::read || opened.file->size() == 0) {
+        return nullptr;
     }
-    reader.setFormat("png");
-    reader.setAutoDetectImageFormat(false);
-    return true;
+    return std::move(opened.file);
 }
 
-// A file the PNG reader could not read that holds something: worth reading by its contents. A
-// missing or empty file is not (that would ask every plug-in about nothing).
-bool holdsSomething(const QString& file) {
-    const QFileInfo info(file);
-    return info.isFile() && info.size() > 0;
+// Reads the picture in `device` by `readWith`, first with the reader the file's name names and
+// nothing else; then, when that finds no picture, by what the file holds.
+template <typename Read>
+auto readFile(QFile& device, const QString& file, Read readWith) {
+    const QByteArray named = QFileInfo(file).suffix().toLower().toLatin1();
+    if (!named.isEmpty()) {
+        QImageReader reader(&device, named);
+        reader.setAutoDetectImageFormat(false);
+        if (auto found = readWith(reader)) {
+            return found;
+        }
+        device.seek(0);
+    }
+    QImageReader reader(&device);
+    return readWith(reader);
 }
 }  // namespace
 
 QImage read(const QString& file) {
-    QImageReader reader(file);
-    if (!pinPng(reader, file)) {
-        return reader.read();
+    const std::unique_ptr<QFile> device = open(file);
+    if (!device) {
+        return QImage();
     }
-    QImage image = reader.read();
-    if (image.isNull() && holdsSomething(file)) {
-        return QImageReader(file).read();
-    }
-    return image;
+    const std::optional<QImage> image =
+        readFile(*device, file, [](QImageReader& reader) -> std::optional<QImage> {
+            QImage read = reader.read();
+            return read.isNull() ? std::nullopt : std::optional<QImage>(std::move(read));
+        });
+    return image.value_or(QImage());
 }
 
 QSize size(const QString& file) {
-    QImageReader reader(file);
-    const bool png = pinPng(reader, file);
-    if (reader.canRead()) {
-        return reader.size();
-    }
-    if (!png || !holdsSomething(file)) {
+    const std::unique_ptr<QFile> device = open(file);
+    if (!device) {
         return QSize();
     }
-    QImageReader any(file);
-    return any.canRead() ? any.size() : QSize();
+    const std::optional<QSize> found =
+        readFile(*device, file, [](QImageReader& reader) -> std::optional<QSize> {
+            return reader.canRead() ? std::optional<QSize>(reader.size()) : std::nullopt;
+        });
+    return found.value_or(QSize());
 }
 
 }  // namespace picture_file

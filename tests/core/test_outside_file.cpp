@@ -61,6 +61,15 @@ private slots:
             QVERIFY(read.bytes.isEmpty());
             QVERIFY(!read.problem.isEmpty());
         }
+        // Opened for a reader of its own, on the same terms.
+        const misc::OpenedOutsideFile opened = misc::openOutsideFile(path, maxBytes);
+        QCOMPARE(opened.status, status);
+        QCOMPARE(opened.file != nullptr, status == OutsideFile::Status::read);
+        if (opened.file) {
+            QCOMPARE(opened.file->readAll(), content);
+        } else {
+            QVERIFY(!opened.problem.isEmpty());
+        }
     }
 
     // A regular file whose size is not known up front (the kernel's own files report 0) is read
