@@ -7,6 +7,17 @@
 
 namespace host {
 
+namespace {
+// The view the application fills. It takes the keyboard when the window is activated and shows
+// no sign of it; a plain widget repaints itself as it gains or loses the focus, and this one
+// covers the whole window, so each activation and deactivation repainted all of it.
+class EngineView : public QWidget {
+protected:
+    void focusInEvent(QFocusEvent*) override {}
+    void focusOutEvent(QFocusEvent*) override {}
+};
+}  // namespace
+
 std::unique_ptr<EngineViewController> EngineViewController::create(
     const QSize& size, const engine::EngineProject& project) {
     std::unique_ptr<EngineViewController> controller(new EngineViewController);
@@ -21,7 +32,7 @@ std::unique_ptr<EngineViewController> EngineViewController::create(
         qWarning("%s has no entry %s", qPrintable(project.aotLibraryPath), engine::kAppEntrySymbol);
         return nullptr;
     }
-    controller->view_ = new QWidget;
+    controller->view_ = new EngineView;
     controller->view_->resize(size);
     controller->host_.project = project;
     return controller;

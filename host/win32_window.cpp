@@ -135,7 +135,15 @@ bool Win32Window::event(QEvent* event) {
             break;
         case QEvent::WindowActivate:
             if (childView_ != nullptr) {
-                childView_->setFocus();
+                // The keyboard goes to the view, and back to the control inside it that had it
+                // when the window was left: the view itself would take it from that control.
+                QWidget* last = focusWidget();
+                if (last != nullptr && last != childView_ && childView_->isAncestorOf(last) &&
+                    last->isVisible() && last->isEnabled()) {
+                    last->setFocus(Qt::ActiveWindowFocusReason);
+                } else {
+                    childView_->setFocus(Qt::ActiveWindowFocusReason);
+                }
             }
             break;
         default:

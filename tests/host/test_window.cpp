@@ -12,7 +12,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QLibrary>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +26,25 @@ using namespace host_testing;
 
 namespace {
 using HostGetter = engine::EngineHost* (*)();
+
+// Counts the paints that cover the whole of a widget.
+class WholePaints : public QObject {
+public:
+    explicit WholePaints(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget_ && event->type() == QEvent::Paint &&
+            static_cast<QPaintEvent*>(event)->rect() == widget_->rect()) {
+            ++count;
+        }
+        return false;
+    }
+
+private:
+    QWidget* widget_;
+};
 using Configure = void (*)(bool, bool);
 
 // A program folder whose data/app.so is the given library.
@@ -150,6 +171,46 @@ private slots:
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QVERIFY(testing_support::waitUntil([&] { return window.childView()->hasFocus(); }));
+    }
+
+    // Activated again, the window gives the keyboard back where it was inside the view (the
+    // view itself when nothing inside had it), and nothing is repainted for it: the view draws
+    // no sign of the focus, and a repaint of it is one of the whole window.
+    void reactivationKeepsTheFocusAndThePicture_data() {
+        QTest::addColumn<bool>("control");
+        QTest::newRow("nothing inside had the focus") << false;
+        QTest::newRow("a control inside had it") << true;
+    }
+    void reactivationKeepsTheFocusAndThePicture() {
+        QFETCH(bool, control);
+        host::QivWindow window(app_->project());
+        QVERIFY(window.create(QStringLiteral("Zent"), QPoint(10, 10), QSize(640, 480)));
+        QWidget* view = window.childView();
+        QLineEdit* field = control ? new QLineEdit(view) : nullptr;
+        if (field != nullptr) {
+            field->show();
+        }
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(testing_support::waitUntil([&] { return view->hasFocus(); }));
+        QWidget* focused = view;
+        if (field != nullptr) {
+            field->setFocus(Qt::TabFocusReason);
+            focused = field;
+        }
+        QTest::qWait(50);  // the paints of the first activation are done
+        WholePaints paints(view);
+
+        QWidget other;
+        other.setGeometry(700, 10, 100, 100);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(testing_support::waitUntil([&] { return focused->hasFocus(); }));
+        QTest::qWait(50);
+        QCOMPARE(paints.count, 0);
     }
 
     void creationFails_data() {
