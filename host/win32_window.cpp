@@ -135,10 +135,11 @@ bool Win32Window::event(QEvent* event) {
             break;
         case QEvent::WindowActivate:
             if (childView_ != nullptr) {
-                // The keyboard goes to the view, and back to the control inside it that had it
-                // when the window was left: the view itself would take it from that control.
+                // The keyboard goes to the view, and back to the control that had it when the
+                // window was left (inside the view, or in what the application laid over it):
+                // the view itself would take it from that control.
                 QWidget* last = focusWidget();
-                if (last != nullptr && last != childView_ && childView_->isAncestorOf(last) &&
+                if (last != nullptr && last != this && last != childView_ && isAncestorOf(last) &&
                     last->isVisible() && last->isEnabled()) {
                     last->setFocus(Qt::ActiveWindowFocusReason);
                 } else {

@@ -14,8 +14,8 @@ class SystemTheme;
 
 // The top-level window: created hidden at a position and size given in logical pixels and
 // scaled by the DPI of the screen it opens on, with one child view that fills it and takes the
-// keyboard focus whenever the window is activated (or gives it back to the control inside it that
-// had it when the window was left). When the window is closed it is destroyed:
+// keyboard focus whenever the window is activated (or gives it back to the control that had it
+// when the window was left). When the window is closed it is destroyed:
 // onDestroy runs and, when asked for, the event loop ends with exit code 0.
 class Win32Window : public QWidget {
     Q_OBJECT

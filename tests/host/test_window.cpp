@@ -173,21 +173,23 @@ private slots:
         QVERIFY(testing_support::waitUntil([&] { return window.childView()->hasFocus(); }));
     }
 
-    // Activated again, the window gives the keyboard back where it was inside the view (the
-    // view itself when nothing inside had it), and nothing is repainted for it: the view draws
-    // no sign of the focus, and a repaint of it is one of the whole window.
+    // Activated again, the window gives the keyboard back where it was: to a control inside the
+    // view or laid over it (as a card is), else to the view. Nothing is repainted for it: the
+    // view draws no sign of the focus, and a repaint of it is one of the whole window.
     void reactivationKeepsTheFocusAndThePicture_data() {
-        QTest::addColumn<bool>("control");
-        QTest::newRow("nothing inside had the focus") << false;
-        QTest::newRow("a control inside had it") << true;
+        QTest::addColumn<QString>("control");
+        QTest::newRow("nothing had the focus") << "none";
+        QTest::newRow("a control inside the view had it") << "inside";
+        QTest::newRow("a control over the view had it") << "over";
     }
     void reactivationKeepsTheFocusAndThePicture() {
-        QFETCH(bool, control);
+        QFETCH(QString, control);
         host::QivWindow window(app_->project());
         QVERIFY(window.create(QStringLiteral("Zent"), QPoint(10, 10), QSize(640, 480)));
         QWidget* view = window.childView();
-        QLineEdit* field = control ? new QLineEdit(view) : nullptr;
-        if (field != nullptr) {
+        QLineEdit* field = nullptr;
+        if (control != QLatin1String("none")) {
+            field = new QLineEdit(control == QLatin1String("inside") ? view : &window);
             field->show();
         }
         window.activateWindow();
