@@ -48,6 +48,10 @@ measure() {
 }
 median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 
+# A library written a few minutes ago (a fresh build) may still wait in the page cache to be
+# written back, and its pages then count as private dirty pages of every program that maps it:
+# written back first, so that figure holds the program's own memory alone.
+sync
 # Warm: the service answers, its files and the program's libraries are in the page cache.
 ZENT_BENCH_MARKS=home-data measure home-data "$b/zent" >/dev/null
 measure first-frame "$b/bench_bare_window" >/dev/null
