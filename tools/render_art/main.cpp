@@ -77,5 +77,8 @@ int main(int argc, char** argv) {
     const int size = args[2].toInt();
     const QSize own = QSvgRenderer(args[0]).defaultSize();
     const QSize out = own.isValid() && own.width() != own.height() ? own : QSize(size, size);
-    return render(args[0], args[1], out, 100) ? 0 : 1;
+    // Lossless in every format: a lossy format's top quality; a PNG, always lossless, at its
+    // default compression (a PNG's "quality" is its compression, and 100 stores it uncompressed).
+    const int quality = args[1].endsWith(QLatin1String(".png"), Qt::CaseInsensitive) ? -1 : 100;
+    return render(args[0], args[1], out, quality) ? 0 : 1;
 }
