@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace picture_file {
 
@@ -23,47 +24,47 @@ std::unique_ptr<QFile> open(const QString& file) {
     return std::move(opened.file);
 }
 
-// Reads the picture in `device` by `readWith`, first with the reader the file's name names and
-// nothing else; then, when that finds no picture, by what the file holds.
+// What `readWith` reads of the picture in the file: first with the reader the file's name names
+// and nothing else; then, when that finds nothing, by what the file holds. Nothing when the file
+// cannot be opened or nothing reads it.
 template <typename Read>
-auto readFile(QFile& device, const QString& file, Read readWith) {
+auto readPicture(const QString& file, Read readWith)
+    -> decltype(readWith(std::declval<QImageReader&>())) {
+    const std::unique_ptr<QFile> device = open(file);
+    if (!device) {
+        return std::nullopt;
+    }
     const QByteArray named = QFileInfo(file).suffix().toLower().toLatin1();
     if (!named.isEmpty()) {
-        QImageReader reader(&device, named);
+        QImageReader reader(device.get(), named);
         reader.setAutoDetectImageFormat(false);
         if (auto found = readWith(reader)) {
             return found;
         }
-        device.seek(0);
+        device->seek(0);
     }
-    QImageReader reader(&device);
+    QImageReader reader(device.get());
     return readWith(reader);
 }
 }  // namespace
 
 QImage read(const QString& file) {
-    const std::unique_ptr<QFile> device = open(file);
-    if (!device) {
-        return QImage();
-    }
-    const std::optional<QImage> image =
-        readFile(*device, file, [](QImageReader& reader) -> std::optional<QImage> {
-            QImage read = reader.read();
-            return read.isNull() ? std::nullopt : std::optional<QImage>(std::move(read));
-        });
-    return image.value_or(QImage());
+    return readPicture(file,
+                       [](QImageReader& reader) -> std::optional<QImage> {
+                           QImage read = reader.read();
+                           return read.isNull() ? std::nullopt
+                                                : std::optional<QImage>(std::move(read));
+                       })
+        .value_or(QImage());
 }
 
 QSize size(const QString& file) {
-    const std::unique_ptr<QFile> device = open(file);
-    if (!device) {
-        return QSize();
-    }
-    const std::optional<QSize> found =
-        readFile(*device, file, [](QImageReader& reader) -> std::optional<QSize> {
-            return reader.canRead() ? std::optional<QSize>(reader.size()) : std::nullopt;
-        });
-    return found.value_or(QSize());
+    return readPicture(file,
+                       [](QImageReader& reader) -> std::optional<QSize> {
+                           return reader.canRead() ? std::optional<QSize>(reader.size())
+                                                   : std::nullopt;
+                       })
+        .value_or(QSize());
 }
 
 }  // namespace picture_file
